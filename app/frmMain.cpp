@@ -1,0 +1,326 @@
+#include "app/frmMain.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/GeneralFunctions.h"
+#include "platform/UserInterface.h"
+#include "platform/modRibbolt.h"
+#include "platform/txSupport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// Shows "*" for every password character, as the window's design asks.
+class PasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+const QString kHistoryTip = QStringLiteral(" History ");
+
+} // namespace
+
+frmMain::frmMain(IUserInterface &ui, QWidget *parent) : QWidget(parent), m_ui(ui)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Linkwright"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(programFont());
+    setFixedSize(409, 269);
+    buildControls();
+    qApp->installEventFilter(this);
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+QList<QRadioButton *> frmMain::createWhatOptions() const
+{
+    return {optCreateWhat[0], optCreateWhat[1]};
+}
+
+void frmMain::buildControls()
+{
+    auto place = [this](QWidget *w, const char *name, int x, int y, int width, int height) {
+        w->setObjectName(QLatin1String(name));
+        w->setGeometry(x, y, width, height);
+    };
+    auto label = [&](int index, const QString &text, int x, int y, int width, int height) {
+        lblTag[index] = new QLabel(text, this);
+        place(lblTag[index], qPrintable(QStringLiteral("lblTag_%1").arg(index)), x, y, width,
+              height);
+        return lblTag[index];
+    };
+    auto field = [&](const char *name, const QString &accessible, int x, int y, int width) {
+        auto *edit = new QLineEdit(this);
+        place(edit, name, x, y, width, 21);
+        edit->setAccessibleName(accessible);
+        return edit;
+    };
+    auto button = [&](const char *name, const QString &text, const QString &accessible, int x,
+                      int y, int width, int height) {
+        auto *b = new QPushButton(text, this);
+        place(b, name, x, y, width, height);
+        b->setAccessibleName(accessible);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto historyButton = [&](const char *name, const QString &field, int x, int y) {
+        QPushButton *b = button(name, QStringLiteral("H!"), field + QStringLiteral(" history"),
+                                x, y, 25, 21);
+        b->setToolTip(kHistoryTip);
+        b->setAccessibleDescription(QStringLiteral("Pick an earlier value"));
+        return b;
+    };
+    auto lockField = [](QLineEdit *edit) {
+        edit->setReadOnly(true);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        edit->setPalette(palette);
+    };
+    auto separator = [&](int index, int x, int y, int width) {
+        hzsSeparator[index] = new QFrame(this);
+        hzsSeparator[index]->setFrameShape(QFrame::HLine);
+        hzsSeparator[index]->setFrameShadow(QFrame::Sunken);
+        hzsSeparator[index]->setFocusPolicy(Qt::NoFocus);
+        place(hzsSeparator[index], qPrintable(QStringLiteral("hzsSeparator_%1").arg(index)), x,
+              y, width, 2);
+    };
+    auto option = [&](int index, const QString &text, int x, int y, int width) {
+        optCreateWhat[index] = new QRadioButton(text, this);
+        place(optCreateWhat[index], qPrintable(QStringLiteral("optCreateWhat_%1").arg(index)),
+              x, y, width, 17);
+    };
+
+    label(0, QStringLiteral("E-Mail:"), 12, 11, 34, 14);
+    txtEMail = field("txtEMail", QStringLiteral("E-Mail"), 76, 8, 297);
+    cmdEMailHistory = historyButton("cmdEMailHistory", QStringLiteral("E-Mail"), 376, 8);
+    label(1, QStringLiteral("Password:"), 12, 39, 55, 14);
+    txtPassword = field("txtPassword", QStringLiteral("Password"), 76, 36, 297);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    auto *passwordStyle = new PasswordStyle;
+    passwordStyle->setParent(txtPassword);
+    txtPassword->setStyle(passwordStyle);
+    option(0, QStringLiteral("Create folder"), 12, 64, 97);
+    optCreateWhat[0]->setChecked(true);
+    separator(0, 120, 72, 277);
+    label(2, QStringLiteral("Create folder in:"), 32, 91, 88, 14);
+    txtCreateFolderIn =
+        field("txtCreateFolderIn", QStringLiteral("Create folder in"), 136, 88, 209);
+    lockField(txtCreateFolderIn);
+    cmdBrowseFolder = button("cmdBrowseFolder", QStringLiteral("..."),
+                             QStringLiteral("Choose folder"), 348, 88, 25, 21);
+    cmdCreateFolderInHistory = historyButton("cmdCreateFolderInHistory",
+                                             QStringLiteral("Create folder in"), 376, 88);
+    label(3, QStringLiteral("Folder name:"), 32, 119, 71, 14);
+    txtFolderName = field("txtFolderName", QStringLiteral("Folder name"), 136, 116, 237);
+    cmdFolderNameHistory =
+        historyButton("cmdFolderNameHistory", QStringLiteral("Folder name"), 376, 116);
+    option(1, QStringLiteral("Create HTML file"), 12, 144, 117);
+    separator(1, 136, 152, 261);
+    label(4, QStringLiteral("File name:"), 32, 171, 55, 14);
+    txtFileName = field("txtFileName", QStringLiteral("File name"), 136, 168, 209);
+    lockField(txtFileName);
+    cmdBrowseFile = button("cmdBrowseFile", QStringLiteral("..."), QStringLiteral("Choose file"),
+                           348, 168, 25, 21);
+    cmdFileNameHistory =
+        historyButton("cmdFileNameHistory", QStringLiteral("File name"), 376, 168);
+    label(5, QStringLiteral("Group name:"), 32, 199, 71, 14);
+    txtGroupName = field("txtGroupName", QStringLiteral("Group name"), 136, 196, 237);
+    cmdGroupNameHistory =
+        historyButton("cmdGroupNameHistory", QStringLiteral("Group name"), 376, 196);
+    cmdProxy = button("cmdProxy", QStringLiteral("Proxy..."), QStringLiteral("Proxy settings"),
+                      8, 232, 81, 29);
+    cmdCreate = button("cmdCreate", QStringLiteral("Create"), QStringLiteral("Create"), 232, 232,
+                       81, 29);
+    cmdCreate->setDefault(true);
+    cmdCancel =
+        button("cmdCancel", QStringLiteral("Exit"), QStringLiteral("Exit"), 320, 232, 81, 29);
+
+    const std::array<QLineEdit *, 6> buddies{txtEMail,      txtPassword, txtCreateFolderIn,
+                                             txtFolderName, txtFileName, txtGroupName};
+    for (int i = 0; i < 6; ++i)
+        lblTag[i]->setBuddy(buddies[i]);
+
+    // Captions may need a few pixels more than their design box in the fallback font; they
+    // grow to the right, into free space, and keep their left, top and height.
+    for (QWidget *w : {static_cast<QWidget *>(lblTag[0]), static_cast<QWidget *>(lblTag[1]),
+                       static_cast<QWidget *>(lblTag[2]), static_cast<QWidget *>(lblTag[3]),
+                       static_cast<QWidget *>(lblTag[4]), static_cast<QWidget *>(lblTag[5]),
+                       static_cast<QWidget *>(optCreateWhat[0]),
+                       static_cast<QWidget *>(optCreateWhat[1])}) {
+        const int need = w->sizeHint().width();
+        if (need > w->width())
+            w->resize(need, w->height());
+    }
+
+    const QList<QWidget *> tabOrder{txtEMail,          cmdEMailHistory,
+                                    txtPassword,       optCreateWhat[0],
+                                    txtCreateFolderIn, cmdBrowseFolder,
+                                    cmdCreateFolderInHistory, txtFolderName,
+                                    cmdFolderNameHistory,     optCreateWhat[1],
+                                    txtFileName,       cmdBrowseFile,
+                                    cmdFileNameHistory, txtGroupName,
+                                    cmdGroupNameHistory, cmdProxy,
+                                    cmdCreate,         cmdCancel};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+
+    for (QRadioButton *opt : optCreateWhat)
+        connect(opt, &QRadioButton::clicked, this, [this] { RefreshControlStates(); });
+    for (QLineEdit *edit : buddies)
+        connect(edit, &QLineEdit::textChanged, this, [this] { RefreshControlStates(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+}
+
+void frmMain::Form_Load()
+{
+    txCenterFormEx(this);
+    if (!txIsInIDE())
+        txSetWindowResIconAll(this, QStringLiteral("A_MAIN"));
+    ToolbarMarkForm(this);
+    RefreshControlStates();
+}
+
+void frmMain::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    ToolbarUnMarkForm(this);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (IsBusy) {
+        // A run is in progress: the close becomes a cancel request, and the window stays.
+        CancelRequested = true;
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    event->accept();
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusIn)
+        return QWidget::eventFilter(watched, event);
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (!target || target->window() != this)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress)
+        return handleKey(target, static_cast<QKeyEvent *>(event));
+
+    auto *focus = static_cast<QFocusEvent *>(event);
+    if (focus->reason() != Qt::MouseFocusReason && qobject_cast<QLineEdit *>(target))
+        txHighlightText(target);
+    return false;
+}
+
+bool frmMain::handleKey(QWidget *target, QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods =
+        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key->key() == Qt::Key_F1) {
+        if (mods == Qt::ShiftModifier) {
+            m_ui.showAbout(this, appIdentity(), QString(), QStringLiteral("Selvana"));
+            return true;
+        }
+        return false;
+    }
+    if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        close();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // A focused button takes Enter itself, as on the platform this program comes from.
+        auto *focused = qobject_cast<QPushButton *>(target);
+        QPushButton *press = focused ? focused : cmdCreate;
+        if (press->isEnabled())
+            press->click();
+        return true;
+    }
+    return false;
+}
+
+void frmMain::cmdCancel_Click()
+{
+    if (IsBusy) {
+        CancelRequested = true;
+        return;
+    }
+    close();
+}
+
+bool frmMain::createRuleHolds(bool folder) const
+{
+    auto filled = [](const QLineEdit *edit) { return !txTrimEx(edit->text()).isEmpty(); };
+    if (!filled(txtEMail) || !filled(txtPassword))
+        return false;
+    return folder ? filled(txtCreateFolderIn) && filled(txtFolderName)
+                  : filled(txtFileName) && filled(txtGroupName);
+}
+
+void frmMain::RefreshControlStates()
+{
+    const std::array<QWidget *, 24> controls{
+        lblTag[0],     txtEMail,          cmdEMailHistory,      lblTag[1],
+        txtPassword,   optCreateWhat[0],  lblTag[2],            txtCreateFolderIn,
+        cmdBrowseFolder, cmdCreateFolderInHistory, lblTag[3],   txtFolderName,
+        cmdFolderNameHistory, optCreateWhat[1], lblTag[4],      txtFileName,
+        cmdBrowseFile, cmdFileNameHistory, lblTag[5],           txtGroupName,
+        cmdGroupNameHistory, cmdProxy,    cmdCreate,            cmdCancel};
+    if (IsBusy) {
+        for (QWidget *w : controls)
+            w->setEnabled(w == cmdCancel);
+        return;
+    }
+    for (QWidget *w : {static_cast<QWidget *>(lblTag[0]), static_cast<QWidget *>(txtEMail),
+                       static_cast<QWidget *>(cmdEMailHistory),
+                       static_cast<QWidget *>(lblTag[1]), static_cast<QWidget *>(txtPassword)})
+        w->setEnabled(true);
+
+    const bool folder = optCreateWhat[0]->isChecked();
+    optCreateWhat[0]->setEnabled(true);
+    for (QWidget *w : {static_cast<QWidget *>(lblTag[2]),
+                       static_cast<QWidget *>(txtCreateFolderIn),
+                       static_cast<QWidget *>(cmdBrowseFolder),
+                       static_cast<QWidget *>(cmdCreateFolderInHistory),
+                       static_cast<QWidget *>(lblTag[3]), static_cast<QWidget *>(txtFolderName),
+                       static_cast<QWidget *>(cmdFolderNameHistory)})
+        w->setEnabled(folder);
+
+    const bool html = optCreateWhat[1]->isChecked();
+    optCreateWhat[1]->setEnabled(true);
+    for (QWidget *w : {static_cast<QWidget *>(lblTag[4]), static_cast<QWidget *>(txtFileName),
+                       static_cast<QWidget *>(cmdBrowseFile),
+                       static_cast<QWidget *>(cmdFileNameHistory),
+                       static_cast<QWidget *>(lblTag[5]), static_cast<QWidget *>(txtGroupName),
+                       static_cast<QWidget *>(cmdGroupNameHistory)})
+        w->setEnabled(html);
+
+    cmdProxy->setEnabled(true);
+    cmdCancel->setEnabled(true);
+    if (folder)
+        cmdCreate->setEnabled(createRuleHolds(true));
+    else if (html)
+        cmdCreate->setEnabled(createRuleHolds(false));
+}

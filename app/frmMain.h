@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <array>
+
+class IUserInterface;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class frmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmMain(IUserInterface &ui, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // The window's two flags; public so the run and its tests can reach them.
+    bool IsBusy = false;
+    bool CancelRequested = false;
+
+    void RefreshControlStates();
+    QList<QRadioButton *> createWhatOptions() const;
+
+    // Controls, named as the window's design names them.
+    std::array<QLabel *, 6> lblTag{};
+    QLineEdit *txtEMail = nullptr;
+    QPushButton *cmdEMailHistory = nullptr;
+    QLineEdit *txtPassword = nullptr;
+    std::array<QRadioButton *, 2> optCreateWhat{};
+    std::array<QFrame *, 2> hzsSeparator{};
+    QLineEdit *txtCreateFolderIn = nullptr;
+    QPushButton *cmdBrowseFolder = nullptr;
+    QPushButton *cmdCreateFolderInHistory = nullptr;
+    QLineEdit *txtFolderName = nullptr;
+    QPushButton *cmdFolderNameHistory = nullptr;
+    QLineEdit *txtFileName = nullptr;
+    QPushButton *cmdBrowseFile = nullptr;
+    QPushButton *cmdFileNameHistory = nullptr;
+    QLineEdit *txtGroupName = nullptr;
+    QPushButton *cmdGroupNameHistory = nullptr;
+    QPushButton *cmdProxy = nullptr;
+    QPushButton *cmdCreate = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void Form_Load();
+    void Form_Unload();
+    bool handleKey(QWidget *target, class QKeyEvent *key);
+    void cmdCancel_Click();
+    bool createRuleHolds(bool folder) const;
+
+    IUserInterface &m_ui;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,20 @@
+#include "platform/MessageBoxes.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/UserInterface.h"
+#include "platform/txSupport.h"
+
+int MessageBoxes::plain(const QString &text, int style) const
+{
+    return m_ui.showMessage(m_owner, {appIdentity().Title, text, QString(), style});
+}
+
+int MessageBoxes::error(const QString &text, const QString &detail, int style) const
+{
+    return m_ui.showMessage(m_owner, {appIdentity().Title, text, detail, style});
+}
+
+QString pathMessage(const QString &path, const QString &text)
+{
+    return txRemoveBackslash(path) + QStringLiteral("\r\n\r\n") + text;
+}

@@ -1,0 +1,129 @@
+#include "platform/QtUserInterface.h"
+
+#include "platform/AppIdentity.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+QString displayText(const QString &text)
+{
+    // Message texts carry CR LF; the widgets want plain line feeds.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+} // namespace
+
+int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
+{
+    QMessageBox box(owner);
+    box.setWindowTitle(request.caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayText(request.text));
+    if (!request.detail.isEmpty())
+        box.setInformativeText(displayText(request.detail));
+    switch (request.style & MsgStyle::IconMask) {
+    case MsgStyle::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgStyle::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgStyle::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgStyle::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    QPushButton *ok = nullptr;
+    QPushButton *retry = nullptr;
+    switch (request.style & MsgStyle::ButtonsMask) {
+    case MsgStyle::OkCancel:
+        ok = box.addButton(QMessageBox::Ok);
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        box.setDefaultButton(ok);
+        break;
+    case MsgStyle::RetryCancel:
+        retry = box.addButton(QMessageBox::Retry);
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        box.setDefaultButton(retry);
+        break;
+    default:
+        ok = box.addButton(QMessageBox::Ok);
+        box.setEscapeButton(ok);
+        box.setDefaultButton(ok);
+        break;
+    }
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    if (clicked && clicked == ok)
+        return MsgResult::Ok;
+    if (clicked && clicked == retry)
+        return MsgResult::Retry;
+    return (request.style & MsgStyle::ButtonsMask) == MsgStyle::OkOnly ? MsgResult::Ok
+                                                                        : MsgResult::Cancel;
+}
+
+QString QtUserInterface::askText(QWidget *owner, const QString &prompt, const QString &caption,
+                                 const QString &defaultText)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal,
+                                               defaultText, &ok);
+    return ok ? text : QString();
+}
+
+std::optional<QString> QtUserInterface::chooseFolder(QWidget *owner, const QString &prompt,
+                                                     const QString &startFolder)
+{
+    const QString folder = QFileDialog::getExistingDirectory(owner, prompt, startFolder);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<QString> QtUserInterface::chooseSaveFile(QWidget *owner, const QString &fileName,
+                                                       const QString &filter,
+                                                       const QString &startFolder)
+{
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+bool QtUserInterface::openInShell(QWidget *, const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtUserInterface::showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
+                                const QString &dedication)
+{
+    QString body = QStringLiteral("<p><b>%1</b></p><p>Version %2<br>%3</p><p>%4</p>")
+                       .arg(identity.Title.toHtmlEscaped(), identity.Version.toHtmlEscaped(),
+                            identity.CompanyName.toHtmlEscaped(),
+                            identity.Description.toHtmlEscaped());
+    if (!text.isEmpty())
+        body += QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
+    if (!dedication.isEmpty())
+        body += QStringLiteral("<p><i>Dedicated to %1</i></p>").arg(dedication.toHtmlEscaped());
+    QMessageBox::about(owner, QStringLiteral("About %1").arg(identity.Title), body);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSettings;
+
+// The settings store: QSettings of organization "Corvantis", application "Linkwright".
+// The empty section is the unnamed one ([General] in the file).
+class SettingsStore
+{
+public:
+    SettingsStore();
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+
+    bool contains(const QString &section, const QString &key) const;
+    QVariant read(const QString &section, const QString &key,
+                  const QVariant &defaultValue = QVariant()) const;
+    void write(const QString &section, const QString &key, const QVariant &value);
+
+    // Writes pending changes; throws PlatformError naming the file when it cannot.
+    void sync();
+    QString fileName() const;
+
+    // The service's base address, shared by the request and the link targets.
+    static QString serviceBaseUrl();
+
+private:
+    static QString keyPath(const QString &section, const QString &key);
+    std::unique_ptr<QSettings> m_settings;
+};

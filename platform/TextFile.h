@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The text-file object: whole-file reads and writes. Every failure throws PlatformError
+// with a readable detail.
+namespace TextFile {
+
+QByteArray readAll(const QString &path);
+
+enum class Access { Default, OwnerOnly };
+
+// Atomic: the data goes to a temporary file beside the target, which then replaces the
+// target, so a crash or a full disk leaves the old file whole. A target the user may not
+// write (read-only) is refused rather than replaced.
+void writeAll(const QString &path, const QByteArray &data, Access access = Access::Default);
+
+// Plain write, for files that are new in a folder of our own (shortcut files).
+void writeNew(const QString &path, const QByteArray &data);
+
+} // namespace TextFile

@@ -1,0 +1,77 @@
+#include "platform/modRibbolt.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+#include <optional>
+
+namespace {
+
+const QString kService = QStringLiteral("Ribbolt.tarvixToolbarProxy");
+const QString kConnectionName = QStringLiteral("linkwright-toolbar");
+
+std::optional<QDBusConnection> &ToolbarProxy()
+{
+    static std::optional<QDBusConnection> proxy;
+    return proxy;
+}
+
+QString sessionBusAddress()
+{
+    // Resolve the address ourselves: left to libdbus, a missing address may
+    // autolaunch a bus through X11, which blocks start-up.
+    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        const QString socket = QDir(runtime).filePath(QStringLiteral("bus"));
+        if (QFileInfo(socket).exists())
+            return QStringLiteral("unix:path=") + socket;
+    }
+    return QString();
+}
+
+void call(const QString &method, const QList<QVariant> &arguments)
+{
+    if (!ToolbarProxy())
+        return;
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kService, QStringLiteral("/"), kService, method);
+    message.setArguments(arguments);
+    ToolbarProxy()->send(message); // fire and forget: the reply is never waited for
+}
+
+} // namespace
+
+void ToolbarShow()
+{
+    static bool tried = false;
+    if (tried)
+        return;
+    tried = true;
+    const QString address = sessionBusAddress();
+    if (!address.isEmpty()) {
+        QDBusConnection connection = QDBusConnection::connectToBus(address, kConnectionName);
+        if (connection.isConnected())
+            ToolbarProxy() = connection;
+    }
+    call(QStringLiteral("ShowToolBar"), {});
+}
+
+int toolbarHandle(QWidget *window)
+{
+    return window ? static_cast<int>(static_cast<quint32>(window->winId())) : 0;
+}
+
+void ToolbarMarkForm(QWidget *window)
+{
+    call(QStringLiteral("MarkForm"), {QVariant::fromValue<qint32>(toolbarHandle(window))});
+}
+
+void ToolbarUnMarkForm(QWidget *window)
+{
+    call(QStringLiteral("UnMarkForm"), {QVariant::fromValue<qint32>(toolbarHandle(window))});
+}

@@ -1,0 +1,195 @@
+#include "platform/txSupport.h"
+
+#include "platform/PlatformError.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace {
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QDir::separator();
+}
+
+} // namespace
+
+bool txRegisterAppPath()
+{
+    // Linux finds programs through PATH and desktop entries; nothing to register.
+    return true;
+}
+
+bool txIsInIDE()
+{
+    return false;
+}
+
+QWidget *txGetThunderMainHandle()
+{
+    // No hidden application window here: null stands for the application itself.
+    return nullptr;
+}
+
+bool txSetWindowResIconAll(QWidget *window, const QString &resourceName)
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        const QString file = QStringLiteral(":/icons/%1-%2.png").arg(resourceName).arg(size);
+        if (QFileInfo::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    if (icon.isNull())
+        return false;
+    if (window)
+        window->setWindowIcon(icon);
+    else
+        QApplication::setWindowIcon(icon);
+    return true;
+}
+
+bool txCenterFormEx(QWidget *window)
+{
+    if (!window)
+        return false;
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size();
+    window->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    return true;
+}
+
+void txHighlightText(QWidget *field)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->selectAll();
+}
+
+QString txTrimEx(const QString &text)
+{
+    return text.trimmed();
+}
+
+bool txIsDirectoryExist(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool txIsFileExist(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool txIsFileOrDirectoryExist(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString txBuildFileName(const QString &folder, const QString &name)
+{
+    qsizetype start = 0;
+    while (start < name.size() && isSeparator(name.at(start)))
+        ++start;
+    const QString tail = QDir::toNativeSeparators(name.mid(start));
+    if (folder.isEmpty())
+        return tail;
+    QString head = txRemoveBackslash(QDir::toNativeSeparators(folder));
+    if (!head.endsWith(QDir::separator())) // only the root keeps its separator
+        head += QDir::separator();
+    return head + tail;
+}
+
+QString txRemoveBackslash(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && isSeparator(path.at(end - 1)))
+        --end;
+    return path.left(end);
+}
+
+QString txGetFilePath(const QString &filePath)
+{
+    for (qsizetype i = filePath.size() - 1; i >= 0; --i) {
+        if (isSeparator(filePath.at(i)))
+            return i == 0 ? filePath.left(1) : filePath.left(i);
+    }
+    return QString();
+}
+
+bool txCreateComplexDirectory(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    return QDir().mkpath(path) && QFileInfo(path).isDir();
+}
+
+QString txGetSpecialFolder(int folderId)
+{
+    QStandardPaths::StandardLocation location;
+    switch (folderId) {
+    case CSIDL_DESKTOP:
+        location = QStandardPaths::DesktopLocation;
+        break;
+    case CSIDL_APPDATA:
+        location = QStandardPaths::GenericDataLocation;
+        break;
+    default:
+        throw PlatformError(QStringLiteral("Unknown special folder %1.").arg(folderId));
+    }
+    const QString path = QStandardPaths::writableLocation(location);
+    if (path.isEmpty())
+        throw PlatformError(QStringLiteral("The special folder %1 is not known.").arg(folderId));
+    return QDir::toNativeSeparators(path);
+}
+
+QByteArray txUNICODEToUTF8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+int txGetRnd(int lower, int upper)
+{
+    if (upper < lower)
+        std::swap(lower, upper);
+    return QRandomGenerator::global()->bounded(lower, upper + 1);
+}
+
+QString txHex1(unsigned char byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+bool txPaintDesktop2(QWidget *dialog)
+{
+    return dialog != nullptr;
+}
+
+QFont programFont()
+{
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const QString &candidate : {QStringLiteral("Tahoma"),
+                                         QStringLiteral("DejaVu Sans Condensed")}) {
+            if (families.contains(candidate, Qt::CaseInsensitive))
+                return candidate;
+        }
+        return QApplication::font().family();
+    }();
+    QFont font(family);
+    font.setPointSize(9);
+    return font;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// One blog of the account, as the account reply lists it.
+struct CTumblelog
+{
+    QString Title;
+    bool IsAdmin = false;
+    QString Name;
+    QString URL;
+    bool IsPrivate = false;
+    QString PrivateID;
+};
