@@ -27,5 +27,11 @@ bool StartupGuard::startCheck(const QString &appGuid)
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0))
         return true;
-    return m_lock->error() != QLockFile::LockFailedError;
+    if (m_lock->error() != QLockFile::LockFailedError)
+        return true;
+    // Held only counts when a running owner can be named; anything else in the lock's
+    // place is not a lock.
+    qint64 pid = 0;
+    QString host, app;
+    return !m_lock->getLockInfo(&pid, &host, &app);
 }

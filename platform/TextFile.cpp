@@ -13,6 +13,15 @@ namespace {
     throw PlatformError(QStringLiteral("%1 \"%2\": %3").arg(what, path, why));
 }
 
+// No write bit at all counts as read-only even for root, who could write anyway: the
+// user has marked the file as one to keep.
+bool isReadOnly(const QFileInfo &info)
+{
+    constexpr auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & anyWrite);
+}
+
 } // namespace
 
 namespace TextFile {
@@ -37,7 +46,7 @@ void writeAll(const QString &path, const QByteArray &data, Access access)
     const QFileInfo info(path);
     if (info.isDir())
         fail(path, QStringLiteral("Cannot write"), QStringLiteral("it is a folder"));
-    if (info.exists() && !info.isWritable())
+    if (info.exists() && isReadOnly(info))
         fail(path, QStringLiteral("Cannot write"), QStringLiteral("the file is read-only"));
 
     QSaveFile file(path);

@@ -1,0 +1,131 @@
+#include "history/modPasswordCryptor.h"
+
+#include "platform/SettingsStore.h"
+#include "platform/txSupport.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QVariant>
+#include <algorithm>
+
+namespace {
+
+const QString kSection = QStringLiteral("Password Scrambler");
+const QString kKey = QStringLiteral("Constant");
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// Stored texts made on a Windows system with the Western code page are single bytes
+// that are often not valid UTF-8.
+QString fromWindows1252(const QByteArray &bytes)
+{
+    // 0x80..0x9F; the five bytes Windows leaves undefined map to the same code point.
+    static constexpr char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text.append(QChar(b >= 0x80 && b <= 0x9F ? high[b - 0x80] : char16_t(b)));
+    }
+    return text;
+}
+
+QString decodeBytes(const QByteArray &bytes)
+{
+    // Keep a leading U+FEFF: it is part of the password, not a byte-order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                  QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fromWindows1252(bytes);
+}
+
+} // namespace
+
+unsigned char ScramblerConstant(const SettingsStore &store)
+{
+    const QVariant value = store.read(kSection, kKey);
+    bool ok = false;
+    int number = -1;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        number = value.toInt(&ok);
+        break;
+    case QMetaType::QString:
+        number = value.toString().trimmed().toInt(&ok, 10);
+        break;
+    default:
+        break;
+    }
+    if (!ok || number < 0 || number > 255)
+        return kDefaultScramblerConstant;
+    return static_cast<unsigned char>(number);
+}
+
+unsigned char ScramblerConstant()
+{
+    const SettingsStore store;
+    return ScramblerConstant(store);
+}
+
+QString ScramblePassword(const QString &password)
+{
+    return ScramblePassword(password, ScramblerConstant());
+}
+
+QString ScramblePassword(const QString &password, unsigned char constant)
+{
+    const QByteArray bytes = password.toUtf8();
+    QString result;
+    result.reserve(bytes.size() * 4);
+    for (qsizetype i = bytes.size() - 1; i >= 0; --i) {
+        const auto code = static_cast<unsigned char>(bytes.at(i));
+        const auto scrambled = static_cast<unsigned char>(constant - code);
+        const auto noise = static_cast<unsigned char>(txGetRnd(0, 255));
+        result += txHex1(scrambled);
+        result += txHex1(noise);
+    }
+    return result;
+}
+
+QString UnscramblePassword(const QString &stored)
+{
+    return UnscramblePassword(stored, ScramblerConstant());
+}
+
+QString UnscramblePassword(const QString &stored, unsigned char constant)
+{
+    if (stored.size() % 4 != 0)
+        return QString();
+    QByteArray bytes;
+    bytes.reserve(stored.size() / 4);
+    for (qsizetype at = 0; at < stored.size(); at += 4) {
+        const int high = hexDigit(stored.at(at));
+        const int low = hexDigit(stored.at(at + 1));
+        if (high < 0 || low < 0)
+            return QString();
+        bytes.append(static_cast<char>(static_cast<unsigned char>(constant - (high * 16 + low))));
+    }
+    // The groups run from the last byte to the first.
+    std::reverse(bytes.begin(), bytes.end());
+    return decodeBytes(bytes);
+}

@@ -1,0 +1,446 @@
+#include "ScriptedUserInterface.h"
+#include "TestMain.h"
+
+#include "app/frmMain.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <memory>
+
+namespace {
+
+struct Window
+{
+    ScriptedUserInterface ui;
+    std::unique_ptr<frmMain> form = std::make_unique<frmMain>(ui);
+    frmMain *operator->() const { return form.get(); }
+    QWidget *control(const QString &name) const
+    {
+        auto *w = form->findChild<QWidget *>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+};
+
+// The window's design: control, left, top, width, height, caption.
+struct DesignRow
+{
+    const char *name;
+    int x, y, w, h;
+    const char *caption;
+};
+const DesignRow kDesign[] = {
+    {"lblTag_0", 12, 11, 34, 14, "E-Mail:"},
+    {"txtEMail", 76, 8, 297, 21, nullptr},
+    {"cmdEMailHistory", 376, 8, 25, 21, "H!"},
+    {"lblTag_1", 12, 39, 55, 14, "Password:"},
+    {"txtPassword", 76, 36, 297, 21, nullptr},
+    {"optCreateWhat_0", 12, 64, 97, 17, "Create folder"},
+    {"hzsSeparator_0", 120, 72, 277, 2, nullptr},
+    {"lblTag_2", 32, 91, 88, 14, "Create folder in:"},
+    {"txtCreateFolderIn", 136, 88, 209, 21, nullptr},
+    {"cmdBrowseFolder", 348, 88, 25, 21, "..."},
+    {"cmdCreateFolderInHistory", 376, 88, 25, 21, "H!"},
+    {"lblTag_3", 32, 119, 71, 14, "Folder name:"},
+    {"txtFolderName", 136, 116, 237, 21, nullptr},
+    {"cmdFolderNameHistory", 376, 116, 25, 21, "H!"},
+    {"optCreateWhat_1", 12, 144, 117, 17, "Create HTML file"},
+    {"hzsSeparator_1", 136, 152, 261, 2, nullptr},
+    {"lblTag_4", 32, 171, 55, 14, "File name:"},
+    {"txtFileName", 136, 168, 209, 21, nullptr},
+    {"cmdBrowseFile", 348, 168, 25, 21, "..."},
+    {"cmdFileNameHistory", 376, 168, 25, 21, "H!"},
+    {"lblTag_5", 32, 199, 71, 14, "Group name:"},
+    {"txtGroupName", 136, 196, 237, 21, nullptr},
+    {"cmdGroupNameHistory", 376, 196, 25, 21, "H!"},
+    {"cmdProxy", 8, 232, 81, 29, "Proxy..."},
+    {"cmdCreate", 232, 232, 81, 29, "Create"},
+    {"cmdCancel", 320, 232, 81, 29, "Exit"},
+};
+
+enum State { Busy, IdleFolder, IdleHtml };
+
+void fillAll(frmMain *form)
+{
+    form->txtEMail->setText(QStringLiteral("a@b.c"));
+    form->txtPassword->setText(QStringLiteral("pw"));
+    form->txtCreateFolderIn->setText(QStringLiteral("/tmp"));
+    form->txtFolderName->setText(QStringLiteral("Links"));
+    form->txtFileName->setText(QStringLiteral("/tmp/b.html"));
+    form->txtGroupName->setText(QStringLiteral("Tumblr"));
+}
+
+void enterState(frmMain *form, State state)
+{
+    form->optCreateWhat[state == IdleHtml ? 1 : 0]->click();
+    form->IsBusy = state == Busy;
+    form->RefreshControlStates();
+}
+
+} // namespace
+
+class tst_frmMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void window();
+    void geometry_data();
+    void geometry();
+    void tabOrder();
+    void accessibility();
+    void controlStates_data();
+    void controlStates();
+    void createRule_data();
+    void createRule();
+    void disabledFieldsKeepTheirText();
+    void tabSelectsWholeText();
+    void keys_data();
+    void keys();
+    void enterPressesCreateOnlyWhenEnabled();
+    void closeWhileBusyIsACancel_data();
+    void closeWhileBusyIsACancel();
+    void exitWhileIdleCloses();
+};
+
+void tst_frmMain::window()
+{
+    Window w;
+    QCOMPARE(w->windowTitle(), QStringLiteral("Linkwright"));
+    QCOMPARE(w->size(), QSize(409, 269));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!w->windowIcon().isNull());
+    QVERIFY(QStringList({"Tahoma", "DejaVu Sans Condensed"}).contains(w->font().family()));
+    QCOMPARE(w->font().pointSize(), 9);
+    QVERIFY(w->optCreateWhat[0]->isChecked());
+    QCOMPARE(w->txtPassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(w->txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                w->txtPassword),
+             int('*'));
+    QVERIFY(w->txtCreateFolderIn->isReadOnly());
+    QVERIFY(w->txtFileName->isReadOnly());
+    QVERIFY(!w->txtFolderName->isReadOnly());
+    QCOMPARE(w->txtFileName->palette().color(QPalette::Base),
+             w->txtFileName->palette().color(QPalette::Button));
+    QVERIFY(w->cmdCreate->isDefault());
+    for (QPushButton *b : {w->cmdEMailHistory, w->cmdCreateFolderInHistory,
+                           w->cmdFolderNameHistory, w->cmdFileNameHistory,
+                           w->cmdGroupNameHistory})
+        QCOMPARE(b->toolTip(), QStringLiteral(" History "));
+}
+
+void tst_frmMain::geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<QString>("caption");
+    for (const DesignRow &row : kDesign)
+        QTest::newRow(row.name) << QString::fromLatin1(row.name)
+                                << QRect(row.x, row.y, row.w, row.h)
+                                << (row.caption ? QString::fromUtf8(row.caption) : QString());
+}
+
+void tst_frmMain::geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, box);
+    QFETCH(QString, caption);
+    Window w;
+    QWidget *control = w.control(name);
+    const QRect actual = control->geometry();
+    QString text;
+    if (auto *label = qobject_cast<QLabel *>(control))
+        text = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        text = button->text();
+    QCOMPARE(text, caption);
+
+    const bool mayWiden = name.startsWith(QLatin1String("lblTag")) ||
+                          name.startsWith(QLatin1String("optCreateWhat"));
+    if (!mayWiden) {
+        QCOMPARE(actual, box);
+        if (auto *button = qobject_cast<QPushButton *>(control))
+            QVERIFY(button->fontMetrics().horizontalAdvance(caption) + 4 <= box.width());
+        return;
+    }
+    // Captions keep their left, top and height and may only grow to the right, enough
+    // to show the whole text.
+    QCOMPARE(actual.topLeft(), box.topLeft());
+    QCOMPARE(actual.height(), box.height());
+    QVERIFY(actual.width() >= box.width());
+    QVERIFY2(actual.width() >= control->sizeHint().width(), "caption clipped");
+}
+
+void tst_frmMain::tabOrder()
+{
+    Window w;
+    const QStringList expected{
+        "txtEMail",          "cmdEMailHistory",      "txtPassword",
+        "optCreateWhat_0",   "txtCreateFolderIn",    "cmdBrowseFolder",
+        "cmdCreateFolderInHistory", "txtFolderName", "cmdFolderNameHistory",
+        "optCreateWhat_1",   "txtFileName",          "cmdBrowseFile",
+        "cmdFileNameHistory", "txtGroupName",        "cmdGroupNameHistory",
+        "cmdProxy",          "cmdCreate",            "cmdCancel"};
+    QStringList actual;
+    QWidget *start = w->txtEMail;
+    QWidget *current = start;
+    do {
+        if (current->focusPolicy() & Qt::TabFocus)
+            actual << current->objectName();
+        current = current->nextInFocusChain();
+    } while (current != start && actual.size() < 40);
+    QCOMPARE(actual, expected);
+}
+
+void tst_frmMain::accessibility()
+{
+    Window w;
+    const QList<QLineEdit *> fields{w->txtEMail,      w->txtPassword, w->txtCreateFolderIn,
+                                    w->txtFolderName, w->txtFileName, w->txtGroupName};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(w->lblTag[i]->buddy(), fields[i]);
+    for (const DesignRow &row : kDesign) {
+        QWidget *control = w.control(QString::fromLatin1(row.name));
+        if (qobject_cast<QFrame *>(control) && !qobject_cast<QLabel *>(control))
+            continue; // separator lines are decoration
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(control);
+        QVERIFY2(item && !item->text(QAccessible::Name).isEmpty(), row.name);
+    }
+    const auto role = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget)->role();
+    };
+    QCOMPARE(role(w->txtEMail), QAccessible::EditableText);
+    QCOMPARE(role(w->cmdCreate), QAccessible::PushButton);
+    QCOMPARE(role(w->optCreateWhat[1]), QAccessible::RadioButton);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w->cmdEMailHistory)->text(QAccessible::Name),
+             QStringLiteral("E-Mail history"));
+}
+
+void tst_frmMain::controlStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("enabled");
+    // name, busy, idle folder, idle HTML (all fields filled, so Create's rule holds)
+    const struct
+    {
+        const char *name;
+        bool busy, folder, html;
+    } table[] = {
+        {"lblTag_0", false, true, true},
+        {"txtEMail", false, true, true},
+        {"cmdEMailHistory", false, true, true},
+        {"lblTag_1", false, true, true},
+        {"txtPassword", false, true, true},
+        {"optCreateWhat_0", false, true, true},
+        {"lblTag_2", false, true, false},
+        {"txtCreateFolderIn", false, true, false},
+        {"cmdBrowseFolder", false, true, false},
+        {"cmdCreateFolderInHistory", false, true, false},
+        {"lblTag_3", false, true, false},
+        {"txtFolderName", false, true, false},
+        {"cmdFolderNameHistory", false, true, false},
+        {"optCreateWhat_1", false, true, true},
+        {"lblTag_4", false, false, true},
+        {"txtFileName", false, false, true},
+        {"cmdBrowseFile", false, false, true},
+        {"cmdFileNameHistory", false, false, true},
+        {"lblTag_5", false, false, true},
+        {"txtGroupName", false, false, true},
+        {"cmdGroupNameHistory", false, false, true},
+        {"cmdProxy", false, true, true},
+        {"cmdCreate", false, true, true},
+        {"cmdCancel", true, true, true},
+    };
+    for (const auto &row : table) {
+        QTest::addRow("busy %s", row.name) << int(Busy) << row.name << row.busy;
+        QTest::addRow("folder %s", row.name) << int(IdleFolder) << row.name << row.folder;
+        QTest::addRow("html %s", row.name) << int(IdleHtml) << row.name << row.html;
+    }
+}
+
+void tst_frmMain::controlStates()
+{
+    QFETCH(int, state);
+    QFETCH(QString, name);
+    QFETCH(bool, enabled);
+    Window w;
+    fillAll(w.form.get());
+    enterState(w.form.get(), State(state));
+    QCOMPARE(w.control(name)->isEnabled(), enabled);
+    if (name == QLatin1String("cmdCancel"))
+        QCOMPARE(w->cmdCancel->text(), QStringLiteral("Exit"));
+}
+
+void tst_frmMain::createRule_data()
+{
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<QStringList>("fields"); // e-mail, password, folder in, folder, file, group
+    QTest::addColumn<bool>("enabled");
+    const QString x = QStringLiteral("x");
+    const QString blank = QStringLiteral("   ");
+    QTest::newRow("folder all filled") << false << QStringList{x, x, x, x, "", ""} << true;
+    QTest::newRow("folder name blanks") << false << QStringList{x, x, x, blank, "", ""} << false;
+    QTest::newRow("folder one visible character")
+        << false << QStringList{x, x, x, " y ", "", ""} << true;
+    QTest::newRow("folder email blank") << false << QStringList{blank, x, x, x, "", ""} << false;
+    QTest::newRow("folder password empty") << false << QStringList{x, "", x, x, "", ""} << false;
+    QTest::newRow("folder, only HTML fields filled")
+        << false << QStringList{x, x, "", "", x, x} << false;
+    QTest::newRow("html all filled") << true << QStringList{x, x, "", "", x, x} << true;
+    QTest::newRow("html group blanks") << true << QStringList{x, x, x, x, x, blank} << false;
+    QTest::newRow("html, only folder fields filled")
+        << true << QStringList{x, x, x, x, "", ""} << false;
+}
+
+void tst_frmMain::createRule()
+{
+    QFETCH(bool, html);
+    QFETCH(QStringList, fields);
+    QFETCH(bool, enabled);
+    Window w;
+    const QList<QLineEdit *> edits{w->txtEMail,      w->txtPassword, w->txtCreateFolderIn,
+                                   w->txtFolderName, w->txtFileName, w->txtGroupName};
+    w->optCreateWhat[html ? 1 : 0]->click();
+    for (int i = 0; i < 6; ++i)
+        edits[i]->setText(fields[i]); // each change refreshes the states
+    QCOMPARE(w->cmdCreate->isEnabled(), enabled);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(edits[i]->text(), fields[i]); // the rule trims only for its test
+}
+
+void tst_frmMain::disabledFieldsKeepTheirText()
+{
+    Window w;
+    fillAll(w.form.get());
+    w->optCreateWhat[1]->click();
+    QVERIFY(!w->txtFolderName->isEnabled());
+    QCOMPARE(w->txtFolderName->text(), QStringLiteral("Links"));
+    QVERIFY(!w->lblTag[3]->isEnabled());
+}
+
+void tst_frmMain::tabSelectsWholeText()
+{
+    Window w;
+    fillAll(w.form.get());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w->txtEMail->setFocus();
+    w->txtEMail->deselect();
+    QTest::keyClick(w->txtEMail, Qt::Key_Tab); // to the history button
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->txtPassword);
+    QCOMPARE(w->txtPassword->selectedText(), QStringLiteral("pw"));
+    QTest::keyClick(w->txtPassword, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), w->txtEMail);
+    QCOMPARE(w->txtEMail->selectedText(), QStringLiteral("a@b.c"));
+}
+
+void tst_frmMain::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << false << false;
+    QTest::newRow("Shift+F1") << int(Qt::Key_F1) << int(Qt::ShiftModifier) << true << false;
+    QTest::newRow("Ctrl+Shift+F1")
+        << int(Qt::Key_F1) << int(Qt::ShiftModifier | Qt::ControlModifier) << false << false;
+    QTest::newRow("Alt+Shift+F1")
+        << int(Qt::Key_F1) << int(Qt::ShiftModifier | Qt::AltModifier) << false << false;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false << true;
+}
+
+void tst_frmMain::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, about);
+    QFETCH(bool, closes);
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    // The window sees the key whichever control has the focus.
+    w->txtFolderName->setFocus();
+    QTest::keyClick(w->txtFolderName, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(w.ui.records.size(), about ? 1 : 0);
+    if (about) {
+        const auto &record = w.ui.records.first();
+        QCOMPARE(record.kind, QStringLiteral("about"));
+        QCOMPARE(record.caption, QStringLiteral("Tarvix - Linkwright"));
+        QCOMPARE(record.extra, QStringLiteral("1.01.0010"));
+        QCOMPARE(record.detail, QStringLiteral("Selvana"));
+        QCOMPARE(record.text, QString());
+    }
+    QCOMPARE(w->isVisible(), !closes);
+}
+
+void tst_frmMain::enterPressesCreateOnlyWhenEnabled()
+{
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QSignalSpy clicks(w->cmdCreate, &QPushButton::clicked);
+    w->txtEMail->setFocus();
+    QTest::keyClick(w->txtEMail, Qt::Key_Return);
+    QCOMPARE(clicks.size(), 0);
+    fillAll(w.form.get());
+    w->txtEMail->setFocus();
+    QTest::keyClick(w->txtEMail, Qt::Key_Return);
+    QCOMPARE(clicks.size(), 1);
+}
+
+void tst_frmMain::closeWhileBusyIsACancel_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Exit") << "exit";
+}
+
+void tst_frmMain::closeWhileBusyIsACancel()
+{
+    QFETCH(QString, how);
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w->IsBusy = true;
+    w->RefreshControlStates();
+    if (how == QLatin1String("close"))
+        QVERIFY(!w->close());
+    else if (how == QLatin1String("esc"))
+        QTest::keyClick(w->cmdCancel, Qt::Key_Escape);
+    else
+        QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->CancelRequested);
+
+    // Once the run is over, a new close request goes through.
+    w->IsBusy = false;
+    w->RefreshControlStates();
+    QVERIFY(w->close());
+    QVERIFY(!w->isVisible());
+}
+
+void tst_frmMain::exitWhileIdleCloses()
+{
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->CancelRequested);
+}
+
+LW_TEST_MAIN(tst_frmMain)
+#include "tst_frmMain.moc"

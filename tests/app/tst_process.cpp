@@ -1,0 +1,201 @@
+// The program as a process: the start-up guard, a missing display and the toolbar link.
+#include "TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
+
+namespace {
+
+const QString kProgram = QStringLiteral(LW_BINARY_DIR "/app/linkwright");
+const QString kGuid = QStringLiteral("{BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}");
+
+// A home of its own for each started program.
+struct Sandbox
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    Sandbox()
+    {
+        for (const char *sub : {"home/Desktop", "config", "data", "runtime"})
+            QDir(dir.path()).mkpath(QLatin1String(sub));
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner);
+        env.insert("HOME", path("home"));
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        env.insert("XDG_DATA_HOME", path("data"));
+        env.insert("XDG_RUNTIME_DIR", path("runtime"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+    }
+    QString path(const char *sub) const { return dir.filePath(QLatin1String(sub)); }
+    QString lockFile() const { return path("runtime") + QLatin1Char('/') + kGuid + ".lock"; }
+
+    std::unique_ptr<QProcess> start(const QStringList &args = {}) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(kProgram, args);
+        return process;
+    }
+};
+
+bool waitFor(const std::function<bool()> &condition, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Asks the program to end as a logout would, and expects a clean exit.
+void terminate(QProcess &process)
+{
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+} // namespace
+
+class tst_process : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondStartEndsAtOnce();
+    void staleLockDoesNotBlock();
+    void unusableLockStillStarts();
+    void noDisplayFailsCleanly();
+    void toolbarGetsItsCalls();
+    void noBusStartsNormally();
+};
+
+void tst_process::secondStartEndsAtOnce()
+{
+    Sandbox box;
+    auto first = box.start();
+    QVERIFY(first->waitForStarted());
+    QVERIFY(waitFor([&] { return QFile::exists(box.lockFile()); }));
+
+    auto second = box.start();
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    // It read and wrote nothing: the first has written no settings yet, nor has the second.
+    QVERIFY(QDir(box.path("config")).isEmpty());
+    QCOMPARE(first->state(), QProcess::Running);
+    terminate(*first);
+}
+
+void tst_process::staleLockDoesNotBlock()
+{
+    Sandbox box;
+    auto crashed = box.start();
+    QVERIFY(waitFor([&] { return QFile::exists(box.lockFile()); }));
+    crashed->kill(); // SIGKILL: the lock file stays behind
+    QVERIFY(crashed->waitForFinished());
+    QVERIFY(QFile::exists(box.lockFile()));
+
+    auto next = box.start();
+    QVERIFY(next->waitForStarted());
+    QVERIFY(!next->waitForFinished(1500)); // still running: it took over the lock
+    terminate(*next);
+}
+
+void tst_process::unusableLockStillStarts()
+{
+    Sandbox box;
+    // Something that is not a lock file sits in the lock's place.
+    QVERIFY(QDir().mkpath(box.lockFile()));
+    auto process = box.start();
+    QVERIFY(process->waitForStarted());
+    QVERIFY(!process->waitForFinished(1500));
+    terminate(*process);
+}
+
+void tst_process::noDisplayFailsCleanly()
+{
+    Sandbox box;
+    box.env.insert("QT_QPA_PLATFORM", "xcb");
+    box.env.remove("DISPLAY");
+    box.env.remove("WAYLAND_DISPLAY");
+    auto process = box.start();
+    QVERIFY(process->waitForFinished(10000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit); // no abort, no core dump
+    QVERIFY(process->exitCode() != 0);
+    QVERIFY(process->readAllStandardError().contains("display"));
+}
+
+void tst_process::toolbarGetsItsCalls()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    Sandbox box;
+    const QString socket = box.path("runtime") + QStringLiteral("/test-bus");
+    QProcess bus;
+    bus.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                       "--address=unix:path=" + socket});
+    QVERIFY(bus.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    QVERIFY(!address.isEmpty());
+
+    QProcess stub;
+    QProcessEnvironment stubEnv = box.env;
+    stubEnv.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    stub.setProcessEnvironment(stubEnv);
+    stub.start(QStringLiteral(LW_BINARY_DIR "/tests/app/RibboltStub"));
+    QVERIFY(stub.waitForReadyRead(10000));
+    QCOMPARE(stub.readLine().trimmed(), QByteArray("ready"));
+
+    box.env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    auto program = box.start();
+    QByteArray calls;
+    QVERIFY(waitFor([&] {
+        calls += stub.readAllStandardOutput();
+        return calls.contains("MarkForm");
+    }));
+    terminate(*program);
+    QVERIFY(waitFor([&] {
+        calls += stub.readAllStandardOutput();
+        return calls.contains("UnMarkForm");
+    }));
+    const QList<QByteArray> lines = calls.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QByteArray("ShowToolBar"));
+    QVERIFY(lines[1].startsWith("MarkForm "));
+    QCOMPARE(lines[2], "Un" + lines[1]); // the same handle both times
+
+    stub.kill();
+    bus.kill();
+    stub.waitForFinished();
+    bus.waitForFinished();
+}
+
+void tst_process::noBusStartsNormally()
+{
+    Sandbox box;
+    // An address that leads nowhere, and no bus in the runtime folder.
+    box.env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + box.path("runtime") + "/none");
+    auto process = box.start();
+    QVERIFY(process->waitForStarted());
+    QVERIFY(waitFor([&] { return QFile::exists(box.lockFile()); }));
+    QVERIFY(!process->waitForFinished(1000));
+    terminate(*process);
+    QVERIFY(process->readAllStandardError().isEmpty());
+}
+
+LW_TEST_MAIN(tst_process)
+#include "tst_process.moc"

@@ -1,0 +1,200 @@
+#include "ScriptedUserInterface.h"
+#include "TestMain.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
+#include "platform/SettingsStore.h"
+#include "platform/StartupGuard.h"
+#include "platform/TextFile.h"
+#include "platform/txSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+static int unixMode(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+class tst_platform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildFileName_data();
+    void buildFileName();
+    void removeBackslashAndFilePath_data();
+    void removeBackslashAndFilePath();
+    void existence();
+    void specialFolders();
+    void hexAndRandom();
+    void trim();
+    void startupGuard();
+    void messageBoxesCarryTitleAndDetail();
+    void textFileAtomicAndReadOnly();
+    void settingsFileIsOwnerOnly();
+};
+
+void tst_platform::buildFileName_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "/a/b" << "c.URL" << "/a/b/c.URL";
+    QTest::newRow("trailing separator") << "/a/b/" << "c" << "/a/b/c";
+    QTest::newRow("many separators") << "/a/b//" << "//c" << "/a/b/c";
+    QTest::newRow("root") << "/" << "c" << "/c";
+    QTest::newRow("empty folder") << "" << "c" << "c";
+    QTest::newRow("name with dots") << "/a" << "Log in....URL" << "/a/Log in....URL";
+    QTest::newRow("nested name") << "/a" << "x/y" << "/a/x/y";
+}
+
+void tst_platform::buildFileName()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(txBuildFileName(folder, name), expected);
+}
+
+void tst_platform::removeBackslashAndFilePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("withoutSeparator");
+    QTest::addColumn<QString>("folderPart");
+    QTest::newRow("file") << "/a/b.html" << "/a/b.html" << "/a";
+    QTest::newRow("folder with separator") << "/a/b/" << "/a/b" << "/a/b";
+    QTest::newRow("root file") << "/b.html" << "/b.html" << "/";
+    QTest::newRow("root") << "/" << "/" << "/";
+    QTest::newRow("bare name") << "b.html" << "b.html" << "";
+}
+
+void tst_platform::removeBackslashAndFilePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, withoutSeparator);
+    QFETCH(QString, folderPart);
+    QCOMPARE(txRemoveBackslash(path), withoutSeparator);
+    QCOMPARE(txGetFilePath(path), folderPart);
+}
+
+void tst_platform::existence()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString deep = dir.filePath(QStringLiteral("x/y/z"));
+
+    QVERIFY(txIsDirectoryExist(dir.path()));
+    QVERIFY(!txIsDirectoryExist(file));
+    QVERIFY(!txIsDirectoryExist(QString()));
+    QVERIFY(txIsFileExist(file));
+    QVERIFY(!txIsFileExist(dir.path()));
+    QVERIFY(txIsFileOrDirectoryExist(file));
+    QVERIFY(txIsFileOrDirectoryExist(dir.path()));
+    QVERIFY(!txIsFileOrDirectoryExist(deep));
+
+    QVERIFY(txCreateComplexDirectory(deep));
+    QVERIFY(txIsDirectoryExist(deep));
+    QVERIFY(txCreateComplexDirectory(deep)); // existing counts as success
+    QVERIFY(!txCreateComplexDirectory(file + QStringLiteral("/sub")));
+    QVERIFY(!txCreateComplexDirectory(QString()));
+}
+
+void tst_platform::specialFolders()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    QCOMPARE(txGetSpecialFolder(CSIDL_DESKTOP), home + QStringLiteral("/Desktop"));
+    QCOMPARE(txGetSpecialFolder(CSIDL_APPDATA), qEnvironmentVariable("XDG_DATA_HOME"));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, txGetSpecialFolder(5));
+}
+
+void tst_platform::hexAndRandom()
+{
+    QCOMPARE(txHex1(0), QStringLiteral("00"));
+    QCOMPARE(txHex1(10), QStringLiteral("0A"));
+    QCOMPARE(txHex1(255), QStringLiteral("FF"));
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 5000; ++i) {
+        const int value = txGetRnd(0, 255);
+        QVERIFY(value >= 0 && value <= 255);
+        sawLow |= value == 0;
+        sawHigh |= value == 255;
+    }
+    QVERIFY(sawLow && sawHigh); // both bounds are reachable
+}
+
+void tst_platform::trim()
+{
+    QCOMPARE(txTrimEx(QStringLiteral("  a b \t\r\n")), QStringLiteral("a b"));
+    QCOMPARE(txTrimEx(QStringLiteral("   ")), QString());
+}
+
+void tst_platform::startupGuard()
+{
+    const QString guid = QStringLiteral("{TEST-GUARD}");
+    {
+        StartupGuard first;
+        QVERIFY(first.startCheck(guid));
+        StartupGuard second;
+        QVERIFY(!second.startCheck(guid));
+    }
+    StartupGuard again; // the first one's lock went with it
+    QVERIFY(again.startCheck(guid));
+    QVERIFY(StartupGuard::lockFilePath(guid).startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+}
+
+void tst_platform::messageBoxesCarryTitleAndDetail()
+{
+    ScriptedUserInterface ui;
+    ui.messageAnswers.push_back(MsgResult::Retry);
+    MessageBoxes boxes(ui, nullptr);
+    QCOMPARE(boxes.error(pathMessage(QStringLiteral("/x/"), QStringLiteral("Oops.")),
+                         QStringLiteral("disk full"), 21),
+             MsgResult::Retry);
+    QCOMPARE(boxes.plain(QStringLiteral("Note."), 64), MsgResult::Ok);
+    QCOMPARE(ui.records.size(), 2);
+    QCOMPARE(ui.records[0].caption, QStringLiteral("Tarvix - Linkwright"));
+    QCOMPARE(ui.records[0].text, QStringLiteral("/x\r\n\r\nOops."));
+    QCOMPARE(ui.records[0].detail, QStringLiteral("disk full"));
+    QCOMPARE(ui.records[0].style, 21);
+    QCOMPARE(ui.records[1].detail, QString());
+}
+
+void tst_platform::textFileAtomicAndReadOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    TextFile::writeAll(path, "old");
+    TextFile::writeAll(path, QByteArray("new\0data", 8), TextFile::Access::OwnerOnly);
+    QCOMPARE(TextFile::readAll(path), QByteArray("new\0data", 8));
+    QCOMPARE(unixMode(path), 0600);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
+
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::writeAll(path, "x"));
+    QCOMPARE(TextFile::readAll(path), QByteArray("new\0data", 8));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::writeAll(dir.path(), "x"));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::readAll(dir.filePath("missing")));
+}
+
+void tst_platform::settingsFileIsOwnerOnly()
+{
+    SettingsStore store;
+    QCOMPARE(SettingsStore::serviceBaseUrl(), QStringLiteral("https://www.tumblr.com"));
+    store.write(QString(), QStringLiteral("E-Mail"), QStringLiteral("  a@b  "));
+    store.sync();
+    QCOMPARE(unixMode(store.fileName()), 0600);
+    QVERIFY(store.fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    SettingsStore reread;
+    QCOMPARE(reread.read(QString(), QStringLiteral("E-Mail")).toString(),
+             QStringLiteral("  a@b  "));
+}
+
+LW_TEST_MAIN(tst_platform)
+#include "tst_platform.moc"
