@@ -83,8 +83,8 @@ void frmMain::buildControls()
         return b;
     };
     auto historyButton = [&](const char *name, const QString &field, int x, int y) {
-        QPushButton *b = button(name, QStringLiteral("H!"), field + QStringLiteral(" history"),
-                                x, y, 25, 21);
+        QPushButton *b =
+            button(name, QStringLiteral("H!"), field + QStringLiteral(" history"), x, y, 25, 21);
         b->setToolTip(kHistoryTip);
         b->setAccessibleDescription(QStringLiteral("Pick an earlier value"));
         return b;
@@ -100,13 +100,13 @@ void frmMain::buildControls()
         hzsSeparator[index]->setFrameShape(QFrame::HLine);
         hzsSeparator[index]->setFrameShadow(QFrame::Sunken);
         hzsSeparator[index]->setFocusPolicy(Qt::NoFocus);
-        place(hzsSeparator[index], qPrintable(QStringLiteral("hzsSeparator_%1").arg(index)), x,
-              y, width, 2);
+        place(hzsSeparator[index], qPrintable(QStringLiteral("hzsSeparator_%1").arg(index)), x, y,
+              width, 2);
     };
     auto option = [&](int index, const QString &text, int x, int y, int width) {
         optCreateWhat[index] = new QRadioButton(text, this);
-        place(optCreateWhat[index], qPrintable(QStringLiteral("optCreateWhat_%1").arg(index)),
-              x, y, width, 17);
+        place(optCreateWhat[index], qPrintable(QStringLiteral("optCreateWhat_%1").arg(index)), x, y,
+              width, 17);
     };
 
     label(0, QStringLiteral("E-Mail:"), 12, 11, 34, 14);
@@ -127,8 +127,8 @@ void frmMain::buildControls()
     lockField(txtCreateFolderIn);
     cmdBrowseFolder = button("cmdBrowseFolder", QStringLiteral("..."),
                              QStringLiteral("Choose folder"), 348, 88, 25, 21);
-    cmdCreateFolderInHistory = historyButton("cmdCreateFolderInHistory",
-                                             QStringLiteral("Create folder in"), 376, 88);
+    cmdCreateFolderInHistory =
+        historyButton("cmdCreateFolderInHistory", QStringLiteral("Create folder in"), 376, 88);
     label(3, QStringLiteral("Folder name:"), 32, 119, 71, 14);
     txtFolderName = field("txtFolderName", QStringLiteral("Folder name"), 136, 116, 237);
     cmdFolderNameHistory =
@@ -140,16 +140,15 @@ void frmMain::buildControls()
     lockField(txtFileName);
     cmdBrowseFile = button("cmdBrowseFile", QStringLiteral("..."), QStringLiteral("Choose file"),
                            348, 168, 25, 21);
-    cmdFileNameHistory =
-        historyButton("cmdFileNameHistory", QStringLiteral("File name"), 376, 168);
+    cmdFileNameHistory = historyButton("cmdFileNameHistory", QStringLiteral("File name"), 376, 168);
     label(5, QStringLiteral("Group name:"), 32, 199, 71, 14);
     txtGroupName = field("txtGroupName", QStringLiteral("Group name"), 136, 196, 237);
     cmdGroupNameHistory =
         historyButton("cmdGroupNameHistory", QStringLiteral("Group name"), 376, 196);
-    cmdProxy = button("cmdProxy", QStringLiteral("Proxy..."), QStringLiteral("Proxy settings"),
-                      8, 232, 81, 29);
-    cmdCreate = button("cmdCreate", QStringLiteral("Create"), QStringLiteral("Create"), 232, 232,
-                       81, 29);
+    cmdProxy = button("cmdProxy", QStringLiteral("Proxy..."), QStringLiteral("Proxy settings"), 8,
+                      232, 81, 29);
+    cmdCreate =
+        button("cmdCreate", QStringLiteral("Create"), QStringLiteral("Create"), 232, 232, 81, 29);
     cmdCreate->setDefault(true);
     cmdCancel =
         button("cmdCancel", QStringLiteral("Exit"), QStringLiteral("Exit"), 320, 232, 81, 29);
@@ -161,25 +160,34 @@ void frmMain::buildControls()
 
     // Captions may need a few pixels more than their design box in the fallback font; they
     // grow to the right, into free space, and keep their left, top and height.
-    for (QWidget *w : {static_cast<QWidget *>(lblTag[0]), static_cast<QWidget *>(lblTag[1]),
-                       static_cast<QWidget *>(lblTag[2]), static_cast<QWidget *>(lblTag[3]),
-                       static_cast<QWidget *>(lblTag[4]), static_cast<QWidget *>(lblTag[5]),
-                       static_cast<QWidget *>(optCreateWhat[0]),
-                       static_cast<QWidget *>(optCreateWhat[1])}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(lblTag[0]), static_cast<QWidget *>(lblTag[1]),
+          static_cast<QWidget *>(lblTag[2]), static_cast<QWidget *>(lblTag[3]),
+          static_cast<QWidget *>(lblTag[4]), static_cast<QWidget *>(lblTag[5]),
+          static_cast<QWidget *>(optCreateWhat[0]), static_cast<QWidget *>(optCreateWhat[1])}) {
         const int need = w->sizeHint().width();
         if (need > w->width())
             w->resize(need, w->height());
     }
 
-    const QList<QWidget *> tabOrder{txtEMail,          cmdEMailHistory,
-                                    txtPassword,       optCreateWhat[0],
-                                    txtCreateFolderIn, cmdBrowseFolder,
-                                    cmdCreateFolderInHistory, txtFolderName,
-                                    cmdFolderNameHistory,     optCreateWhat[1],
-                                    txtFileName,       cmdBrowseFile,
-                                    cmdFileNameHistory, txtGroupName,
-                                    cmdGroupNameHistory, cmdProxy,
-                                    cmdCreate,         cmdCancel};
+    const QList<QWidget *> tabOrder{txtEMail,
+                                    cmdEMailHistory,
+                                    txtPassword,
+                                    optCreateWhat[0],
+                                    txtCreateFolderIn,
+                                    cmdBrowseFolder,
+                                    cmdCreateFolderInHistory,
+                                    txtFolderName,
+                                    cmdFolderNameHistory,
+                                    optCreateWhat[1],
+                                    txtFileName,
+                                    cmdBrowseFile,
+                                    cmdFileNameHistory,
+                                    txtGroupName,
+                                    cmdGroupNameHistory,
+                                    cmdProxy,
+                                    cmdCreate,
+                                    cmdCancel};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
@@ -281,40 +289,56 @@ bool frmMain::createRuleHolds(bool folder) const
 
 void frmMain::RefreshControlStates()
 {
-    const std::array<QWidget *, 24> controls{
-        lblTag[0],     txtEMail,          cmdEMailHistory,      lblTag[1],
-        txtPassword,   optCreateWhat[0],  lblTag[2],            txtCreateFolderIn,
-        cmdBrowseFolder, cmdCreateFolderInHistory, lblTag[3],   txtFolderName,
-        cmdFolderNameHistory, optCreateWhat[1], lblTag[4],      txtFileName,
-        cmdBrowseFile, cmdFileNameHistory, lblTag[5],           txtGroupName,
-        cmdGroupNameHistory, cmdProxy,    cmdCreate,            cmdCancel};
+    const std::array<QWidget *, 24> controls{lblTag[0],
+                                             txtEMail,
+                                             cmdEMailHistory,
+                                             lblTag[1],
+                                             txtPassword,
+                                             optCreateWhat[0],
+                                             lblTag[2],
+                                             txtCreateFolderIn,
+                                             cmdBrowseFolder,
+                                             cmdCreateFolderInHistory,
+                                             lblTag[3],
+                                             txtFolderName,
+                                             cmdFolderNameHistory,
+                                             optCreateWhat[1],
+                                             lblTag[4],
+                                             txtFileName,
+                                             cmdBrowseFile,
+                                             cmdFileNameHistory,
+                                             lblTag[5],
+                                             txtGroupName,
+                                             cmdGroupNameHistory,
+                                             cmdProxy,
+                                             cmdCreate,
+                                             cmdCancel};
     if (IsBusy) {
         for (QWidget *w : controls)
             w->setEnabled(w == cmdCancel);
         return;
     }
     for (QWidget *w : {static_cast<QWidget *>(lblTag[0]), static_cast<QWidget *>(txtEMail),
-                       static_cast<QWidget *>(cmdEMailHistory),
-                       static_cast<QWidget *>(lblTag[1]), static_cast<QWidget *>(txtPassword)})
+                       static_cast<QWidget *>(cmdEMailHistory), static_cast<QWidget *>(lblTag[1]),
+                       static_cast<QWidget *>(txtPassword)})
         w->setEnabled(true);
 
     const bool folder = optCreateWhat[0]->isChecked();
     optCreateWhat[0]->setEnabled(true);
-    for (QWidget *w : {static_cast<QWidget *>(lblTag[2]),
-                       static_cast<QWidget *>(txtCreateFolderIn),
-                       static_cast<QWidget *>(cmdBrowseFolder),
-                       static_cast<QWidget *>(cmdCreateFolderInHistory),
-                       static_cast<QWidget *>(lblTag[3]), static_cast<QWidget *>(txtFolderName),
-                       static_cast<QWidget *>(cmdFolderNameHistory)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(lblTag[2]), static_cast<QWidget *>(txtCreateFolderIn),
+          static_cast<QWidget *>(cmdBrowseFolder), static_cast<QWidget *>(cmdCreateFolderInHistory),
+          static_cast<QWidget *>(lblTag[3]), static_cast<QWidget *>(txtFolderName),
+          static_cast<QWidget *>(cmdFolderNameHistory)})
         w->setEnabled(folder);
 
     const bool html = optCreateWhat[1]->isChecked();
     optCreateWhat[1]->setEnabled(true);
-    for (QWidget *w : {static_cast<QWidget *>(lblTag[4]), static_cast<QWidget *>(txtFileName),
-                       static_cast<QWidget *>(cmdBrowseFile),
-                       static_cast<QWidget *>(cmdFileNameHistory),
-                       static_cast<QWidget *>(lblTag[5]), static_cast<QWidget *>(txtGroupName),
-                       static_cast<QWidget *>(cmdGroupNameHistory)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(lblTag[4]), static_cast<QWidget *>(txtFileName),
+          static_cast<QWidget *>(cmdBrowseFile), static_cast<QWidget *>(cmdFileNameHistory),
+          static_cast<QWidget *>(lblTag[5]), static_cast<QWidget *>(txtGroupName),
+          static_cast<QWidget *>(cmdGroupNameHistory)})
         w->setEnabled(html);
 
     cmdProxy->setEnabled(true);

@@ -71,15 +71,15 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
     if (clicked && clicked == retry)
         return MsgResult::Retry;
     return (request.style & MsgStyle::ButtonsMask) == MsgStyle::OkOnly ? MsgResult::Ok
-                                                                        : MsgResult::Cancel;
+                                                                       : MsgResult::Cancel;
 }
 
 QString QtUserInterface::askText(QWidget *owner, const QString &prompt, const QString &caption,
                                  const QString &defaultText)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal,
-                                               defaultText, &ok);
+    const QString text =
+        QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? text : QString();
 }
 
@@ -117,10 +117,10 @@ bool QtUserInterface::openInShell(QWidget *, const QString &path)
 void QtUserInterface::showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
                                 const QString &dedication)
 {
-    QString body = QStringLiteral("<p><b>%1</b></p><p>Version %2<br>%3</p><p>%4</p>")
-                       .arg(identity.Title.toHtmlEscaped(), identity.Version.toHtmlEscaped(),
-                            identity.CompanyName.toHtmlEscaped(),
-                            identity.Description.toHtmlEscaped());
+    QString body =
+        QStringLiteral("<p><b>%1</b></p><p>Version %2<br>%3</p><p>%4</p>")
+            .arg(identity.Title.toHtmlEscaped(), identity.Version.toHtmlEscaped(),
+                 identity.CompanyName.toHtmlEscaped(), identity.Description.toHtmlEscaped());
     if (!text.isEmpty())
         body += QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
     if (!dedication.isEmpty())

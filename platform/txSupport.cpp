@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -182,8 +182,8 @@ QFont programFont()
 {
     static const QString family = [] {
         const QStringList families = QFontDatabase::families();
-        for (const QString &candidate : {QStringLiteral("Tahoma"),
-                                         QStringLiteral("DejaVu Sans Condensed")}) {
+        for (const QString &candidate :
+             {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")}) {
             if (families.contains(candidate, Qt::CaseInsensitive))
                 return candidate;
         }

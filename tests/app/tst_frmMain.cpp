@@ -132,9 +132,8 @@ void tst_frmMain::window()
     QCOMPARE(w->txtFileName->palette().color(QPalette::Base),
              w->txtFileName->palette().color(QPalette::Button));
     QVERIFY(w->cmdCreate->isDefault());
-    for (QPushButton *b : {w->cmdEMailHistory, w->cmdCreateFolderInHistory,
-                           w->cmdFolderNameHistory, w->cmdFileNameHistory,
-                           w->cmdGroupNameHistory})
+    for (QPushButton *b : {w->cmdEMailHistory, w->cmdCreateFolderInHistory, w->cmdFolderNameHistory,
+                           w->cmdFileNameHistory, w->cmdGroupNameHistory})
         QCOMPARE(b->toolTip(), QStringLiteral(" History "));
 }
 
@@ -164,8 +163,8 @@ void tst_frmMain::geometry()
         text = button->text();
     QCOMPARE(text, caption);
 
-    const bool mayWiden = name.startsWith(QLatin1String("lblTag")) ||
-                          name.startsWith(QLatin1String("optCreateWhat"));
+    const bool mayWiden =
+        name.startsWith(QLatin1String("lblTag")) || name.startsWith(QLatin1String("optCreateWhat"));
     if (!mayWiden) {
         QCOMPARE(actual, box);
         if (auto *button = qobject_cast<QPushButton *>(control))
@@ -183,13 +182,24 @@ void tst_frmMain::geometry()
 void tst_frmMain::tabOrder()
 {
     Window w;
-    const QStringList expected{
-        "txtEMail",          "cmdEMailHistory",      "txtPassword",
-        "optCreateWhat_0",   "txtCreateFolderIn",    "cmdBrowseFolder",
-        "cmdCreateFolderInHistory", "txtFolderName", "cmdFolderNameHistory",
-        "optCreateWhat_1",   "txtFileName",          "cmdBrowseFile",
-        "cmdFileNameHistory", "txtGroupName",        "cmdGroupNameHistory",
-        "cmdProxy",          "cmdCreate",            "cmdCancel"};
+    const QStringList expected{"txtEMail",
+                               "cmdEMailHistory",
+                               "txtPassword",
+                               "optCreateWhat_0",
+                               "txtCreateFolderIn",
+                               "cmdBrowseFolder",
+                               "cmdCreateFolderInHistory",
+                               "txtFolderName",
+                               "cmdFolderNameHistory",
+                               "optCreateWhat_1",
+                               "txtFileName",
+                               "cmdBrowseFile",
+                               "cmdFileNameHistory",
+                               "txtGroupName",
+                               "cmdGroupNameHistory",
+                               "cmdProxy",
+                               "cmdCreate",
+                               "cmdCancel"};
     QStringList actual;
     QWidget *start = w->txtEMail;
     QWidget *current = start;
@@ -356,8 +366,8 @@ void tst_frmMain::keys_data()
     QTest::newRow("Shift+F1") << int(Qt::Key_F1) << int(Qt::ShiftModifier) << true << false;
     QTest::newRow("Ctrl+Shift+F1")
         << int(Qt::Key_F1) << int(Qt::ShiftModifier | Qt::ControlModifier) << false << false;
-    QTest::newRow("Alt+Shift+F1")
-        << int(Qt::Key_F1) << int(Qt::ShiftModifier | Qt::AltModifier) << false << false;
+    QTest::newRow("Alt+Shift+F1") << int(Qt::Key_F1) << int(Qt::ShiftModifier | Qt::AltModifier)
+                                  << false << false;
     QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false << true;
 }
 

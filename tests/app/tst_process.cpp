@@ -25,8 +25,8 @@ struct Sandbox
     {
         for (const char *sub : {"home/Desktop", "config", "data", "runtime"})
             QDir(dir.path()).mkpath(QLatin1String(sub));
-        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner);
+        QFile::setPermissions(path("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("HOME", path("home"));
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.insert("XDG_DATA_HOME", path("data"));

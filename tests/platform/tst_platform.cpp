@@ -45,13 +45,27 @@ void tst_platform::buildFileName_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "/a/b" << "c.URL" << "/a/b/c.URL";
-    QTest::newRow("trailing separator") << "/a/b/" << "c" << "/a/b/c";
-    QTest::newRow("many separators") << "/a/b//" << "//c" << "/a/b/c";
-    QTest::newRow("root") << "/" << "c" << "/c";
-    QTest::newRow("empty folder") << "" << "c" << "c";
-    QTest::newRow("name with dots") << "/a" << "Log in....URL" << "/a/Log in....URL";
-    QTest::newRow("nested name") << "/a" << "x/y" << "/a/x/y";
+    QTest::newRow("plain") << "/a/b"
+                           << "c.URL"
+                           << "/a/b/c.URL";
+    QTest::newRow("trailing separator") << "/a/b/"
+                                        << "c"
+                                        << "/a/b/c";
+    QTest::newRow("many separators") << "/a/b//"
+                                     << "//c"
+                                     << "/a/b/c";
+    QTest::newRow("root") << "/"
+                          << "c"
+                          << "/c";
+    QTest::newRow("empty folder") << ""
+                                  << "c"
+                                  << "c";
+    QTest::newRow("name with dots") << "/a"
+                                    << "Log in....URL"
+                                    << "/a/Log in....URL";
+    QTest::newRow("nested name") << "/a"
+                                 << "x/y"
+                                 << "/a/x/y";
 }
 
 void tst_platform::buildFileName()
@@ -67,11 +81,21 @@ void tst_platform::removeBackslashAndFilePath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("withoutSeparator");
     QTest::addColumn<QString>("folderPart");
-    QTest::newRow("file") << "/a/b.html" << "/a/b.html" << "/a";
-    QTest::newRow("folder with separator") << "/a/b/" << "/a/b" << "/a/b";
-    QTest::newRow("root file") << "/b.html" << "/b.html" << "/";
-    QTest::newRow("root") << "/" << "/" << "/";
-    QTest::newRow("bare name") << "b.html" << "b.html" << "";
+    QTest::newRow("file") << "/a/b.html"
+                          << "/a/b.html"
+                          << "/a";
+    QTest::newRow("folder with separator") << "/a/b/"
+                                           << "/a/b"
+                                           << "/a/b";
+    QTest::newRow("root file") << "/b.html"
+                               << "/b.html"
+                               << "/";
+    QTest::newRow("root") << "/"
+                          << "/"
+                          << "/";
+    QTest::newRow("bare name") << "b.html"
+                               << "b.html"
+                               << "";
 }
 
 void tst_platform::removeBackslashAndFilePath()
