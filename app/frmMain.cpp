@@ -1,7 +1,12 @@
 #include "app/frmMain.h"
 
+#include "history/CHistory.h"
+#include "history/StoredInputs.h"
 #include "platform/AppIdentity.h"
 #include "platform/GeneralFunctions.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
+#include "platform/SettingsStore.h"
 #include "platform/UserInterface.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
@@ -196,6 +201,61 @@ void frmMain::buildControls()
     for (QLineEdit *edit : buddies)
         connect(edit, &QLineEdit::textChanged, this, [this] { RefreshControlStates(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+
+    const std::array<std::pair<QPushButton *, QLineEdit *>, 5> historyButtons{{
+        {cmdEMailHistory, txtEMail},
+        {cmdCreateFolderInHistory, txtCreateFolderIn},
+        {cmdFolderNameHistory, txtFolderName},
+        {cmdFileNameHistory, txtFileName},
+        {cmdGroupNameHistory, txtGroupName},
+    }};
+    const std::array<std::unique_ptr<CHistory> frmMain::*, 5> histories{
+        &frmMain::EMailHistory, &frmMain::CreateFolderInHistory, &frmMain::FolderNameHistory,
+        &frmMain::FileNameHistory, &frmMain::GroupNameHistory};
+    for (std::size_t i = 0; i < historyButtons.size(); ++i) {
+        auto [button, field] = historyButtons[i];
+        auto history = histories[i];
+        connect(button, &QPushButton::clicked, this, [this, field, history] {
+            guarded([&] { (this->*history)->ShowHistoryDialog(field); });
+        });
+    }
+}
+
+namespace {
+
+struct HistoryFile
+{
+    std::unique_ptr<CHistory> frmMain::*member;
+    const char *fileName;
+};
+
+// Load and unload go through the histories in this order.
+const std::array<HistoryFile, 5> kHistoryFiles{{
+    {&frmMain::EMailHistory, "E-Mail History.DAT"},
+    {&frmMain::FolderNameHistory, "Folder Name History.DAT"},
+    {&frmMain::CreateFolderInHistory, "Create Folder In History.DAT"},
+    {&frmMain::FileNameHistory, "File Name History.DAT"},
+    {&frmMain::GroupNameHistory, "Group Name History.DAT"},
+}};
+
+} // namespace
+
+MessageBoxes frmMain::boxes() const
+{
+    return MessageBoxes(m_ui, const_cast<frmMain *>(this));
+}
+
+void frmMain::guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const PlatformError &error) {
+        boxes().error(QStringLiteral("The command stopped because of an error."), error.detail(),
+                      MsgStyle::Critical);
+    } catch (const std::exception &error) {
+        boxes().error(QStringLiteral("The command stopped because of an error."),
+                      QString::fromLocal8Bit(error.what()), MsgStyle::Critical);
+    }
 }
 
 void frmMain::Form_Load()
@@ -203,8 +263,15 @@ void frmMain::Form_Load()
     txCenterFormEx(this);
     if (!txIsInIDE())
         txSetWindowResIconAll(this, QStringLiteral("A_MAIN"));
+    LoadSettings();
     ToolbarMarkForm(this);
     RefreshControlStates();
+    for (const HistoryFile &file : kHistoryFiles) {
+        auto &history = this->*file.member;
+        history = std::make_unique<CHistory>(m_ui, this);
+        history->InitFileName(QString(), QString::fromUtf8(file.fileName));
+        history->LoadHistory();
+    }
 }
 
 void frmMain::Form_Unload()
@@ -212,7 +279,50 @@ void frmMain::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    for (const HistoryFile &file : kHistoryFiles) {
+        auto &history = this->*file.member;
+        history->SaveHistory();
+        history.reset();
+    }
     ToolbarUnMarkForm(this);
+    SaveSettings();
+}
+
+void frmMain::LoadSettings()
+{
+    const SettingsStore store;
+    const StoredInputs inputs = readStoredInputs(store);
+    txtEMail->setText(inputs.EMail);
+    txtPassword->setText(inputs.Password);
+    txtCreateFolderIn->setText(inputs.CreateFolderIn);
+    txtFolderName->setText(inputs.FolderName);
+    txtFileName->setText(inputs.FileName);
+    txtGroupName->setText(inputs.GroupName);
+    SelectOptionByIndex(createWhatOptions(), inputs.SaveWhatIndex);
+}
+
+void frmMain::SaveSettings()
+{
+    const StoredInputs inputs{txtEMail->text(),
+                              txtPassword->text(),
+                              txtCreateFolderIn->text(),
+                              txtFolderName->text(),
+                              txtFileName->text(),
+                              txtGroupName->text(),
+                              SelectedOptionIndex(createWhatOptions())};
+    // Losing what the user typed must never go unnoticed: say so, and let them retry
+    // after freeing the file.
+    for (;;) {
+        try {
+            SettingsStore store;
+            writeStoredInputs(store, inputs);
+            return;
+        } catch (const PlatformError &error) {
+            if (boxes().error(QStringLiteral("Can't save settings."), error.detail(),
+                              MsgStyle::Critical | MsgStyle::RetryCancel) != MsgResult::Retry)
+                return;
+        }
+    }
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

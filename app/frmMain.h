@@ -3,6 +3,11 @@
 #include <QList>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <memory>
+
+class CHistory;
+class MessageBoxes;
 
 class IUserInterface;
 class QFrame;
@@ -25,6 +30,13 @@ public:
 
     void RefreshControlStates();
     QList<QRadioButton *> createWhatOptions() const;
+
+    // The five field histories, alive from the load to the unload.
+    std::unique_ptr<CHistory> EMailHistory;
+    std::unique_ptr<CHistory> FolderNameHistory;
+    std::unique_ptr<CHistory> CreateFolderInHistory;
+    std::unique_ptr<CHistory> FileNameHistory;
+    std::unique_ptr<CHistory> GroupNameHistory;
 
     // Controls, named as the window's design names them.
     std::array<QLabel *, 6> lblTag{};
@@ -55,6 +67,11 @@ private:
     void buildControls();
     void Form_Load();
     void Form_Unload();
+    void LoadSettings();
+    void SaveSettings();
+    // Runs a slot's work; an error that escapes it is shown, never passed to Qt.
+    void guarded(const std::function<void()> &work);
+    MessageBoxes boxes() const;
     bool handleKey(QWidget *target, class QKeyEvent *key);
     void cmdCancel_Click();
     bool createRuleHolds(bool folder) const;
