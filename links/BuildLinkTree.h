@@ -1,0 +1,14 @@
+#pragma once
+
+#include "links/CLinkGroup.h"
+#include "service/CTumblelog.h"
+
+#include <QString>
+#include <vector>
+
+// The root group titled groupName: one sub-group per blog, in list order, then the
+// account-wide links. serviceBase is the service's base URL (scheme and host), e.g.
+// "https://www.tumblr.com"; one trailing "/" is dropped. Blog values go into the
+// targets unchanged.
+CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &groupName,
+                         const QString &serviceBase);

@@ -1,0 +1,329 @@
+#include "ScriptedUserInterface.h"
+#include "TestMain.h"
+
+#include "links/BuildLinkTree.h"
+#include "platform/AppIdentity.h"
+#include "platform/MessageBoxes.h"
+#include "writers/BookmarkWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(CLinkGroup)
+
+namespace {
+
+const QString savedText = QStringLiteral(
+    "HTML file with links was created. Now you can import in in your browser favorites. "
+    "Check browser's help to know how to do it.\r\n\r\nOpen this file?");
+const QString saveFailedText = QStringLiteral("Can't save HTML file.");
+const QString openFailedText = QStringLiteral("Can't open file. Find it and open manually.");
+
+// Two blogs whose titles and URLs need escaping, with non-ASCII text in two scripts.
+CLinkGroup smallTree()
+{
+    const std::vector<CTumblelog> blogs{
+        {"Cats & <Dogs>", true, "cats", "http://cats.example/?a=1&b=\"2\"", false, ""},
+        {"Блог 日本語", false, "nihon", "http://nihon.example/", false, ""},
+    };
+    return BuildLinkTree(blogs, "Tumblr > Ссылки", "https://www.tumblr.com");
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The tree as the reader script prints it, built from the input rather than the output.
+QJsonObject expectedJson(const CLinkGroup &group, bool top = false)
+{
+    QJsonArray folders;
+    for (const CLinkGroup &sub : group.SubGroups) {
+        if (!sub.Links.empty() || !sub.SubGroups.empty())
+            folders.append(expectedJson(sub));
+    }
+    QJsonArray links;
+    for (const CLink &link : group.Links)
+        links.append(QJsonObject{{"title", link.Title}, {"href", link.URL}});
+    QJsonObject folder{{"folders", folders}, {"links", links}};
+    if (!top)
+        folder.insert("title", group.Title);
+    return folder;
+}
+
+struct Writer
+{
+    ScriptedUserInterface ui;
+    MessageBoxes boxes{ui, nullptr};
+    QStringList paths; // what each read of the file name field returns, the last one repeats
+    int reads = 0;
+
+    void write(const CLinkGroup &root)
+    {
+        WriteBookmarkFile(
+            root, [this] { return paths.at(qMin(reads++, int(paths.size()) - 1)); }, boxes);
+    }
+};
+
+} // namespace
+
+class tst_writers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void goldenFile();
+    void readBackAsBrowser();
+    void emptyRoot();
+    void group_data();
+    void group();
+    void readOnlyTargetRetryThenCancel();
+    void unwritablePath_data();
+    void unwritablePath();
+    void retryReadsPathAgain();
+    void openStep_data();
+    void openStep();
+    void pathWithoutExtension();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_writers::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_writers::goldenFile()
+{
+    const QString path = m_dir.filePath("golden.html");
+    Writer w;
+    w.paths = {path};
+    w.write(smallTree());
+
+    const QByteArray golden =
+        readFile(QStringLiteral(LW_SOURCE_DIR "/tests/writers/golden/bookmarks.html"));
+    QVERIFY(!golden.isEmpty());
+    QCOMPARE(readFile(path), golden);
+
+    QCOMPARE(w.ui.records.size(), 1);
+    const auto &box = w.ui.records.first();
+    QCOMPARE(box.caption, appIdentity().Title);
+    QCOMPARE(box.text, path + "\r\n\r\n" + savedText);
+    QCOMPARE(box.style, 65);
+    QCOMPARE(w.reads, 1);
+}
+
+void tst_writers::readBackAsBrowser()
+{
+    const CLinkGroup root = smallTree();
+    const QString path = m_dir.filePath("readback.html");
+    Writer w;
+    w.paths = {path};
+    w.write(root);
+
+    QProcess python;
+    python.start(QStringLiteral(LW_PYTHON),
+                 {QStringLiteral(LW_SOURCE_DIR "/tests/writers/read_bookmarks.py"), path});
+    QVERIFY(python.waitForFinished(30000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    QJsonParseError error;
+    const QJsonDocument read = QJsonDocument::fromJson(python.readAllStandardOutput(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+
+    const QJsonObject expected{{"folders", QJsonArray{expectedJson(root)}},
+                               {"links", QJsonArray{}}};
+    QCOMPARE(read.object(), expected);
+}
+
+void tst_writers::emptyRoot()
+{
+    const QString expected =
+        QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+                       "<!-- This is an automatically generated file.\r\n"
+                       "     It will be read and overwritten.\r\n"
+                       "     DO NOT EDIT! -->\r\n"
+                       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                       "charset=UTF-8\">\r\n"
+                       "<TITLE>Bookmarks</TITLE>\r\n"
+                       "<H1>Bookmarks</H1>\r\n"
+                       "\r\n"
+                       "<DL><p>\r\n"
+                       "\r\n"
+                       "</DL><p>\r\n");
+    QCOMPARE(BuildBookmarkDocument(CLinkGroup{"Unused", {}, {}}), expected);
+    QCOMPARE(BuildBookmarkHeader(), expected.left(expected.indexOf("\r\n\r\n") + 2));
+}
+
+void tst_writers::group_data()
+{
+    QTest::addColumn<CLinkGroup>("group");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty group") << CLinkGroup{"Nothing", {}, {}} << 1 << QString();
+
+    QTest::newRow("empty sub-group leaves an empty line")
+        << CLinkGroup{"R", {}, {CLinkGroup{"E", {}, {}}}} << 1
+        << "    <DT><H3>R</H3>\r\n    <DL><p>\r\n\r\n    </DL><p>";
+
+    QTest::newRow("depth 3, sub-groups before links")
+        << CLinkGroup{"G", {{"L", "u"}}, {CLinkGroup{"S", {{"M", "v"}}, {}}}} << 3
+        << "            <DT><H3>G</H3>\r\n"
+           "            <DL><p>\r\n"
+           "                <DT><H3>S</H3>\r\n"
+           "                <DL><p>\r\n"
+           "                    <DT><A HREF=\"v\">M</A>\r\n"
+           "                </DL><p>\r\n"
+           "                <DT><A HREF=\"u\">L</A>\r\n"
+           "            </DL><p>";
+
+    QTest::newRow("only the four escapes")
+        << CLinkGroup{"a&b<c>d\"e'f", {{"'é' & 😀", "http://x/?q=\"<>&'#%20"}}, {}} << 1
+        << "    <DT><H3>a&amp;b&lt;c&gt;d&quot;e'f</H3>\r\n"
+           "    <DL><p>\r\n"
+           "        <DT><A HREF=\"http://x/?q=&quot;&lt;&gt;&amp;'#%20\">'é' &amp; 😀</A>\r\n"
+           "    </DL><p>";
+
+    const QString controls = QString::fromUtf16(u"a\tb\r\nc\x01\x1f\x7f") + QChar(0) + "d";
+    QTest::newRow("control characters become spaces")
+        << CLinkGroup{controls, {{controls, "http://x/\r\n<DT>"}}, {}} << 1
+        << "    <DT><H3>a b  c    d</H3>\r\n"
+           "    <DL><p>\r\n"
+           "        <DT><A HREF=\"http://x/  &lt;DT&gt;\">a b  c    d</A>\r\n"
+           "    </DL><p>";
+}
+
+void tst_writers::group()
+{
+    QFETCH(CLinkGroup, group);
+    QFETCH(int, depth);
+    QFETCH(QString, expected);
+    QCOMPARE(BuildBookmarkGroup(group, depth), expected);
+}
+
+void tst_writers::readOnlyTargetRetryThenCancel()
+{
+    const QString path = m_dir.filePath("readonly.html");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old bookmarks");
+    }
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    Writer w;
+    w.paths = {path};
+    w.ui.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
+    w.write(smallTree());
+
+    QCOMPARE(w.ui.records.size(), 2);
+    for (const auto &box : w.ui.records) {
+        QCOMPARE(box.kind, "message");
+        QCOMPARE(box.caption, appIdentity().Title);
+        QCOMPARE(box.text, path + "\r\n\r\n" + saveFailedText);
+        QCOMPARE(box.style, 21);
+        QVERIFY(box.detail.contains("read-only"));
+    }
+    QCOMPARE(w.reads, 2);
+    QCOMPARE(readFile(path), QByteArray("old bookmarks"));
+    QCOMPARE(QDir(m_dir.path()).entryList({"readonly*"}, QDir::Files | QDir::Hidden),
+             QStringList{"readonly.html"});
+}
+
+void tst_writers::unwritablePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing folder") << m_dir.filePath("missing/sub/file.html");
+    QTest::newRow("a folder") << m_dir.path();
+    QTest::newRow("empty") << QString();
+}
+
+void tst_writers::unwritablePath()
+{
+    QFETCH(QString, path);
+    Writer w;
+    w.paths = {path};
+    w.write(smallTree());
+
+    QCOMPARE(w.ui.records.size(), 1); // the scripted user cancels
+    QCOMPARE(w.ui.records.first().text, path + "\r\n\r\n" + saveFailedText);
+    QCOMPARE(w.ui.records.first().style, 21);
+    QVERIFY(!w.ui.records.first().detail.isEmpty());
+    QVERIFY(!QDir(m_dir.filePath("missing")).exists());
+}
+
+void tst_writers::retryReadsPathAgain()
+{
+    const QString bad = m_dir.filePath("nowhere/file.html");
+    const QString good = m_dir.filePath("retried.html");
+    Writer w;
+    w.paths = {bad, good};
+    w.ui.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
+    w.write(smallTree());
+
+    QCOMPARE(w.ui.messageTexts(),
+             (QStringList{bad + "\r\n\r\n" + saveFailedText, good + "\r\n\r\n" + savedText}));
+    QCOMPARE(readFile(good), BuildBookmarkDocument(smallTree()).toUtf8());
+}
+
+void tst_writers::openStep_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("openSucceeds");
+    QTest::addColumn<QStringList>("expectedKinds");
+    QTest::newRow("opened") << MsgResult::Ok << true << QStringList{"message", "open"};
+    QTest::newRow("cannot open") << MsgResult::Ok << false
+                                 << QStringList{"message", "open", "message"};
+    QTest::newRow("declined") << MsgResult::Cancel << true << QStringList{"message"};
+}
+
+void tst_writers::openStep()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, openSucceeds);
+    QFETCH(QStringList, expectedKinds);
+
+    const QString written = m_dir.filePath("open.html");
+    const QString reread = m_dir.filePath("open-again.html"); // the field as read for opening
+    Writer w;
+    w.paths = {written, reread};
+    w.ui.messageAnswers = {answer};
+    w.ui.openSucceeds = openSucceeds;
+    w.write(smallTree());
+
+    QStringList kinds;
+    for (const auto &record : w.ui.records)
+        kinds << record.kind;
+    QCOMPARE(kinds, expectedKinds);
+    QCOMPARE(w.ui.records.at(0).text, written + "\r\n\r\n" + savedText);
+    if (kinds.size() > 1)
+        QCOMPARE(w.ui.records.at(1).extra, reread);
+    if (kinds.size() > 2) {
+        QCOMPARE(w.ui.records.at(2).text, reread + "\r\n\r\n" + openFailedText);
+        QCOMPARE(w.ui.records.at(2).style, 16);
+        QCOMPARE(w.ui.records.at(2).caption, appIdentity().Title);
+    }
+}
+
+void tst_writers::pathWithoutExtension()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bookmarks");
+    Writer w;
+    w.paths = {path};
+    w.write(smallTree());
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bookmarks"});
+    QCOMPARE(readFile(path), BuildBookmarkDocument(smallTree()).toUtf8());
+}
+
+LW_TEST_MAIN(tst_writers)
+#include "tst_writers.moc"
