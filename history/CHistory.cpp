@@ -1,0 +1,184 @@
+#include "history/CHistory.h"
+
+#include "history/frmHistory.h"
+#include "platform/AppIdentity.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
+#include "platform/TextFile.h"
+#include "platform/UserInterface.h"
+#include "platform/txSupport.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+const QString kNotDefined = QStringLiteral("History file not defined.");
+const QString kCantLoad = QStringLiteral("Can't load history.");
+const QString kCantSave = QStringLiteral("Can't save history.");
+const QString kEmpty = QStringLiteral("History empty.");
+
+// A history is a few lines typed by hand; anything this large is not one of ours.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
+QString properCase(const QString &text)
+{
+    QString result = text;
+    bool wordStart = true;
+    for (QChar &c : result) {
+        if (c.isSpace()) {
+            wordStart = true;
+            continue;
+        }
+        c = wordStart ? c.toUpper() : c.toLower();
+        wordStart = false;
+    }
+    return result;
+}
+
+QByteArray readHistoryFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() && !info.isFile())
+        throw PlatformError(
+            QStringLiteral("Cannot read \"%1\": it is not a regular file").arg(path));
+    if (info.isFile() && info.size() > kMaxFileSize)
+        throw PlatformError(
+            QStringLiteral("Cannot read \"%1\": the file is larger than 16 MiB").arg(path));
+    QByteArray data = TextFile::readAll(path);
+    if (data.size() > kMaxFileSize) // it grew while we looked
+        throw PlatformError(
+            QStringLiteral("Cannot read \"%1\": the file is larger than 16 MiB").arg(path));
+    return data;
+}
+
+} // namespace
+
+CHistory::CHistory(IUserInterface &ui, QWidget *owner) : m_ui(ui), m_owner(owner) {}
+
+QString CHistory::defaultFolder()
+{
+    QString title = appIdentity().Title;
+    title.remove(QStringLiteral("Tarvix - "), Qt::CaseInsensitive);
+    const QString vendor =
+        txBuildFileName(txGetSpecialFolder(CSIDL_APPDATA), QStringLiteral("Corvantis"));
+    return txBuildFileName(vendor, properCase(title));
+}
+
+void CHistory::InitFileName(QString DataPath, QString OnlyFileName)
+{
+    if (DataPath.isEmpty())
+        DataPath = defaultFolder();
+    txCreateComplexDirectory(DataPath); // a failure shows up at load or save
+    m_fileName = txBuildFileName(DataPath, OnlyFileName);
+}
+
+void CHistory::LoadHistory()
+{
+    const MessageBoxes boxes(m_ui, m_owner);
+    if (m_fileName.isEmpty()) {
+        boxes.plain(kNotDefined, MsgStyle::Critical | MsgStyle::OkOnly);
+        return;
+    }
+    m_entries.clear();
+    try {
+        // A folder in the file's place exists but is no file: that is a failure to report.
+        if (!txIsFileOrDirectoryExist(m_fileName))
+            return;
+        const QString text = QString::fromUtf8(readHistoryFile(m_fileName));
+        const QStringList pieces = text.split(QChar(u'\0'));
+        for (const QString &piece : pieces) {
+            const QString entry = txTrimEx(piece);
+            if (!entry.isEmpty())
+                m_entries.append(entry);
+        }
+    } catch (const PlatformError &e) {
+        boxes.error(kCantLoad, e.detail(), MsgStyle::Critical | MsgStyle::OkOnly);
+    } catch (const std::exception &e) {
+        boxes.error(kCantLoad, QString::fromLocal8Bit(e.what()),
+                    MsgStyle::Critical | MsgStyle::OkOnly);
+    }
+}
+
+void CHistory::SaveHistory()
+{
+    const MessageBoxes boxes(m_ui, m_owner);
+    if (m_fileName.isEmpty()) {
+        boxes.plain(kNotDefined, MsgStyle::Critical | MsgStyle::OkOnly);
+        return;
+    }
+    try {
+        // Owner only: the e-mail history holds addresses.
+        TextFile::writeAll(m_fileName, m_entries.join(QChar(u'\0')).toUtf8(),
+                           TextFile::Access::OwnerOnly);
+    } catch (const PlatformError &e) {
+        boxes.error(kCantSave, e.detail(), MsgStyle::Critical | MsgStyle::OkOnly);
+    } catch (const std::exception &e) {
+        boxes.error(kCantSave, QString::fromLocal8Bit(e.what()),
+                    MsgStyle::Critical | MsgStyle::OkOnly);
+    }
+}
+
+void CHistory::FillListBox(QListWidget *LB) const
+{
+    if (!LB)
+        return;
+    LB->addItems(m_entries);
+    if (LB->count() > 0)
+        LB->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+}
+
+void CHistory::FillComboBox(QComboBox *LB) const
+{
+    if (!LB)
+        return;
+    LB->addItems(m_entries);
+    if (LB->count() > 0)
+        LB->setCurrentIndex(0);
+}
+
+void CHistory::Add(const QString &Text)
+{
+    const QString entry = txTrimEx(Text);
+    if (entry.isEmpty())
+        return;
+    for (const QString &existing : std::as_const(m_entries)) {
+        if (existing.compare(entry, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    m_entries.append(entry);
+}
+
+QString CHistory::Item(int Index) const
+{
+    if (Index < 0 || Index >= m_entries.size())
+        throw PlatformError(QStringLiteral("History index %1 is out of range (%2 entries).")
+                                .arg(Index)
+                                .arg(m_entries.size()));
+    return m_entries.at(Index);
+}
+
+bool CHistory::ShowHistoryDialog(QLineEdit *TextBox)
+{
+    if (m_entries.isEmpty()) {
+        MessageBoxes(m_ui, m_owner).plain(kEmpty, MsgStyle::Information | MsgStyle::OkOnly);
+        return false;
+    }
+    // Built anew for every opening, without an owner, and unloaded on the way out.
+    frmHistory dialog;
+    FillListBox(dialog.lstHistory);
+    dialog.exec();
+    if (!dialog.Ok)
+        return false;
+    const QList<QListWidgetItem *> selected = dialog.lstHistory->selectedItems();
+    const QString picked = selected.isEmpty() ? QString() : selected.first()->text();
+    if (TextBox) {
+        // Cleared first, so picking the text already there still signals a change.
+        TextBox->setText(QString());
+        TextBox->setText(picked);
+        TextBox->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}

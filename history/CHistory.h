@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class IUserInterface;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+// The earlier values of one input field, oldest first, without case-insensitive
+// duplicates, kept in a ".DAT" file of their own: the entries joined by NUL, UTF-8.
+class CHistory
+{
+public:
+    explicit CHistory(IUserInterface &ui, QWidget *owner = nullptr);
+
+    // An empty DataPath means the program's history folder; the folder is created.
+    void InitFileName(QString DataPath, QString OnlyFileName);
+    QString FileName() const { return m_fileName; }
+
+    void LoadHistory();
+    void SaveHistory();
+
+    // Append the entries after the items already there, then select the first item.
+    void FillListBox(QListWidget *LB) const;
+    void FillComboBox(QComboBox *LB) const;
+
+    int Count() const { return static_cast<int>(m_entries.size()); }
+    void Add(const QString &Text);
+    // Throws PlatformError for an index outside 0 .. Count() - 1.
+    QString Item(int Index) const;
+
+    // Lets the user pick an entry for TextBox; true when the field received one.
+    bool ShowHistoryDialog(QLineEdit *TextBox);
+
+    // The history folder below the user's application-data folder.
+    static QString defaultFolder();
+
+private:
+    IUserInterface &m_ui;
+    QWidget *m_owner;
+    QStringList m_entries;
+    QString m_fileName;
+};

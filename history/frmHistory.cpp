@@ -1,0 +1,102 @@
+#include "history/frmHistory.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/modRibbolt.h"
+#include "platform/txSupport.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+frmHistory::frmHistory(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmHistory"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(programFont());
+    setFixedSize(401, 253);
+
+    shpBack = new QFrame(this);
+    shpBack->setObjectName(QStringLiteral("shpBack"));
+    shpBack->setGeometry(-4, -8, 149, 265);
+    shpBack->setFrameShape(QFrame::NoFrame);
+    shpBack->setAutoFillBackground(true);
+    QPalette backPalette = shpBack->palette();
+    backPalette.setColor(QPalette::Window, palette().color(QPalette::Midlight));
+    shpBack->setPalette(backPalette);
+    shpBack->setFocusPolicy(Qt::NoFocus);
+    shpBack->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    lstHistory = new QListWidget(this);
+    lstHistory->setObjectName(QStringLiteral("lstHistory"));
+    lstHistory->setGeometry(8, 8, 385, 200);
+    lstHistory->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstHistory->setAccessibleName(QStringLiteral("History"));
+
+    cmdOk = new QPushButton(QStringLiteral("Ok"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setGeometry(200, 216, 93, 29);
+    cmdOk->setAccessibleName(QStringLiteral("Ok"));
+    cmdOk->setDefault(true);
+
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(300, 216, 93, 29);
+    cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
+
+    shpBack->lower();
+    setTabOrder(lstHistory, cmdOk);
+    setTabOrder(cmdOk, cmdCancel);
+    lstHistory->setFocus();
+
+    connect(cmdOk, &QPushButton::clicked, this, &frmHistory::cmdOk_Click);
+    // Esc lands in reject() as well, through QDialog.
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lstHistory, &QListWidget::itemDoubleClicked, cmdOk, &QPushButton::click);
+
+    // Load handling: centre, drop the icon, register with the toolbar, build the caption.
+    txCenterFormEx(this);
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    setWindowIcon(QIcon(blank)); // an empty QIcon would fall back to the program's icon
+    ToolbarMarkForm(this);
+    QString app = appIdentity().Title;
+    app.remove(QStringLiteral("Tarvix - "), Qt::CaseSensitive);
+    QString caption = QStringLiteral("<App> :: History");
+    caption.replace(QStringLiteral("<App>"), app, Qt::CaseSensitive);
+    setWindowTitle(caption);
+}
+
+frmHistory::~frmHistory()
+{
+    ToolbarUnMarkForm(this);
+}
+
+void frmHistory::cmdOk_Click()
+{
+    Ok = true;
+    accept();
+}
+
+void frmHistory::closeEvent(QCloseEvent *event)
+{
+    // A close from outside only hides the dialog, as Cancel does; the owner destroys it.
+    event->ignore();
+    reject();
+}
+
+void frmHistory::paintEvent(QPaintEvent *event)
+{
+    // A quiet wash from the window colour towards the base colour.
+    QPainter painter(this);
+    QLinearGradient wash(0, 0, 0, height());
+    wash.setColorAt(0, palette().color(QPalette::Window));
+    wash.setColorAt(1, palette().color(QPalette::Window).lighter(108));
+    painter.fillRect(rect(), wash);
+    txPaintDesktop2(this);
+    QDialog::paintEvent(event);
+}

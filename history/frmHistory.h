@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QListWidget;
+class QPushButton;
+
+// The pick dialog for one field's history. Ok and Cancel only hide it; the owner reads
+// Ok and the selected entry, then destroys it.
+class frmHistory : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmHistory(QWidget *parent = nullptr);
+    ~frmHistory() override;
+
+    bool Ok = false;
+
+    QFrame *shpBack = nullptr;
+    QListWidget *lstHistory = nullptr;
+    QPushButton *cmdOk = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void cmdOk_Click();
+};

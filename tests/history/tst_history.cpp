@@ -1,0 +1,519 @@
+#include "ScriptedUserInterface.h"
+#include "TestMain.h"
+
+#include "history/CHistory.h"
+#include "history/frmHistory.h"
+#include "platform/PlatformError.h"
+#include "platform/TextFile.h"
+#include "platform/txSupport.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int unixMode(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList entriesOf(const CHistory &history)
+{
+    QStringList entries;
+    for (int i = 0; i < history.Count(); ++i)
+        entries << history.Item(i);
+    return entries;
+}
+
+// Waits for the history dialog to be shown modally, then lets the action drive it. A
+// dialog the action leaves open is cancelled later, so a fault cannot hang the test. The
+// polling stops with its context, so it cannot reach into a later test.
+void whenDialogShown(QObject *context, std::function<void(frmHistory *)> action,
+                     int triesLeft = 300)
+{
+    QTimer::singleShot(10, context, [context, action, triesLeft] {
+        auto *dialog = qobject_cast<frmHistory *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            action(dialog);
+            QTimer::singleShot(3000, dialog, [dialog] {
+                if (dialog->isVisible()) {
+                    qWarning("history dialog left open");
+                    dialog->reject();
+                }
+            });
+            return;
+        }
+        if (triesLeft > 0)
+            whenDialogShown(context, action, triesLeft - 1);
+    });
+}
+
+// The widgets that Tab visits, in order, starting at the first.
+QList<QWidget *> tabChain(QWidget *first)
+{
+    QList<QWidget *> chain;
+    QWidget *w = first;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w && w != first);
+    return chain;
+}
+
+} // namespace
+
+class tst_history : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void fileFormat_data();
+    void fileFormat();
+    void missingFileAndUndefinedName();
+    void defaultFolder();
+    void loadFailures_data();
+    void loadFailures();
+    void saveFailures_data();
+    void saveFailures();
+    void add_data();
+    void add();
+    void itemAndFill();
+
+    void dialogLayout();
+    void emptyHistoryShowsNote();
+    void pick_data();
+    void pick();
+    void sameEntryStillSignalsChange();
+    void secondOpeningStartsAfresh();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedUserInterface m_ui;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+};
+
+void tst_history::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_ui.clear();
+}
+
+void tst_history::fileFormat_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("empty") << QByteArray() << QStringList() << QByteArray();
+    QTest::newRow("one") << QByteArray("only") << QStringList{"only"} << QByteArray("only");
+    QTest::newRow("a b c") << QByteArray("a\0b\0c", 5) << QStringList{"a", "b", "c"}
+                           << QByteArray("a\0b\0c", 5);
+    QTest::newRow("blanks, empty piece, trailing NUL")
+        << QByteArray("  x  \0\0y\0", 9) << QStringList{"x", "y"} << QByteArray("x\0y", 3);
+    QTest::newRow("leading NUL and line ends")
+        << QByteArray("\0\r\na\r\n\0\tb c\t", 12) << QStringList{"a", "b c"}
+        << QByteArray("a\0b c", 5);
+    QTest::newRow("duplicates load as they are")
+        << QByteArray("dup\0DUP\0dup", 11) << QStringList{"dup", "DUP", "dup"}
+        << QByteArray("dup\0DUP\0dup", 11);
+    QTest::newRow("UTF-8") << QByteArray("\xC3\x84"
+                                         "bc\0\xE6\x97\xA5\0\xF0\x9F\x98\x80",
+                                         13)
+                           << QStringList{"Äbc", "日", "😀"}
+                           << QByteArray("\xC3\x84"
+                                         "bc\0\xE6\x97\xA5\0\xF0\x9F\x98\x80",
+                                         13);
+}
+
+void tst_history::fileFormat()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, saved);
+    CHistory history(m_ui);
+    history.InitFileName(m_dir->path(), QStringLiteral("Test History.DAT"));
+    QCOMPARE(history.FileName(), path(QStringLiteral("Test History.DAT")));
+    putFile(history.FileName(), onDisk);
+
+    history.Add(QStringLiteral("replaced by the load"));
+    history.LoadHistory();
+    QCOMPARE(entriesOf(history), entries);
+    history.SaveHistory();
+    QCOMPARE(fileBytes(history.FileName()), saved);
+    QCOMPARE(unixMode(history.FileName()), 0600);
+    QVERIFY(m_ui.records.isEmpty());
+
+    CHistory again(m_ui);
+    again.InitFileName(m_dir->path(), QStringLiteral("Test History.DAT"));
+    again.LoadHistory();
+    QCOMPARE(entriesOf(again), entries);
+}
+
+void tst_history::missingFileAndUndefinedName()
+{
+    CHistory history(m_ui);
+    history.Add(QStringLiteral("kept"));
+    history.LoadHistory();
+    history.SaveHistory();
+    QCOMPARE(m_ui.messageTexts(),
+             QStringList({"History file not defined.", "History file not defined."}));
+    for (const auto &record : m_ui.messages()) {
+        QCOMPARE(record.style, 16);
+        QCOMPARE(record.caption, QStringLiteral("Tarvix - Linkwright"));
+        QVERIFY(record.detail.isEmpty());
+    }
+    QCOMPARE(entriesOf(history), QStringList{"kept"});
+
+    m_ui.clear();
+    history.InitFileName(m_dir->path(), QStringLiteral("missing.DAT"));
+    history.LoadHistory();
+    QCOMPARE(history.Count(), 0);
+    QVERIFY(m_ui.records.isEmpty());
+    QVERIFY(!QFileInfo::exists(history.FileName()));
+}
+
+void tst_history::defaultFolder()
+{
+    CHistory history(m_ui);
+    history.InitFileName(QString(), QStringLiteral("E-Mail History.DAT"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/Corvantis/Linkwright");
+    QCOMPARE(history.FileName(), folder + QStringLiteral("/E-Mail History.DAT"));
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void tst_history::loadFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("unreadable") << "unreadable";
+    QTest::newRow("read error") << "read error";
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("over 16 MiB") << "huge";
+}
+
+void tst_history::loadFailures()
+{
+    QFETCH(QString, kind);
+    const QString file = path(QStringLiteral("bad.DAT"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    } else if (kind == QLatin1String("unreadable")) {
+        putFile(file, QByteArray("a\0b", 3));
+        QFile::setPermissions(file, {});
+        if (::access(QFile::encodeName(file).constData(), R_OK) == 0)
+            QSKIP("this user can read any file");
+    } else if (kind == QLatin1String("read error")) {
+        // Reading a process's own memory at offset 0 fails with EIO, even for root.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else {
+        QFile huge(file);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(17 * 1024 * 1024)); // sparse: costs no disk
+    }
+
+    CHistory history(m_ui);
+    history.InitFileName(m_dir->path(), QStringLiteral("bad.DAT"));
+    history.Add(QStringLiteral("old"));
+    history.LoadHistory();
+    QCOMPARE(history.Count(), 0);
+    QCOMPARE(m_ui.messageTexts(), QStringList{"Can't load history."});
+    const auto box = m_ui.messages().first();
+    QCOMPARE(box.style, 16);
+    QCOMPARE(box.caption, QStringLiteral("Tarvix - Linkwright"));
+    QVERIFY2(box.detail.contains(file), qPrintable(box.detail));
+}
+
+void tst_history::saveFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder in the file's place") << "folder";
+    QTest::newRow("folder gone") << "gone";
+}
+
+void tst_history::saveFailures()
+{
+    QFETCH(QString, kind);
+    CHistory history(m_ui);
+    const QString folder = path(QStringLiteral("sub"));
+    history.InitFileName(folder, QStringLiteral("h.DAT"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(history.FileName()));
+    else
+        QVERIFY(QDir(folder).removeRecursively());
+    history.Add(QStringLiteral("a"));
+    history.SaveHistory();
+    QCOMPARE(m_ui.messageTexts(), QStringList{"Can't save history."});
+    QCOMPARE(m_ui.messages().first().style, 16);
+    QVERIFY(!m_ui.messages().first().detail.isEmpty());
+    QCOMPARE(entriesOf(history), QStringList{"a"});
+}
+
+void tst_history::add_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("trim") << QByteArray() << QStringList{"  bar \t"} << QStringList{"bar"};
+    QTest::newRow("blanks only") << QByteArray() << QStringList{"   ", "\t", ""} << QStringList();
+    QTest::newRow("case duplicate keeps the old case")
+        << QByteArray("foo") << QStringList{"Foo", " FOO "} << QStringList{"foo"};
+    QTest::newRow("non-ASCII case duplicate")
+        << QByteArray("\xC3\xA4"
+                      "bc \xD0\xBF\xD0\xB0")
+        << QStringList{"ÄBC ПА", "äbc па"} << QStringList{"äbc па"};
+    QTest::newRow("order: old values stay, new ones go last")
+        << QByteArray("a\0b", 3) << QStringList{"a", "c", "b", "d"}
+        << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("duplicates from the file")
+        << QByteArray("dup\0dup", 7) << QStringList{"DUP"} << QStringList{"dup", "dup"};
+}
+
+void tst_history::add()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, expected);
+    putFile(path(QStringLiteral("h.DAT")), onDisk);
+    CHistory history(m_ui);
+    history.InitFileName(m_dir->path(), QStringLiteral("h.DAT"));
+    history.LoadHistory();
+    for (const QString &text : added)
+        history.Add(text);
+    QCOMPARE(entriesOf(history), expected);
+}
+
+void tst_history::itemAndFill()
+{
+    CHistory history(m_ui);
+    for (const char *text : {"first", "second", "third"})
+        history.Add(QString::fromLatin1(text));
+    QCOMPARE(history.Item(0), QStringLiteral("first"));
+    QCOMPARE(history.Item(history.Count() - 1), QStringLiteral("third"));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, history.Item(history.Count()));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, history.Item(-1));
+
+    QListWidget list;
+    list.addItem(QStringLiteral("already there"));
+    history.FillListBox(&list);
+    QCOMPARE(list.count(), 4);
+    QCOMPARE(list.item(1)->text(), QStringLiteral("first"));
+    QCOMPARE(list.item(3)->text(), QStringLiteral("third"));
+    QCOMPARE(list.selectedItems().size(), 1);
+    QCOMPARE(list.selectedItems().first(), list.item(0));
+
+    QComboBox combo;
+    combo.addItem(QStringLiteral("already there"));
+    history.FillComboBox(&combo);
+    QCOMPARE(combo.count(), 4);
+    QCOMPARE(combo.itemText(3), QStringLiteral("third"));
+    QCOMPARE(combo.currentIndex(), 0);
+
+    QListWidget empty;
+    CHistory(m_ui).FillListBox(&empty);
+    QCOMPARE(empty.count(), 0);
+    QVERIFY(m_ui.records.isEmpty());
+}
+
+void tst_history::dialogLayout()
+{
+    frmHistory dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Linkwright :: History"));
+    QVERIFY(!dialog.Ok);
+    QCOMPARE(dialog.minimumSize(), QSize(401, 253));
+    QCOMPARE(dialog.maximumSize(), QSize(401, 253));
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                       Qt::WindowContextHelpButtonHint)));
+    QCOMPARE(dialog.font().family(), programFont().family());
+    QCOMPARE(dialog.lstHistory->geometry(), QRect(8, 8, 385, 200));
+    QCOMPARE(dialog.lstHistory->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(dialog.cmdOk->geometry(), QRect(200, 216, 93, 29));
+    QCOMPARE(dialog.cmdOk->text(), QStringLiteral("Ok"));
+    QVERIFY(dialog.cmdOk->isDefault());
+    QCOMPARE(dialog.cmdCancel->geometry(), QRect(300, 216, 93, 29));
+    QCOMPARE(dialog.cmdCancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(dialog.shpBack->geometry(), QRect(-4, -8, 149, 265));
+    QCOMPARE(dialog.shpBack->focusPolicy(), Qt::NoFocus);
+    // Behind the list: earlier among the children is lower in the stack.
+    const QObjectList children = dialog.children();
+    QVERIFY(children.indexOf(dialog.shpBack) < children.indexOf(dialog.lstHistory));
+    QCOMPARE(tabChain(dialog.lstHistory),
+             (QList<QWidget *>{dialog.lstHistory, dialog.cmdOk, dialog.cmdCancel}));
+    // No icon: the program's own icon must not show up here.
+    const QImage icon = dialog.windowIcon().pixmap(16, 16).toImage();
+    QVERIFY(!icon.isNull());
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            QCOMPARE(qAlpha(icon.pixel(x, y)), 0);
+}
+
+void tst_history::emptyHistoryShowsNote()
+{
+    QObject guard;
+    CHistory history(m_ui);
+    QLineEdit field(QStringLiteral("typed"));
+    bool dialogOpened = false;
+    whenDialogShown(&guard, [&](frmHistory *dialog) {
+        dialogOpened = true;
+        dialog->reject();
+    });
+    QVERIFY(!history.ShowHistoryDialog(&field));
+    QCOMPARE(m_ui.messageTexts(), QStringList{"History empty."});
+    QCOMPARE(m_ui.messages().first().style, 64);
+    QCOMPARE(m_ui.messages().first().caption, QStringLiteral("Tarvix - Linkwright"));
+    QCOMPARE(field.text(), QStringLiteral("typed"));
+    QTest::qWait(50);
+    QVERIFY(!dialogOpened);
+}
+
+void tst_history::pick_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("Ok click") << "ok" << 1 << true;
+    QTest::newRow("Enter") << "enter" << 2 << true;
+    QTest::newRow("double click") << "double click" << 1 << true;
+    QTest::newRow("Ok on first item") << "ok" << 0 << true;
+    QTest::newRow("Cancel click") << "cancel" << 1 << false;
+    QTest::newRow("Esc") << "esc" << 1 << false;
+    QTest::newRow("close box") << "close" << 1 << false;
+}
+
+void tst_history::pick()
+{
+    QObject guard;
+    QFETCH(QString, action);
+    QFETCH(int, row);
+    QFETCH(bool, picked);
+    const QStringList entries{"one@example.org", "two@example.org", "three@example.org"};
+    CHistory history(m_ui);
+    for (const QString &entry : entries)
+        history.Add(entry);
+
+    QWidget window;
+    auto *field = new QLineEdit(QStringLiteral("typed"), &window);
+    auto *other = new QLineEdit(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    layout->addWidget(other);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+
+    bool firstSelected = false;
+    bool hiddenButAlive = false;
+    whenDialogShown(&guard, [&](frmHistory *dialog) {
+        QListWidget *list = dialog->lstHistory;
+        firstSelected = list->selectedItems().size() == 1 && list->item(0)->isSelected();
+        const QRect itemRect = list->visualItemRect(list->item(row));
+        if (action == QLatin1String("double click")) {
+            // What a double click delivers: press and release, then the double click.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemRect.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, itemRect.center());
+            return;
+        }
+        list->setCurrentRow(row);
+        if (action == QLatin1String("ok"))
+            QTest::mouseClick(dialog->cmdOk, Qt::LeftButton);
+        else if (action == QLatin1String("enter"))
+            QTest::keyClick(list, Qt::Key_Return);
+        else if (action == QLatin1String("cancel"))
+            QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+        else if (action == QLatin1String("esc"))
+            QTest::keyClick(list, Qt::Key_Escape);
+        else if (action == QLatin1String("close")) {
+            QVERIFY(!dialog->close()); // refused: the dialog only hides
+            hiddenButAlive = !dialog->isVisible();
+        }
+    });
+    const bool result = history.ShowHistoryDialog(field);
+
+    QVERIFY(firstSelected);
+    QCOMPARE(result, picked);
+    QCOMPARE(field->text(), picked ? entries.at(row) : QStringLiteral("typed"));
+    // The focus the window gives back once it is active again.
+    QCOMPARE(window.focusWidget(), picked ? field : other);
+    if (action == QLatin1String("close"))
+        QVERIFY(hiddenButAlive);
+    QVERIFY(m_ui.records.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_history::sameEntryStillSignalsChange()
+{
+    QObject guard;
+    CHistory history(m_ui);
+    history.Add(QStringLiteral("same"));
+    QLineEdit field(QStringLiteral("same"));
+    QSignalSpy changes(&field, &QLineEdit::textChanged);
+    whenDialogShown(&guard, [](frmHistory *dialog) { dialog->cmdOk->click(); });
+    QVERIFY(history.ShowHistoryDialog(&field));
+    QCOMPARE(field.text(), QStringLiteral("same"));
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.at(0).at(0).toString(), QString());
+    QCOMPARE(changes.at(1).at(0).toString(), QStringLiteral("same"));
+}
+
+void tst_history::secondOpeningStartsAfresh()
+{
+    QObject guard;
+    CHistory history(m_ui);
+    history.Add(QStringLiteral("one"));
+    history.Add(QStringLiteral("two"));
+    QLineEdit field;
+    whenDialogShown(&guard, [](frmHistory *dialog) { dialog->cmdOk->click(); });
+    QVERIFY(history.ShowHistoryDialog(&field));
+    QCOMPARE(field.text(), QStringLiteral("one"));
+
+    field.setText(QStringLiteral("typed"));
+    bool okAtStart = true;
+    int itemsAtStart = 0;
+    whenDialogShown(&guard, [&](frmHistory *dialog) {
+        okAtStart = dialog->Ok;
+        itemsAtStart = dialog->lstHistory->count();
+        dialog->lstHistory->setCurrentRow(1);
+        dialog->cmdCancel->click();
+    });
+    QVERIFY(!history.ShowHistoryDialog(&field));
+    QVERIFY(!okAtStart);
+    QCOMPARE(itemsAtStart, 2);
+    QCOMPARE(field.text(), QStringLiteral("typed"));
+}
+
+LW_TEST_MAIN(tst_history)
+#include "tst_history.moc"

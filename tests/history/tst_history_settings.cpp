@@ -1,0 +1,353 @@
+#include "ScriptedUserInterface.h"
+#include "TestMain.h"
+
+#include "history/StoredInputs.h"
+#include "history/modPasswordCryptor.h"
+#include "platform/PlatformError.h"
+#include "platform/SettingsStore.h"
+#include "platform/txSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(StoredInputs)
+
+char *toString(const StoredInputs &s)
+{
+    return QTest::toString(
+        QStringLiteral("{%1|%2|%3|%4|%5|%6|%7}")
+            .arg(s.EMail, s.Password, s.CreateFolderIn, s.FolderName, s.FileName, s.GroupName)
+            .arg(s.SaveWhatIndex));
+}
+
+namespace {
+
+int unixMode(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// The stored form of raw bytes, as a system with another byte encoding would write it.
+QString storedForm(const QByteArray &bytes, unsigned char constant, const QString &noise = "00")
+{
+    QString stored;
+    for (qsizetype i = bytes.size() - 1; i >= 0; --i)
+        stored +=
+            txHex1(static_cast<unsigned char>(constant - static_cast<unsigned char>(bytes.at(i)))) +
+            noise;
+    return stored;
+}
+
+QString settingsFile()
+{
+    return SettingsStore().fileName();
+}
+
+void clearStore()
+{
+    QFile::remove(settingsFile());
+}
+
+StoredInputs sampleInputs()
+{
+    return {QStringLiteral("me@example.org"),
+            QStringLiteral("secret"),
+            QStringLiteral("/srv/out"),
+            QStringLiteral("Links"),
+            QStringLiteral("list.html"),
+            QStringLiteral("Blogs"),
+            1};
+}
+
+} // namespace
+
+class tst_history_settings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clearStore(); }
+    void cleanupTestCase() { clearStore(); }
+
+    void scrambleRoundTrip_data();
+    void scrambleRoundTrip();
+    void scrambleLayout();
+    void unscrambleMalformed_data();
+    void unscrambleMalformed();
+    void unscrambleIgnoresNoiseAndCase();
+    void unscrambleWindows1252();
+    void constantFromStore();
+
+    void firstStartDefaults();
+    void roundTrip_data();
+    void roundTrip();
+    void handEditedValues_data();
+    void handEditedValues();
+    void unwritableStoreNamesFile();
+};
+
+void tst_history_settings::scrambleRoundTrip_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("constant");
+    QTest::newRow("empty") << QString() << 0x5A;
+    QTest::newRow("ascii") << QStringLiteral("abc") << 0x5A;
+    QTest::newRow("blanks and symbols") << QStringLiteral(" p@ss w0rd!~ ") << 0x5A;
+    QTest::newRow("latin-1") << QStringLiteral("Grüße façade") << 0x5A;
+    QTest::newRow("cyrillic") << QStringLiteral("пароль") << 0x5A;
+    QTest::newRow("emoji") << QStringLiteral("🔑x😀") << 0x5A;
+    QTest::newRow("leading U+FEFF") << QStringLiteral("\uFEFFkey") << 0x5A;
+    QTest::newRow("constant 0") << QStringLiteral("Zürich") << 0;
+    QTest::newRow("constant 255") << QStringLiteral("Zürich") << 255;
+}
+
+void tst_history_settings::scrambleRoundTrip()
+{
+    QFETCH(QString, password);
+    QFETCH(int, constant);
+    const auto c = static_cast<unsigned char>(constant);
+    const QString stored = ScramblePassword(password, c);
+    QCOMPARE(stored.size(), password.toUtf8().size() * 4);
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]*$")).match(stored).hasMatch(),
+             qPrintable(stored));
+    QCOMPARE(UnscramblePassword(stored, c), password);
+}
+
+void tst_history_settings::scrambleLayout()
+{
+    // "AB" with 0x5A: last character first, 0x5A - 0x42 = 0x18, then 0x5A - 0x41 = 0x19.
+    QSet<QString> noise;
+    for (int i = 0; i < 20; ++i) {
+        const QString stored = ScramblePassword(QStringLiteral("AB"), 0x5A);
+        QCOMPARE(stored.size(), 8);
+        QCOMPARE(stored.mid(0, 2), QStringLiteral("18"));
+        QCOMPARE(stored.mid(4, 2), QStringLiteral("19"));
+        noise.insert(stored.mid(2, 2) + stored.mid(6, 2));
+    }
+    QVERIFY2(noise.size() > 1, "digits 3 and 4 should be random");
+}
+
+void tst_history_settings::unscrambleMalformed_data()
+{
+    QTest::addColumn<QString>("stored");
+    const QString good = storedForm("abc", 0x5A);
+    QTest::newRow("length 5") << good.left(5);
+    QTest::newRow("length 6") << good.left(6);
+    QTest::newRow("length 7") << good.left(7);
+    QTest::newRow("one bad group among good ones") << good.left(4) + "G100" + good.mid(8);
+    QTest::newRow("second digit bad") << good.left(4) + "1G00" + good.mid(8);
+    QTest::newRow("sign") << "+100" + good;
+    QTest::newRow("leading blank") << " 100" + good;
+    QTest::newRow("full-width digits") << QStringLiteral("１９00");
+}
+
+void tst_history_settings::unscrambleMalformed()
+{
+    QFETCH(QString, stored);
+    QCOMPARE(UnscramblePassword(stored, 0x5A), QString());
+}
+
+void tst_history_settings::unscrambleIgnoresNoiseAndCase()
+{
+    const QByteArray bytes = "Pass\xC3\xBC"; // "Passü"
+    const QString upper = storedForm(bytes, 0x5A);
+    QCOMPARE(UnscramblePassword(upper, 0x5A), QStringLiteral("Passü"));
+    QCOMPARE(UnscramblePassword(upper.toLower(), 0x5A), QStringLiteral("Passü"));
+    QCOMPARE(UnscramblePassword(storedForm(bytes, 0x5A, QStringLiteral("zé")), 0x5A),
+             QStringLiteral("Passü"));
+    QCOMPARE(UnscramblePassword(storedForm(bytes, 0x5A, QStringLiteral("\0!")), 0x5A),
+             QStringLiteral("Passü"));
+}
+
+void tst_history_settings::unscrambleWindows1252()
+{
+    // A password stored by a Windows system with the Western code page: single bytes.
+    QCOMPARE(UnscramblePassword(storedForm("Caf\xE9!\x80\x9F", 0x5A), 0x5A),
+             QStringLiteral("Café!€Ÿ"));
+    // A UTF-8 sequence cut short is not UTF-8 either.
+    QCOMPARE(UnscramblePassword(storedForm("ab\xC3", 0x5A), 0x5A), QStringLiteral("abÃ"));
+}
+
+void tst_history_settings::constantFromStore()
+{
+    QCOMPARE(int(ScramblerConstant()), 0x5A);
+    const QString section = QStringLiteral("Password Scrambler");
+    const QString key = QStringLiteral("Constant");
+    for (const QVariant &bad : {QVariant(QStringLiteral("256")), QVariant(QStringLiteral("-1")),
+                                QVariant(QStringLiteral("0x10")), QVariant(QStringLiteral("x")),
+                                QVariant(QStringList{"1", "2"})}) {
+        SettingsStore store;
+        store.write(section, key, bad);
+        store.sync();
+        QCOMPARE(int(ScramblerConstant()), 0x5A);
+    }
+    {
+        SettingsStore store;
+        store.write(section, key, 7);
+        store.sync();
+    }
+    QCOMPARE(int(ScramblerConstant()), 7);
+    const QString stored = ScramblePassword(QStringLiteral("pw"));
+    QCOMPARE(UnscramblePassword(stored, 7), QStringLiteral("pw"));
+    QCOMPARE(UnscramblePassword(stored), QStringLiteral("pw"));
+    QCOMPARE(readStoredInputs(SettingsStore()).Password, QString());
+
+    StoredInputs inputs = sampleInputs();
+    {
+        SettingsStore store;
+        writeStoredInputs(store, inputs);
+    }
+    const QString raw = SettingsStore().read(QString(), QStringLiteral("Password")).toString();
+    QCOMPARE(UnscramblePassword(raw, 7), inputs.Password);
+    QCOMPARE(readStoredInputs(SettingsStore()), inputs);
+}
+
+void tst_history_settings::firstStartDefaults()
+{
+    QVERIFY(!QFileInfo::exists(settingsFile()));
+    const StoredInputs inputs = readStoredInputs(SettingsStore());
+    const StoredInputs expected{QString(),
+                                QString(),
+                                txGetSpecialFolder(CSIDL_DESKTOP),
+                                QStringLiteral("Linkwright"),
+                                QString(),
+                                QStringLiteral("Tumblr"),
+                                0};
+    QVERIFY(!expected.CreateFolderIn.isEmpty());
+    QCOMPARE(inputs, expected);
+}
+
+void tst_history_settings::roundTrip_data()
+{
+    QTest::addColumn<StoredInputs>("inputs");
+    QTest::newRow("spaces, HTML choice, empty password")
+        << StoredInputs{QStringLiteral("  me@example.org "),
+                        QString(),
+                        QStringLiteral(" /tmp/a b "),
+                        QStringLiteral("  Links  "),
+                        QStringLiteral(" list.html"),
+                        QStringLiteral("Tumblr "),
+                        1};
+    QTest::newRow("characters QSettings treats specially")
+        << StoredInputs{QStringLiteral("a, b; c=d"),
+                        QStringLiteral("  pw \"q\" \\ ; , "),
+                        QStringLiteral("@Variant(x)"),
+                        QStringLiteral("\"quoted\""),
+                        QStringLiteral("C:\\Users\\me\\list.html"),
+                        QStringLiteral("Ünïcødé 😀"),
+                        0};
+}
+
+void tst_history_settings::roundTrip()
+{
+    QFETCH(StoredInputs, inputs);
+    {
+        SettingsStore store;
+        writeStoredInputs(store, inputs);
+    }
+    QCOMPARE(unixMode(settingsFile()), 0600);
+    QCOMPARE(readStoredInputs(SettingsStore()), inputs);
+
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const QVariant stored = SettingsStore().read(QString(), QStringLiteral("Password"));
+    QCOMPARE(stored.toString().size(), inputs.Password.toUtf8().size() * 4);
+    if (!inputs.Password.isEmpty())
+        QVERIFY(!text.contains("pw"));
+}
+
+void tst_history_settings::handEditedValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<StoredInputs>("expected");
+    StoredInputs base = sampleInputs();
+    auto with = [base](auto change) {
+        StoredInputs s = base;
+        change(s);
+        return s;
+    };
+    QTest::newRow("password not hexadecimal")
+        << "Password" << QByteArray("hunter2!") << with([](StoredInputs &s) { s.Password = ""; });
+    QTest::newRow("password of 5 digits")
+        << "Password" << QByteArray("19001") << with([](StoredInputs &s) { s.Password = ""; });
+    QTest::newRow("password read as a list")
+        << "Password" << QByteArray("1900, 1800") << with([](StoredInputs &s) { s.Password = ""; });
+    QTest::newRow("folder name read as a list")
+        << "Folder%20Name" << QByteArray("a, b")
+        << with([](StoredInputs &s) { s.FolderName = "Linkwright"; });
+    QTest::newRow("e-mail as a byte array")
+        << "E-Mail" << QByteArray("@ByteArray(x)") << with([](StoredInputs &s) { s.EMail = ""; });
+    QTest::newRow("save what index 7") << "Save%20What%20Index" << QByteArray("7")
+                                       << with([](StoredInputs &s) { s.SaveWhatIndex = 0; });
+    QTest::newRow("save what index -1") << "Save%20What%20Index" << QByteArray("-1")
+                                        << with([](StoredInputs &s) { s.SaveWhatIndex = 0; });
+    QTest::newRow("save what index not a number")
+        << "Save%20What%20Index" << QByteArray("one")
+        << with([](StoredInputs &s) { s.SaveWhatIndex = 0; });
+    QTest::newRow("save what index as a list")
+        << "Save%20What%20Index" << QByteArray("1, 1")
+        << with([](StoredInputs &s) { s.SaveWhatIndex = 0; });
+    QTest::newRow("save what index with blanks")
+        << "Save%20What%20Index" << QByteArray(" 1 ") << base;
+}
+
+void tst_history_settings::handEditedValues()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(StoredInputs, expected);
+    {
+        SettingsStore store;
+        writeStoredInputs(store, sampleInputs());
+    }
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const QByteArray prefix = "\n" + key.toUtf8() + "=";
+    const qsizetype at = text.indexOf(prefix);
+    QVERIFY2(at >= 0, text.constData());
+    const qsizetype end = text.indexOf('\n', at + 1);
+    text.replace(at + prefix.size(), end - at - prefix.size(), value);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.flush();
+    // QSettings keeps a parsed copy while size and time match; make the edit visible.
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    file.close();
+
+    QCOMPARE(readStoredInputs(SettingsStore()), expected);
+}
+
+void tst_history_settings::unwritableStoreNamesFile()
+{
+    // A file where the settings folder should be: the store cannot be written.
+    const QFileInfo info(settingsFile());
+    const QString folder = info.absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QString detail;
+    try {
+        SettingsStore store;
+        writeStoredInputs(store, sampleInputs());
+    } catch (const PlatformError &e) {
+        detail = e.detail();
+    }
+    QFile::remove(folder);
+    QVERIFY(!detail.isEmpty());
+    QVERIFY2(detail.contains(info.fileName()), qPrintable(detail));
+}
+
+LW_TEST_MAIN(tst_history_settings)
+#include "tst_history_settings.moc"
