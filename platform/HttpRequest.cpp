@@ -1,0 +1,247 @@
+#include "platform/HttpRequest.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/IHTTPRequestCallback.h"
+#include "platform/ProxySettings.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+
+namespace {
+constexpr int kTickMs = 50;
+
+QByteArray formEncode(const QString &text)
+{
+    QByteArray encoded = text.toUtf8().toPercentEncoding("* ", "~");
+    encoded.replace(' ', '+');
+    return encoded;
+}
+
+// Errors Qt derives from the HTTP status: a complete reply came, only not a 2xx one.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray charsetOf(const QString &contentType)
+{
+    for (const QString &part : contentType.split(QLatin1Char(';'))) {
+        const QString item = part.trimmed();
+        if (item.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
+            QString value = item.mid(8).trimmed();
+            if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+                value.endsWith(QLatin1Char('"')))
+                value = value.mid(1, value.size() - 2);
+            return value.toLatin1();
+        }
+    }
+    return QByteArray();
+}
+} // namespace
+
+void RequestFields::add(const QString &name, const QString &value)
+{
+    m_fields.append({name, value});
+}
+
+QByteArray RequestFields::body() const
+{
+    QByteArray body;
+    for (const auto &[name, value] : m_fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += formEncode(name) + '=' + formEncode(value);
+    }
+    return body;
+}
+
+QString RequestFields::contentType() const
+{
+    return QStringLiteral("application/x-www-form-urlencoded");
+}
+
+QString HttpRequest::identificationText(const AppIdentity &identity)
+{
+    return QStringLiteral("%1/%2 (%3)").arg(identity.Title, identity.Version, identity.CompanyName);
+}
+
+QString HttpRequest::responseBody() const
+{
+    QStringDecoder decoder(m_charset.isEmpty() ? QByteArray("UTF-8") : m_charset);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(m_body);
+}
+
+void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArray &body,
+                       const QString &contentType, int timeoutMs, const QString &userAgent,
+                       IHTTPRequestCallback *callback)
+{
+    m_errorFlag = false;
+    m_cancelled = false;
+    m_errorDetail.clear();
+    m_statusCode = 0;
+    m_body.clear();
+    m_charset.clear();
+
+    QNetworkAccessManager manager;
+    manager.setProxy(m_proxy ? m_proxy->toQNetworkProxy(url)
+                             : QNetworkProxy(QNetworkProxy::NoProxy));
+    manager.setCookieJar(nullptr);
+
+    QNetworkRequest request(url);
+    // A redirect must never carry the credentials elsewhere: a 3xx is just a status.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    // Bounded buffering inside Qt; we drain it on every readyRead.
+    reply->setReadBufferSize(256 * 1024);
+
+    enum class Stop { None, Cancelled, TimedOut, TooLarge };
+    Stop stop = Stop::None;
+    qint64 sentBytes = 0;
+    qint64 sentTotal = body.size();
+    qint64 receivedTotal = -1;
+    bool uploadDone = false;
+    bool inCallback = false;
+    qsizetype blockStart = 0;
+
+    QEventLoop loop;
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setInterval(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+    QTimer tick;
+    tick.setInterval(kTickMs);
+
+    const auto stopWith = [&](Stop why) {
+        if (stop != Stop::None || reply->isFinished())
+            return;
+        stop = why;
+        reply->abort();
+    };
+
+    const auto drain = [&] {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (m_body.size() + available > kMaxReplyBytes) {
+            stopWith(Stop::TooLarge);
+            return;
+        }
+        m_body += reply->read(available);
+    };
+
+    const auto notify = [&](bool receiving) {
+        if (!callback || inCallback || stop != Stop::None || reply->isFinished())
+            return;
+        inCallback = true;
+        bool cancel = false;
+        if (receiving) {
+            const QString block =
+                QString::fromUtf8(m_body.constData() + blockStart, m_body.size() - blockStart);
+            blockStart = m_body.size();
+            callback->BlockReceived(block, false, m_body.size(), receivedTotal, cancel);
+        } else {
+            // The sent block holds the password; it never leaves this object.
+            callback->BlockSent(QString(), sentBytes, sentTotal, cancel);
+        }
+        inCallback = false;
+        if (cancel)
+            stopWith(Stop::Cancelled);
+    };
+
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+        silence.start();
+        sentBytes = sent;
+        if (total >= 0)
+            sentTotal = total;
+        if (total >= 0 && sent >= total)
+            uploadDone = true;
+        notify(false);
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        silence.start();
+        uploadDone = true;
+        bool ok = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok) {
+            receivedTotal = length;
+            if (length > kMaxReplyBytes)
+                stopWith(Stop::TooLarge);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        silence.start();
+        drain();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64, qint64) {
+        silence.start();
+        notify(true);
+    });
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { notify(uploadDone); });
+    QObject::connect(&silence, &QTimer::timeout, &loop, [&] { stopWith(Stop::TimedOut); });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    if (!reply->isFinished()) {
+        silence.start();
+        tick.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    tick.stop();
+    silence.stop();
+    if (stop == Stop::None)
+        drain();
+
+    m_statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    const QNetworkReply::NetworkError error = reply->error();
+
+    switch (stop) {
+    case Stop::Cancelled:
+        m_cancelled = true;
+        m_errorDetail = QStringLiteral("The transfer was cancelled.");
+        break;
+    case Stop::TimedOut:
+        m_errorDetail = QStringLiteral("The server did not answer within %1 seconds.")
+                            .arg(QString::number(silence.interval() / 1000.0));
+        break;
+    case Stop::TooLarge:
+        m_errorDetail = QStringLiteral("The reply is larger than %1 MiB; the transfer was stopped.")
+                            .arg(kMaxReplyBytes / (1024 * 1024));
+        break;
+    case Stop::None:
+        if (error != QNetworkReply::NoError && !(m_statusCode > 0 && isStatusError(error)))
+            m_errorDetail = reply->errorString();
+        break;
+    }
+    m_errorFlag = !m_errorDetail.isEmpty();
+    if (m_errorFlag)
+        m_body.clear();
+    delete reply;
+}

@@ -1,0 +1,62 @@
+#include "service/AuthenticateAccount.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ProxySettings.h"
+#include "platform/SettingsStore.h"
+#include "platform/UserInterface.h"
+
+#include <QUrl>
+
+QString shortenedBody(const QString &body, qsizetype maxChars)
+{
+    if (body.size() <= maxChars)
+        return body;
+    qsizetype cut = maxChars;
+    if (cut > 0 && body.at(cut - 1).isHighSurrogate())
+        --cut;
+    return body.left(cut) + QChar(0x2026);
+}
+
+QString AuthenticateAccount(const QString &email, const QString &password,
+                            IHTTPRequestCallback &callback, const MessageBoxes &boxes,
+                            int timeoutMs)
+{
+    const AppIdentity &identity = appIdentity();
+    RequestFields fields;
+    fields.add(QStringLiteral("email"), email);
+    fields.add(QStringLiteral("password"), password);
+    HttpRequest request;
+    fields.add(QStringLiteral("generator"), request.identificationText(identity));
+
+    ProxySettings proxy;
+    request.attachProxySettings(&proxy);
+    request.proxySettings()->load(QStringLiteral("HTTP Proxy"), identity, true);
+
+    QString base = SettingsStore::serviceBaseUrl();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QUrl url(base + QStringLiteral("/api/authenticate"));
+
+    request.send(url, "POST", fields.body(), fields.contentType(), timeoutMs,
+                 request.identificationText(identity), &callback);
+
+    if (request.errorFlag()) {
+        boxes.error(QStringLiteral("Can't authenicate on Tumblr."), request.errorDetail(),
+                    MsgStyle::Critical);
+        return QString();
+    }
+    const QString body = request.responseBody();
+    if (request.statusCode() != 200) {
+        boxes.error(QStringLiteral("Can't authenticate on Tumblr. ") + shortenedBody(body),
+                    QStringLiteral("HTTP status %1").arg(request.statusCode()), MsgStyle::Critical);
+        return QString();
+    }
+    if (body.isEmpty()) {
+        boxes.plain(QStringLiteral("Program successfully authenticated on Tumblr but no data "
+                                   "was returned."),
+                    MsgStyle::Critical);
+        return QString();
+    }
+    return body;
+}

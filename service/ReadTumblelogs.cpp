@@ -1,0 +1,72 @@
+#include "service/ReadTumblelogs.h"
+
+#include "platform/MessageBoxes.h"
+#include "platform/UserInterface.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+const QString kInvalidData =
+    QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
+
+CTumblelog readRecord(const QXmlStreamAttributes &attributes)
+{
+    CTumblelog record;
+    record.Title = attributes.value(QLatin1String("title")).toString();
+    record.IsAdmin = attributes.value(QLatin1String("is-admin")) == QLatin1String("1");
+    record.Name = attributes.value(QLatin1String("name")).toString();
+    record.URL = attributes.value(QLatin1String("url")).toString();
+    record.IsPrivate =
+        attributes.value(QLatin1String("type")).toString().toLower() == QLatin1String("private");
+    record.PrivateID = attributes.value(QLatin1String("private-id")).toString();
+    return record;
+}
+} // namespace
+
+std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
+                                                      const MessageBoxes &boxes)
+{
+    std::vector<CTumblelog> records;
+    QXmlStreamReader reader(reply);
+    int depth = 0;
+    bool rootIsTumblr = false;
+    bool invalid = false;
+
+    // Read to the end even after the blogs: a document that is not well-formed anywhere
+    // is invalid as a whole.
+    while (!reader.atEnd() && !invalid) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1)
+                rootIsTumblr = reader.qualifiedName() == QLatin1String("tumblr");
+            else if (depth == 2 && rootIsTumblr &&
+                     reader.qualifiedName() == QLatin1String("tumblelog"))
+                records.push_back(readRecord(reader.attributes()));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+            // Qt silently drops references to external entities; a reply that declares one
+            // is not trusted at all.
+            for (const QXmlStreamEntityDeclaration &entity : reader.entityDeclarations())
+                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
+                    invalid = true;
+            break;
+        case QXmlStreamReader::EntityReference:
+            // An entity the parser would not expand: external or undeclared.
+            invalid = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (invalid || reader.hasError()) {
+        boxes.plain(kInvalidData, MsgStyle::Critical);
+        return std::nullopt;
+    }
+    if (records.empty())
+        return std::nullopt;
+    return records;
+}

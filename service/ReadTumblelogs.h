@@ -1,0 +1,14 @@
+#pragma once
+
+#include "service/CTumblelog.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+class MessageBoxes;
+
+// The blogs of the account reply, in document order. No list when the reply holds none
+// (silently) or is not valid XML (after telling the user).
+std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
+                                                      const MessageBoxes &boxes);

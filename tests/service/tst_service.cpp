@@ -1,0 +1,575 @@
+#include "ScriptedUserInterface.h"
+#include "ServiceStandIn.h"
+#include "TestMain.h"
+
+#include "history/modPasswordCryptor.h"
+#include "platform/AppIdentity.h"
+#include "platform/HttpRequest.h"
+#include "platform/IHTTPRequestCallback.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ProxySettings.h"
+#include "platform/SettingsStore.h"
+#include "service/AuthenticateAccount.h"
+#include "service/ReadTumblelogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kEmail = QStringLiteral("alice@example.com");
+const QString kPassword = QString::fromUtf8("p&ss w\xC3\xB6rd+=%");
+const QString kAccounts = QStringLiteral(LW_SOURCE_DIR "/tests/service/accounts.json");
+const QString kFailed = QStringLiteral("Can't authenicate on Tumblr.");
+const QString kRefused = QStringLiteral("Can't authenticate on Tumblr. ");
+const QString kNoData =
+    QStringLiteral("Program successfully authenticated on Tumblr but no data was returned.");
+const QString kInvalidXml =
+    QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool waitForListening(quint16 port, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+// Behaves like the main window: tests its cancel flag, then lets events run.
+class Callback : public IHTTPRequestCallback
+{
+public:
+    int cancelAfterMs = -1;
+    int calls = 0;
+    qint64 longestGapMs = 0;
+
+    Callback() { m_clock.start(); }
+
+    void BlockReceived(QString, bool, qint64, qint64, bool &Cancel) override { step(Cancel); }
+    void BlockSent(QString, qint64, qint64, bool &Cancel) override { step(Cancel); }
+
+private:
+    void step(bool &cancel)
+    {
+        ++calls;
+        const qint64 now = m_clock.elapsed();
+        longestGapMs = std::max(longestGapMs, now - m_last);
+        m_last = now;
+        if (cancelAfterMs >= 0 && now >= cancelAfterMs) {
+            cancel = true;
+            return;
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+};
+
+} // namespace
+
+class tst_service : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void authenticateSendsFormAndReturnsBody_data();
+    void authenticateSendsFormAndReturnsBody();
+    void authenticateFailures_data();
+    void authenticateFailures();
+    void cancelStopsSilentServer();
+    void silentServerTimesOut();
+    void longErrorBodyIsCut();
+
+    void readerConversions_data();
+    void readerConversions();
+    void readerDocumentShapes_data();
+    void readerDocumentShapes();
+
+    void proxyThroughTinyproxy_data();
+    void proxyThroughTinyproxy();
+    void proxyDialogSavesHoweverClosed_data();
+    void proxyDialogSavesHoweverClosed();
+
+private:
+    ScriptedUserInterface m_ui;
+    std::unique_ptr<MessageBoxes> m_boxes;
+};
+
+void tst_service::initTestCase()
+{
+    ProxySettings::setPasswordCodec({[](const QString &text) { return ScramblePassword(text); },
+                                     [](const QString &text) { return UnscramblePassword(text); }});
+    m_boxes = std::make_unique<MessageBoxes>(m_ui, nullptr);
+}
+
+void tst_service::init()
+{
+    m_ui.clear();
+    QSettings raw;
+    raw.remove(QStringLiteral("HTTP Proxy"));
+    raw.sync();
+}
+
+void tst_service::authenticateSendsFormAndReturnsBody_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("prompt answer") << "ok";
+    QTest::newRow("answer trickles in") << "slow";
+}
+
+void tst_service::authenticateSendsFormAndReturnsBody()
+{
+    QFETCH(QString, scenario);
+    ServiceStandIn standIn(scenario, kAccounts);
+    QVERIFY(standIn.port());
+    ServiceStandIn::useBaseUrl(standIn.baseUrl() + QLatin1Char('/'));
+
+    Callback callback;
+    const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000);
+
+    QVERIFY2(m_ui.messages().isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
+    QVERIFY(body.startsWith(QLatin1String("<?xml")));
+    QVERIFY(body.contains(QLatin1String("title=\"Alice &lt;&amp;&gt; &quot;Co&quot;\"")));
+    QVERIFY(body.endsWith(QLatin1String("</tumblr>\n")));
+    QVERIFY(callback.calls > 0);
+
+    const QList<QJsonObject> requests = standIn.requests();
+    QCOMPARE(requests.size(), 1);
+    const QJsonObject request = requests.first();
+    QCOMPARE(request.value(QLatin1String("method")).toString(), QStringLiteral("POST"));
+    QCOMPARE(request.value(QLatin1String("path")).toString(), QStringLiteral("/api/authenticate"));
+    QCOMPARE(ServiceStandIn::header(request, QStringLiteral("Content-Type")),
+             QStringLiteral("application/x-www-form-urlencoded"));
+    const QString identification = HttpRequest::identificationText(appIdentity());
+    QCOMPARE(identification, QStringLiteral("Tarvix - Linkwright/1.01.0010 (Corvantis)"));
+    QCOMPARE(ServiceStandIn::header(request, QStringLiteral("User-Agent")), identification);
+    const QList<QPair<QString, QString>> expected{{QStringLiteral("email"), kEmail},
+                                                  {QStringLiteral("password"), kPassword},
+                                                  {QStringLiteral("generator"), identification}};
+    QCOMPARE(ServiceStandIn::fields(request), expected);
+}
+
+void tst_service::authenticateFailures_data()
+{
+    QTest::addColumn<QString>("scenario"); // empty: nothing listens
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail"); // expected part of the detail; "" for none
+    QTest::addColumn<int>("requests");   // how many the stand-in saw; -1: not checked
+
+    QTest::newRow("unreachable") << "" << kPassword << kFailed << "refused" << 0;
+    QTest::newRow("wrong password") << "ok"
+                                    << "guess" << kRefused + "Invalid credentials"
+                                    << "HTTP status 403" << 1;
+    QTest::newRow("403 empty") << "forbidden-empty" << kPassword << kRefused << "HTTP status 403"
+                               << 1;
+    QTest::newRow("200 empty") << "empty" << kPassword << kNoData << "" << 1;
+    QTest::newRow("redirect not followed") << "redirect" << kPassword << kRefused + "Moved"
+                                           << "HTTP status 302" << 1;
+    QTest::newRow("huge body") << "huge" << kPassword << kFailed << "32 MiB" << 1;
+    QTest::newRow("reset mid-body") << "reset" << kPassword << kFailed << "" << 1;
+    // Qt opens a fresh connection once when one closes before any answer.
+    QTest::newRow("closed without answer") << "refuse" << kPassword << kFailed << "" << -1;
+}
+
+void tst_service::authenticateFailures()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, password);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    QFETCH(int, requests);
+
+    std::unique_ptr<ServiceStandIn> standIn;
+    if (scenario.isEmpty()) {
+        ServiceStandIn::useBaseUrl(ServiceStandIn::deadBaseUrl());
+    } else {
+        standIn = std::make_unique<ServiceStandIn>(scenario, kAccounts);
+        QVERIFY(standIn->port());
+        standIn->becomeTheService();
+    }
+
+    Callback callback;
+    QCOMPARE(AuthenticateAccount(kEmail, password, callback, *m_boxes, 10000), QString());
+
+    const QList<ScriptedUserInterface::Record> messages = m_ui.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, text);
+    QCOMPARE(messages[0].style, MsgStyle::Critical);
+    QCOMPARE(messages[0].caption, appIdentity().Title);
+    if (detail.isEmpty() && text == kNoData)
+        QCOMPARE(messages[0].detail, QString());
+    else if (detail.isEmpty())
+        QVERIFY(!messages[0].detail.isEmpty());
+    else
+        QVERIFY2(messages[0].detail.contains(detail, Qt::CaseInsensitive),
+                 qPrintable(messages[0].detail));
+    QVERIFY(!messages[0].text.contains(kPassword) && !messages[0].detail.contains(kPassword));
+    if (standIn && requests >= 0)
+        QCOMPARE(standIn->requests().size(), requests);
+}
+
+void tst_service::cancelStopsSilentServer()
+{
+    ServiceStandIn standIn(QStringLiteral("hang"), kAccounts);
+    QVERIFY(standIn.port());
+    standIn.becomeTheService();
+
+    Callback callback;
+    callback.cancelAfterMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(AuthenticateAccount(kEmail, kPassword, callback, *m_boxes), QString());
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    // The server says nothing, so only the timer can have brought the callbacks.
+    QVERIFY2(callback.longestGapMs <= 150, qPrintable(QString::number(callback.longestGapMs)));
+
+    const QList<ScriptedUserInterface::Record> messages = m_ui.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, kFailed);
+    QVERIFY2(messages[0].detail.contains(QLatin1String("cancelled")),
+             qPrintable(messages[0].detail));
+}
+
+void tst_service::silentServerTimesOut()
+{
+    ServiceStandIn standIn(QStringLiteral("hang"), kAccounts);
+    QVERIFY(standIn.port());
+    standIn.becomeTheService();
+
+    Callback callback;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 400), QString());
+    QVERIFY(clock.elapsed() >= 350);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+
+    const QList<ScriptedUserInterface::Record> messages = m_ui.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, kFailed);
+    QVERIFY2(messages[0].detail.contains(QLatin1String("did not answer")),
+             qPrintable(messages[0].detail));
+}
+
+void tst_service::longErrorBodyIsCut()
+{
+    QCOMPARE(shortenedBody(QString(500, QLatin1Char('a'))), QString(500, QLatin1Char('a')));
+    QCOMPARE(shortenedBody(QString(501, QLatin1Char('a'))),
+             QString(500, QLatin1Char('a')) + QChar(0x2026));
+    // A cut never leaves half a surrogate pair behind.
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    const QString cut = shortenedBody(QString(499, QLatin1Char('a')) + clef + QLatin1Char('b'));
+    QCOMPARE(cut, QString(499, QLatin1Char('a')) + QChar(0x2026));
+}
+
+void tst_service::readerConversions_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<bool>("isAdmin");
+    QTest::addColumn<bool>("isPrivate");
+
+    QTest::newRow("admin 1") << "is-admin=\"1\"" << true << false;
+    QTest::newRow("admin 0") << "is-admin=\"0\"" << false << false;
+    QTest::newRow("admin true") << "is-admin=\"true\"" << false << false;
+    QTest::newRow("admin blank 1") << "is-admin=\" 1\"" << false << false;
+    QTest::newRow("admin empty") << "is-admin=\"\"" << false << false;
+    QTest::newRow("nothing") << "" << false << false;
+    QTest::newRow("private") << "type=\"private\"" << false << true;
+    QTest::newRow("PRIVATE") << "type=\"PRIVATE\"" << false << true;
+    QTest::newRow("Private") << "type=\"Private\"" << false << true;
+    QTest::newRow("blank private") << "type=\" private\"" << false << false;
+    QTest::newRow("public") << "type=\"public\"" << false << false;
+}
+
+void tst_service::readerConversions()
+{
+    QFETCH(QString, attributes);
+    QFETCH(bool, isAdmin);
+    QFETCH(bool, isPrivate);
+
+    const QString reply = QStringLiteral("<tumblr><tumblelog title=\"T &amp; t\" %1/>"
+                                         "<tumblelog name=\"second\"/></tumblr>")
+                              .arg(attributes);
+    const auto records = ReadTumblelogs(reply, *m_boxes);
+    QVERIFY(m_ui.messages().isEmpty());
+    QVERIFY(records.has_value());
+    QCOMPARE(records->size(), size_t(2));
+    const CTumblelog &first = records->at(0);
+    QCOMPARE(first.Title, QStringLiteral("T & t"));
+    QCOMPARE(first.IsAdmin, isAdmin);
+    QCOMPARE(first.IsPrivate, isPrivate);
+    QCOMPARE(first.Name, QString());
+    QCOMPARE(first.URL, QString());
+    QCOMPARE(first.PrivateID, QString());
+    QCOMPARE(records->at(1).Name, QStringLiteral("second"));
+    QCOMPARE(records->at(1).Title, QString());
+}
+
+void tst_service::readerDocumentShapes_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("count");      // -1: no list
+    QTest::addColumn<bool>("complaint"); // the invalid-data box
+
+    const QString all = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\">"
+        "<tumblelog title=\"Caf\u00e9\" is-admin=\"1\" name=\"n\" url=\"http://n.example/\" "
+        "type=\"public\" private-id=\"7\" extra=\"x\">text<child/></tumblelog></tumblr>");
+    QTest::newRow("all six attributes") << all << 1 << false;
+    QTest::newRow("nested not read")
+        << "<tumblr><group><tumblelog title=\"deep\"/></group><tumblelog title=\"top\"/></tumblr>"
+        << 1 << false;
+    QTest::newRow("wrong root") << "<tumblir><tumblelog title=\"x\"/></tumblir>" << -1 << false;
+    QTest::newRow("empty tumblr") << "<tumblr version=\"1.0\"/>" << -1 << false;
+    QTest::newRow("not XML") << "Service unavailable" << -1 << true;
+    QTest::newRow("broken after blogs")
+        << "<tumblr><tumblelog title=\"x\"/></tumblr><tail" << -1 << true;
+    QTest::newRow("undeclared entity")
+        << "<tumblr><tumblelog title=\"&nope;\"/></tumblr>" << -1 << true;
+    QTest::newRow("internal entity")
+        << "<!DOCTYPE tumblr [<!ENTITY n \"Nine\">]><tumblr><tumblelog title=\"&n;\"/></tumblr>"
+        << 1 << false;
+    QTest::newRow("external entity")
+        << "<!DOCTYPE tumblr [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+           "<tumblr><tumblelog title=\"a\">&x;</tumblelog></tumblr>"
+        << -1 << true;
+    QTest::newRow("external entity in attribute")
+        << "<!DOCTYPE tumblr [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+           "<tumblr><tumblelog title=\"&x;\"/></tumblr>"
+        << -1 << true;
+    QTest::newRow("external DTD") << "<!DOCTYPE tumblr SYSTEM \"http://127.0.0.1:9/x.dtd\">"
+                                     "<tumblr><tumblelog title=\"a\">&x;</tumblelog></tumblr>"
+                                  << -1 << true;
+    QString laughs = QStringLiteral("<!DOCTYPE tumblr [<!ENTITY l0 \"ha\">");
+    for (int i = 1; i <= 9; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
+                      .arg(i)
+                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+    laughs += QStringLiteral("]><tumblr><tumblelog title=\"&l9;\"/></tumblr>");
+    QTest::newRow("billion laughs") << laughs << -1 << true;
+}
+
+void tst_service::readerDocumentShapes()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, count);
+    QFETCH(bool, complaint);
+
+    const auto records = ReadTumblelogs(reply, *m_boxes);
+    QCOMPARE(records.has_value() ? int(records->size()) : -1, count);
+    if (complaint) {
+        QCOMPARE(m_ui.messages().size(), 1);
+        QCOMPARE(m_ui.messages()[0].text, kInvalidXml);
+        QCOMPARE(m_ui.messages()[0].style, MsgStyle::Critical);
+        QCOMPARE(m_ui.messages()[0].caption, appIdentity().Title);
+    } else {
+        QVERIFY(m_ui.messages().isEmpty());
+    }
+    if (QTest::currentDataTag() == QByteArrayLiteral("all six attributes")) {
+        const CTumblelog &blog = records->at(0);
+        QCOMPARE(blog.Title, QString::fromUtf8("Caf\xC3\xA9"));
+        QVERIFY(blog.IsAdmin);
+        QCOMPARE(blog.Name, QStringLiteral("n"));
+        QCOMPARE(blog.URL, QStringLiteral("http://n.example/"));
+        QVERIFY(!blog.IsPrivate);
+        QCOMPARE(blog.PrivateID, QStringLiteral("7"));
+    }
+}
+
+void tst_service::proxyThroughTinyproxy_data()
+{
+    QTest::addColumn<QString>("proxyUser"); // the proxy asks for these when set
+    QTest::addColumn<QString>("givenPassword");
+    QTest::addColumn<bool>("reaches");
+
+    QTest::newRow("open proxy") << ""
+                                << "" << true;
+    QTest::newRow("basic auth") << "proxyuser"
+                                << "s3cret-proxy" << true;
+    QTest::newRow("wrong proxy password") << "proxyuser"
+                                          << "wrong-pass" << false;
+}
+
+void tst_service::proxyThroughTinyproxy()
+{
+    QFETCH(QString, proxyUser);
+    QFETCH(QString, givenPassword);
+    QFETCH(bool, reaches);
+
+    QString tinyproxy = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
+    if (tinyproxy.isEmpty())
+        tinyproxy = QStandardPaths::findExecutable(
+            QStringLiteral("tinyproxy"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
+    if (tinyproxy.isEmpty())
+        QSKIP("tinyproxy is not installed (Debian package tinyproxy); the proxy path is untested");
+
+    ServiceStandIn standIn(QStringLiteral("ok"), kAccounts);
+    QVERIFY(standIn.port());
+    standIn.becomeTheService();
+
+    QTemporaryDir dir;
+    const quint16 proxyPort = freePort();
+    QFile conf(dir.filePath(QStringLiteral("tinyproxy.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    QByteArray text = "Port " + QByteArray::number(proxyPort) +
+                      "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 10\n"
+                      "LogLevel Critical\n";
+    if (!proxyUser.isEmpty())
+        text += "BasicAuth " + proxyUser.toUtf8() + " s3cret-proxy\n";
+    conf.write(text);
+    conf.close();
+
+    QProcess proxy;
+    proxy.setProcessChannelMode(QProcess::ForwardedChannels);
+    proxy.start(tinyproxy, {QStringLiteral("-d"), QStringLiteral("-c"), conf.fileName()});
+    QVERIFY(proxy.waitForStarted(5000));
+    const auto stopProxy = qScopeGuard([&] {
+        proxy.kill();
+        proxy.waitForFinished(5000);
+    });
+    QVERIFY2(waitForListening(proxyPort, 5000), "tinyproxy did not start listening");
+
+    ProxySettings settings;
+    settings.mode = ProxyMode::Manual;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = proxyPort;
+    settings.user = proxyUser;
+    settings.password = givenPassword;
+    settings.save(QStringLiteral("HTTP Proxy"), appIdentity(), true);
+
+    Callback callback;
+    const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000);
+    const QList<QJsonObject> requests = standIn.requests();
+    if (reaches) {
+        QVERIFY2(m_ui.messages().isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
+        QVERIFY(body.contains(QLatin1String("<tumblelog")));
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(ServiceStandIn::header(requests[0], QStringLiteral("Via"))
+                     .contains(QLatin1String("tinyproxy")),
+                 qPrintable(ServiceStandIn::header(requests[0], QStringLiteral("Via"))));
+        QCOMPARE(ServiceStandIn::fields(requests[0]).value(1).second, kPassword);
+    } else {
+        QCOMPARE(body, QString());
+        QCOMPARE(requests.size(), 0);
+        QCOMPARE(m_ui.messages().size(), 1);
+        // tinyproxy answers with a status of its own; a proxy that drops the connection
+        // would give the failed-exchange message instead.
+        const ScriptedUserInterface::Record box = m_ui.messages()[0];
+        QVERIFY2(box.text.startsWith(kRefused) || box.text == kFailed, qPrintable(box.text));
+        QVERIFY(!box.text.contains(givenPassword) && !box.detail.contains(givenPassword));
+    }
+}
+
+void tst_service::proxyDialogSavesHoweverClosed_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("OK") << true;
+}
+
+void tst_service::proxyDialogSavesHoweverClosed()
+{
+    QFETCH(bool, ok);
+    const QString section = QStringLiteral("HTTP Proxy");
+    {
+        SettingsStore store;
+        store.write(section, QStringLiteral("Mode"), QStringLiteral("System"));
+        store.write(section, QStringLiteral("Host"), QStringLiteral("old.example"));
+        store.sync();
+    }
+
+    // Drives the dialog the way the "Proxy..." button will.
+    bool seen = false;
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        driver.stop();
+        seen = true;
+        QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("optSystemProxy"))->isChecked());
+        auto *host = dialog->findChild<QLineEdit *>(QStringLiteral("txtProxyHost"));
+        QVERIFY(!host->isEnabled());
+        QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("optManualProxy")),
+                          Qt::LeftButton);
+        QVERIFY(host->isEnabled());
+        host->setText(QStringLiteral(" proxy.example "));
+        dialog->findChild<QSpinBox *>(QStringLiteral("txtProxyPort"))->setValue(3128);
+        dialog->findChild<QLineEdit *>(QStringLiteral("txtProxyUser"))->setText("bob");
+        dialog->findChild<QLineEdit *>(QStringLiteral("txtProxyPassword"))->setText("pw&1");
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QTest::mouseClick(buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    });
+    driver.start();
+
+    ProxySettings settings;
+    settings.load(section, appIdentity(), true);
+    settings.edit();
+    settings.save(section, appIdentity(), true);
+    QVERIFY(seen);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    const SettingsStore store;
+    QCOMPARE(store.read(section, QStringLiteral("Mode")).toString(),
+             ok ? QStringLiteral("Manual") : QStringLiteral("System"));
+    QCOMPARE(store.read(section, QStringLiteral("Host")).toString(),
+             ok ? QStringLiteral("proxy.example") : QStringLiteral("old.example"));
+    // Written though never changed: the whole section is saved either way.
+    QCOMPARE(store.read(section, QStringLiteral("Port")).toInt(), ok ? 3128 : 8080);
+    const QString storedPassword = store.read(section, QStringLiteral("Password")).toString();
+    if (ok) {
+        QVERIFY(!storedPassword.isEmpty());
+        QVERIFY(!storedPassword.contains(QLatin1String("pw&1")));
+        QCOMPARE(UnscramblePassword(storedPassword), QStringLiteral("pw&1"));
+    } else {
+        QCOMPARE(storedPassword, QString());
+    }
+
+    ProxySettings reloaded;
+    reloaded.load(section, appIdentity(), true);
+    QCOMPARE(reloaded.mode, ok ? ProxyMode::Manual : ProxyMode::System);
+    QCOMPARE(reloaded.password, ok ? QStringLiteral("pw&1") : QString());
+    QCOMPARE(reloaded.user, ok ? QStringLiteral("bob") : QString());
+}
+
+LW_TEST_MAIN(tst_service)
+
+#include "tst_service.moc"

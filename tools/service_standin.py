@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""A stand-in for the blog service's authentication endpoint, for tests and the demo.
+
+Serves POST /api/authenticate on 127.0.0.1 for the accounts of a JSON fixture and can
+misbehave on request (--scenario). Prints "PORT <n>" once listening. Standard library only.
+"""
+
+import argparse
+import json
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from xml.sax.saxutils import escape
+
+SCENARIOS = (
+    "ok", "refuse", "hang", "slow", "reset", "huge", "empty", "redirect",
+    "invalid-xml", "forbidden-empty", "no-blogs",
+)
+BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id")
+ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
+HUGE_BYTES = 33 * 1024 * 1024
+
+
+def account_xml(blogs):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<tumblr version="1.0">']
+    for blog in blogs:
+        attributes = "".join(
+            ' %s="%s"' % (name, escape(str(blog[name]), ATTRIBUTE_ESCAPES))
+            for name in BLOG_ATTRIBUTES if name in blog)
+        lines.append("  <tumblelog%s/>" % attributes)
+    lines.append("</tumblr>")
+    return ("\n".join(lines) + "\n").encode("utf-8")
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "ServiceStandIn/1.0"
+
+    def log_message(self, format, *args):  # keep stderr quiet; the record file is the log
+        pass
+
+    def record(self, fields, body_length):
+        server = self.server
+        entry = {
+            "method": self.command,
+            "path": self.path,
+            "headers": [[name, value] for name, value in self.headers.items()],
+            "fields": [[name, value] for name, value in fields],
+            "body_length": body_length,
+        }
+        with server.record_lock:
+            server.requests += 1
+            if server.record_file:
+                with open(server.record_file, "a", encoding="utf-8") as out:
+                    out.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+    def read_form(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        text = body.decode("utf-8", errors="replace")
+        return urllib.parse.parse_qsl(text, keep_blank_values=True), len(body)
+
+    def answer(self, status, body=b"", content_type="text/plain; charset=utf-8", extra=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        if body:
+            self.wfile.write(body)
+
+    def do_GET(self):
+        self.record([], 0)
+        self.answer(404, b"Not found")
+
+    def do_POST(self):
+        fields, length = self.read_form()
+        self.record(fields, length)
+        scenario = self.server.scenario
+        if self.path == "/api/authenticate" and scenario == "redirect":
+            self.answer(302, b"Moved", extra=[("Location", "/api/elsewhere")])
+            return
+        if self.path not in ("/api/authenticate", "/api/elsewhere"):
+            self.answer(404, b"Not found")
+            return
+        if scenario == "refuse":
+            self.close_now(reset=False)
+            return
+        if scenario == "hang":
+            self.hang()
+            return
+        if scenario == "forbidden-empty":
+            self.answer(403)
+            return
+        form = dict(fields)
+        account = self.server.accounts.get(form.get("email", "").lower())
+        if account is None or account.get("password") != form.get("password"):
+            self.answer(403, b"Invalid credentials")
+            return
+        if scenario == "empty":
+            self.answer(200, b"", content_type="text/xml; charset=utf-8")
+        elif scenario == "no-blogs":
+            self.answer(200, account_xml([]), content_type="text/xml; charset=utf-8")
+        elif scenario == "invalid-xml":
+            self.answer(200, b'<tumblr version="1.0"><tumblelog title="x"></tumblr',
+                        content_type="text/xml; charset=utf-8")
+        elif scenario == "slow":
+            self.trickle(account_xml(account.get("blogs", [])))
+        elif scenario == "reset":
+            self.reset_mid_body(account_xml(account.get("blogs", [])))
+        elif scenario == "huge":
+            self.huge()
+        else:
+            self.answer(200, account_xml(account.get("blogs", [])),
+                        content_type="text/xml; charset=utf-8")
+
+    def close_now(self, reset):
+        if reset:
+            # SO_LINGER with a zero time-out makes close() send RST.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+        self.close_connection = True
+        self.connection.close()
+
+    def hang(self):
+        # Keep the connection open without a word until the client goes away.
+        self.connection.settimeout(1.0)
+        while not self.server.stopping.is_set():
+            try:
+                if self.connection.recv(1024) == b"":
+                    break
+            except socket.timeout:
+                continue
+            except OSError:
+                break
+        self.close_connection = True
+
+    def trickle(self, body):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.flush()
+        for start in range(0, len(body), 16):
+            self.wfile.write(body[start:start + 16])
+            self.wfile.flush()
+            time.sleep(0.02)
+
+    def reset_mid_body(self, body):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(body) + 1000))
+        self.end_headers()
+        self.wfile.write(body[: len(body) // 2])
+        self.wfile.flush()
+        time.sleep(0.1)
+        self.close_now(reset=True)
+
+    def huge(self):
+        # No Content-Length: the client only learns the size as the bytes arrive.
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml; charset=utf-8")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        chunk = b"<!--" + b"x" * (64 * 1024 - 7) + b"-->"
+        sent = 0
+        try:
+            self.wfile.write(b'<tumblr version="1.0">')
+            while sent < HUGE_BYTES:
+                self.wfile.write(chunk)
+                sent += len(chunk)
+            self.wfile.write(b"</tumblr>")
+        except OSError:
+            pass
+        self.close_connection = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--accounts", required=True, help="JSON fixture of accounts")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--scenario", default="ok", choices=SCENARIOS)
+    parser.add_argument("--record", help="append every request to this file as JSON lines")
+    args = parser.parse_args()
+
+    with open(args.accounts, encoding="utf-8") as source:
+        fixture = json.load(source)
+    accounts = {a["email"].lower(): a for a in fixture.get("accounts", [])}
+
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    server.accounts = accounts
+    server.scenario = args.scenario
+    server.record_file = args.record
+    server.record_lock = threading.Lock()
+    server.requests = 0
+    server.stopping = threading.Event()
+
+    print("PORT %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.stopping.set()
+        server.server_close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
