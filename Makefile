@@ -8,7 +8,7 @@ BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev $(RUNTIME
 TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin tinyproxy
 SHOT_PKGS    := $(BUILD_PKGS) xvfb xauth imagemagick
 
-.PHONY: all build run test deps deps-test screenshot clean
+.PHONY: all build run test deps deps-test screenshot demo clean
 
 all: build
 
@@ -34,6 +34,10 @@ test: deps-test $(BUILD)/build.ninja
 screenshot: build
 	@tools/deps.sh $(SHOT_PKGS)
 	tools/screenshot.sh docs/screenshot.png $(BUILD)/app/linkwright
+
+demo: build
+	@tools/deps.sh python3
+	tools/demo.sh $(BUILD)/app/linkwright
 
 clean:
 	rm -rf $(BUILD)

@@ -2,14 +2,20 @@
 
 #include "history/CHistory.h"
 #include "history/StoredInputs.h"
+#include "history/modPasswordCryptor.h"
+#include "links/BuildLinkTree.h"
 #include "platform/AppIdentity.h"
 #include "platform/GeneralFunctions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
+#include "platform/ProxySettings.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserInterface.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
+#include "service/AuthenticateAccount.h"
+#include "service/ReadTumblelogs.h"
+#include "writers/BookmarkWriter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,6 +55,9 @@ frmMain::frmMain(IUserInterface &ui, QWidget *parent) : QWidget(parent), m_ui(ui
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(programFont());
     setFixedSize(409, 269);
+    if (!ProxySettings::hasPasswordCodec())
+        ProxySettings::setPasswordCodec({[](const QString &p) { return ScramblePassword(p); },
+                                         [](const QString &p) { return UnscramblePassword(p); }});
     buildControls();
     qApp->installEventFilter(this);
     Form_Load();
@@ -201,6 +210,9 @@ void frmMain::buildControls()
     for (QLineEdit *edit : buddies)
         connect(edit, &QLineEdit::textChanged, this, [this] { RefreshControlStates(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdCreate, &QPushButton::clicked, this, [this] { cmdCreate_Click(); });
+    connect(cmdProxy, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdProxy_Click(); }); });
 
     const std::array<std::pair<QPushButton *, QLineEdit *>, 5> historyButtons{{
         {cmdEMailHistory, txtEMail},
@@ -457,4 +469,97 @@ void frmMain::RefreshControlStates()
         cmdCreate->setEnabled(createRuleHolds(true));
     else if (html)
         cmdCreate->setEnabled(createRuleHolds(false));
+}
+
+void frmMain::cmdCreate_Click()
+{
+    txtEMail->setText(txTrimEx(txtEMail->text()));
+    txtPassword->setText(txTrimEx(txtPassword->text()));
+    const MessageBoxes box = boxes();
+    if (txtEMail->text().isEmpty()) {
+        box.plain(QStringLiteral("E-Mail can't be empty."), MsgStyle::Critical);
+        txtEMail->setFocus();
+        return;
+    }
+    if (txtPassword->text().isEmpty()) {
+        box.plain(QStringLiteral("Password can't be empty."), MsgStyle::Critical);
+        txtPassword->setFocus();
+        return;
+    }
+    if (optCreateWhat[0]->isChecked() && !txIsDirectoryExist(txtCreateFolderIn->text())) {
+        box.plain(QStringLiteral("Destination folder not exist."), MsgStyle::Critical);
+        txtCreateFolderIn->setFocus();
+        return;
+    }
+
+    // Recorded before the run, so they stay recorded when it fails.
+    EMailHistory->Add(txtEMail->text());
+    if (optCreateWhat[0]->isChecked()) {
+        FolderNameHistory->Add(txtFolderName->text());
+        CreateFolderInHistory->Add(txtCreateFolderIn->text());
+    } else if (optCreateWhat[1]->isChecked()) {
+        FileNameHistory->Add(txtFileName->text());
+        GroupNameHistory->Add(txtGroupName->text());
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    IsBusy = true;
+    CancelRequested = false;
+    RefreshControlStates();
+
+    guarded([this] { CreateOutput(); });
+
+    QApplication::restoreOverrideCursor();
+    IsBusy = false;
+    RefreshControlStates();
+    txtEMail->setFocus();
+}
+
+void frmMain::CreateOutput()
+{
+    const MessageBoxes box = boxes();
+    const QString reply =
+        AuthenticateAccount(txtEMail->text(), txtPassword->text(), *this, box, RequestTimeoutMs);
+    if (reply.isEmpty())
+        return;
+    const auto records = ReadTumblelogs(reply, box);
+    if (!records)
+        return;
+    const CLinkGroup root =
+        BuildLinkTree(*records, txtGroupName->text(), SettingsStore::serviceBaseUrl());
+    switch (SelectedOptionIndex(createWhatOptions())) {
+    case 1:
+        WriteBookmarkFile(
+            root, [this] { return txtFileName->text(); }, box);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::BlockReceived(QString, bool, qint64, qint64, bool &Cancel)
+{
+    if (CancelRequested) {
+        Cancel = true;
+        return;
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmMain::BlockSent(QString, qint64, qint64, bool &Cancel)
+{
+    if (CancelRequested) {
+        Cancel = true;
+        return;
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmMain::cmdProxy_Click()
+{
+    const QString section = QStringLiteral("HTTP Proxy");
+    ProxySettings proxy;
+    proxy.load(section, appIdentity(), true);
+    proxy.edit(this);
+    proxy.save(section, appIdentity(), true);
 }

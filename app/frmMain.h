@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/IHTTPRequestCallback.h"
+
 #include <QList>
 #include <QWidget>
 #include <array>
@@ -16,7 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class frmMain : public QWidget
+class frmMain : public QWidget, public IHTTPRequestCallback
 {
     Q_OBJECT
 
@@ -28,7 +30,14 @@ public:
     bool IsBusy = false;
     bool CancelRequested = false;
 
+    // How long the authentication request may take; tests shorten it.
+    int RequestTimeoutMs = 30000;
+
     void RefreshControlStates();
+
+    void BlockReceived(QString Block, bool RemoveBlock, qint64 ReceivedBytes, qint64 TotalBytes,
+                       bool &Cancel) override;
+    void BlockSent(QString Block, qint64 SentBytes, qint64 TotalBytes, bool &Cancel) override;
     QList<QRadioButton *> createWhatOptions() const;
 
     // The five field histories, alive from the load to the unload.
@@ -74,6 +83,9 @@ private:
     MessageBoxes boxes() const;
     bool handleKey(QWidget *target, class QKeyEvent *key);
     void cmdCancel_Click();
+    void cmdCreate_Click();
+    void CreateOutput();
+    void cmdProxy_Click();
     bool createRuleHolds(bool folder) const;
 
     IUserInterface &m_ui;

@@ -1,0 +1,356 @@
+// Create from end to end through the real window, against the service stand-in.
+#include "ScriptedUserInterface.h"
+#include "ServiceStandIn.h"
+#include "TestMain.h"
+
+#include "app/frmMain.h"
+#include "history/CHistory.h"
+#include "platform/TextFile.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    ScriptedUserInterface ui;
+    QTemporaryDir out;
+    std::unique_ptr<frmMain> form;
+
+    explicit Run(bool html = true)
+    {
+        form = std::make_unique<frmMain>(ui);
+        form->RequestTimeoutMs = 5000;
+        form->txtEMail->setText(QStringLiteral("  demo@example.com "));
+        form->txtPassword->setText(QStringLiteral(" demo  "));
+        form->txtFileName->setText(file());
+        form->txtGroupName->setText(QStringLiteral("Tumblr"));
+        form->txtCreateFolderIn->setText(out.path());
+        form->txtFolderName->setText(QStringLiteral("Links"));
+        form->optCreateWhat[html ? 1 : 0]->click();
+        form->show();
+    }
+    QString file() const { return out.filePath(QStringLiteral("bookmarks.html")); }
+    void create() const { form->cmdCreate->click(); }
+
+    void verifyIdle() const
+    {
+        QVERIFY(!form->IsBusy);
+        QVERIFY(form->cmdCreate->isEnabled());
+        QVERIFY(form->txtEMail->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(form->isVisible());
+    }
+};
+
+QByteArray golden(const QString &base)
+{
+    QByteArray bytes =
+        TextFile::readAll(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
+    return bytes.replace("@BASE@", base.toUtf8());
+}
+
+} // namespace
+
+class tst_create : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void htmlCreateWritesTheBookmarkFile();
+    void inputChecks_data();
+    void inputChecks();
+    void failures_data();
+    void failures();
+    void cancel_data();
+    void cancel();
+    void runAfterCancelProceeds();
+    void proxyButtonSavesHoweverClosed_data();
+    void proxyButtonSavesHoweverClosed();
+};
+
+void tst_create::init()
+{
+    QFile::remove(SettingsStore().fileName());
+    QDir(CHistory::defaultFolder()).removeRecursively();
+}
+
+void tst_create::htmlCreateWritesTheBookmarkFile()
+{
+    ServiceStandIn service;
+    QVERIFY(service.port() > 0);
+    service.becomeTheService();
+    Run run;
+    run.ui.messageAnswers = {MsgResult::Ok}; // open the file
+    run.create();
+
+    QCOMPARE(TextFile::readAll(run.file()), golden(service.baseUrl()));
+    const auto messages = run.ui.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].style, 65);
+    QVERIFY(messages[0].text.startsWith(run.file() + "\r\n\r\nHTML file with links was created."));
+    QCOMPARE(run.ui.records.last().kind, QStringLiteral("open"));
+    QCOMPARE(run.ui.records.last().extra, run.file());
+
+    // A browser's reader sees the tree with its characters restored.
+    QProcess reader;
+    reader.start(QStringLiteral(LW_PYTHON),
+                 {QStringLiteral(LW_SOURCE_DIR "/tests/writers/read_bookmarks.py"), run.file()});
+    QVERIFY(reader.waitForFinished(10000));
+    const QJsonObject top = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    const QJsonArray roots = top.value("folders").toArray();
+    QCOMPARE(roots.size(), 1);
+    const QJsonObject root = roots.at(0).toObject();
+    QCOMPARE(root.value("title").toString(), QStringLiteral("Tumblr"));
+    const QJsonArray blogs = root.value("folders").toArray();
+    const QStringList titles{"Ferns & Fronds", "Guest Column", "Private Notes",
+                             "Café Müller – Ürün günlüğü"};
+    const QList<int> linkCounts{5, 2, 1, 5};
+    QCOMPARE(blogs.size(), titles.size());
+    for (int i = 0; i < titles.size(); ++i) {
+        QCOMPARE(blogs.at(i).toObject().value("title").toString(), titles[i]);
+        QCOMPARE(blogs.at(i).toObject().value("links").toArray().size(), linkCounts[i]);
+    }
+    const QJsonArray accountLinks = root.value("links").toArray();
+    QCOMPARE(accountLinks.size(), 6);
+    QCOMPARE(accountLinks.at(3).toObject().value("title").toString(), QStringLiteral("Log in..."));
+    QCOMPARE(accountLinks.at(3).toObject().value("href").toString(),
+             service.baseUrl() + QStringLiteral("/login"));
+
+    // The request: a form POST with the trimmed values, in order.
+    const auto requests = service.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].value("method").toString(), QStringLiteral("POST"));
+    QCOMPARE(requests[0].value("path").toString(), QStringLiteral("/api/authenticate"));
+    QCOMPARE(ServiceStandIn::header(requests[0], "Content-Type"),
+             QStringLiteral("application/x-www-form-urlencoded"));
+    const auto fields = ServiceStandIn::fields(requests[0]);
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields[0], qMakePair(QStringLiteral("email"), QStringLiteral("demo@example.com")));
+    QCOMPARE(fields[1], qMakePair(QStringLiteral("password"), QStringLiteral("demo")));
+    QCOMPARE(fields[2].first, QStringLiteral("generator"));
+    QCOMPARE(ServiceStandIn::header(requests[0], "User-Agent"), fields[2].second);
+
+    // The fields themselves were trimmed, and the values in use went into the histories.
+    QCOMPARE(run.form->txtEMail->text(), QStringLiteral("demo@example.com"));
+    QCOMPARE(run.form->txtPassword->text(), QStringLiteral("demo"));
+    QCOMPARE(run.form->EMailHistory->Count(), 1);
+    QCOMPARE(run.form->FileNameHistory->Item(0), run.file());
+    QCOMPARE(run.form->GroupNameHistory->Item(0), QStringLiteral("Tumblr"));
+    QCOMPARE(run.form->FolderNameHistory->Count(), 0);
+    run.verifyIdle();
+    QCOMPARE(QApplication::focusWidget(), run.form->txtEMail);
+}
+
+void tst_create::inputChecks_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("e-mail blanks") << "   "
+                                   << "pw" << true << true << "E-Mail can't be empty."
+                                   << "txtEMail";
+    QTest::newRow("password blanks") << "a@b"
+                                     << " \t " << true << true << "Password can't be empty."
+                                     << "txtPassword";
+    QTest::newRow("folder gone") << "a@b"
+                                 << "pw" << false << false << "Destination folder not exist."
+                                 << "txtCreateFolderIn";
+    // With the HTML output the folder field plays no part: the run goes on to the network.
+    QTest::newRow("HTML ignores the folder")
+        << "a@b"
+        << "pw" << true << false << "Can't authenicate on Tumblr."
+        << "txtEMail";
+}
+
+void tst_create::inputChecks()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(bool, html);
+    QFETCH(bool, folderExists);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    ServiceStandIn::useBaseUrl(ServiceStandIn::deadBaseUrl());
+    Run run(html);
+    QVERIFY(QTest::qWaitForWindowActive(run.form.get()));
+    run.form->txtEMail->setText(email);
+    run.form->txtPassword->setText(password);
+    if (!folderExists)
+        run.form->txtCreateFolderIn->setText(run.out.filePath(QStringLiteral("removed")));
+    // The handler runs even where the button would be disabled.
+    run.form->cmdCreate->setEnabled(true);
+    run.form->cmdCreate->click();
+    QCOMPARE(run.ui.messageTexts(), QStringList{message});
+    QCOMPARE(run.ui.messages()[0].style, 16);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    const bool stopped = !message.startsWith(QLatin1String("Can't authenicate"));
+    QCOMPARE(run.form->EMailHistory->Count(), stopped ? 0 : 1);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_create::failures_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail"); // a part of the detail
+    QTest::addColumn<int>("requests");
+    QTest::newRow("unreachable") << "dead"
+                                 << "demo"
+                                 << "Can't authenicate on Tumblr."
+                                 << "refused" << 0;
+    QTest::newRow("403 with a body") << "ok"
+                                     << "wrong"
+                                     << "Can't authenticate on Tumblr. Invalid credentials"
+                                     << "403" << 1;
+    QTest::newRow("403 empty") << "forbidden-empty"
+                               << "demo"
+                               << "Can't authenticate on Tumblr. "
+                               << "403" << 1;
+    QTest::newRow("200 empty")
+        << "empty"
+        << "demo"
+        << "Program successfully authenticated on Tumblr but no data was returned."
+        << "" << 1;
+    QTest::newRow("invalid XML") << "invalid-xml"
+                                 << "demo"
+                                 << "XML from Tumblr recieved but it contains invalid data."
+                                 << "" << 1;
+    QTest::newRow("no blogs") << "no-blogs"
+                              << "demo"
+                              << ""
+                              << "" << 1;
+    QTest::newRow("redirect") << "redirect"
+                              << "demo"
+                              << "Can't authenticate on Tumblr. Moved"
+                              << "302" << 1;
+    QTest::newRow("huge") << "huge"
+                          << "demo"
+                          << "Can't authenicate on Tumblr."
+                          << "MiB" << 1;
+    QTest::newRow("reset") << "reset"
+                           << "demo"
+                           << "Can't authenicate on Tumblr."
+                           << "" << 1;
+}
+
+void tst_create::failures()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    QFETCH(int, requests);
+    ServiceStandIn service(scenario == QLatin1String("dead") ? QStringLiteral("ok") : scenario);
+    if (scenario == QLatin1String("dead"))
+        ServiceStandIn::useBaseUrl(ServiceStandIn::deadBaseUrl());
+    else
+        service.becomeTheService();
+    Run run;
+    run.form->txtPassword->setText(password);
+    run.create();
+
+    QCOMPARE(run.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        QCOMPARE(run.ui.messages()[0].style, 16);
+        QVERIFY2(run.ui.messages()[0].detail.contains(detail, Qt::CaseInsensitive),
+                 qPrintable(run.ui.messages()[0].detail));
+        QVERIFY(!run.ui.messages()[0].detail.contains(password) || password == "demo");
+    }
+    QCOMPARE(service.requests().size(), requests);
+    QVERIFY(!QFile::exists(run.file()));
+    run.verifyIdle();
+    QCOMPARE(run.form->EMailHistory->Count(), 1); // recorded before the run
+}
+
+void tst_create::cancel_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Esc") << "esc";
+}
+
+void tst_create::cancel()
+{
+    QFETCH(QString, how);
+    ServiceStandIn service(QStringLiteral("hang"));
+    service.becomeTheService();
+    Run run;
+    QVERIFY(QTest::qWaitForWindowActive(run.form.get()));
+    bool busyMeanwhile = false;
+    QTimer::singleShot(300, run.form.get(), [&] {
+        busyMeanwhile = run.form->IsBusy && !run.form->cmdCreate->isEnabled() &&
+                        run.form->cmdCancel->isEnabled() &&
+                        QApplication::overrideCursor() != nullptr;
+        if (how == QLatin1String("exit"))
+            run.form->cmdCancel->click();
+        else if (how == QLatin1String("close"))
+            run.form->close();
+        else
+            QTest::keyClick(run.form.get(), Qt::Key_Escape);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    run.create();
+    QVERIFY(busyMeanwhile);
+    QVERIFY2(timer.elapsed() < 3000, "the cancel took too long");
+    QCOMPARE(run.ui.messageTexts(), QStringList{QStringLiteral("Can't authenicate on Tumblr.")});
+    QVERIFY(run.ui.messages()[0].detail.contains(QStringLiteral("cancel"), Qt::CaseInsensitive));
+    run.verifyIdle();
+}
+
+void tst_create::runAfterCancelProceeds()
+{
+    ServiceStandIn hang(QStringLiteral("hang"));
+    hang.becomeTheService();
+    Run run;
+    QTimer::singleShot(200, run.form.get(), [&] { run.form->cmdCancel->click(); });
+    run.create();
+    QVERIFY(!run.form->CancelRequested || !run.form->IsBusy);
+
+    ServiceStandIn service;
+    service.becomeTheService();
+    run.ui.clear();
+    run.create();
+    QVERIFY(QFile::exists(run.file()));
+    QCOMPARE(run.ui.messages().size(), 1);
+    QCOMPARE(run.ui.messages()[0].style, 65);
+}
+
+void tst_create::proxyButtonSavesHoweverClosed_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void tst_create::proxyButtonSavesHoweverClosed()
+{
+    QFETCH(bool, accept);
+    Run run;
+    QVERIFY(!SettingsStore().contains(QStringLiteral("HTTP Proxy"), QStringLiteral("Mode")));
+    QTimer::singleShot(100, [accept] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        accept ? dialog->accept() : dialog->reject();
+    });
+    run.form->cmdProxy->click();
+    QVERIFY(SettingsStore().contains(QStringLiteral("HTTP Proxy"), QStringLiteral("Mode")));
+    QVERIFY(run.ui.records.isEmpty());
+}
+
+LW_TEST_MAIN(tst_create)
+#include "tst_create.moc"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Shows the whole flow without a real account: starts the service stand-in with a demo
+# account, then Linkwright with a configuration of its own that points at the stand-in.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${1:-$here/../build/app/linkwright}
+home=$(mktemp -d)
+cleanup() { [[ -n ${standin:-} ]] && kill "$standin" 2>/dev/null; rm -rf "$home"; }
+trap cleanup EXIT
+
+mkdir -p "$home/config/Corvantis" "$home/data" "$home/Desktop"
+coproc STANDIN { exec python3 "$here/service_standin.py" --accounts "$here/demo_account.json" --port 0; }
+standin=$STANDIN_PID
+read -r word port <&"${STANDIN[0]}"
+[[ $word == PORT ]] || { echo "the stand-in did not start" >&2; exit 1; }
+
+conf=$home/config/Corvantis/Linkwright.conf
+cat > "$conf" <<CONF
+[General]
+Create%20Folder%20In=$home/Desktop
+File%20Name=$home/Desktop/bookmarks.html
+
+[Service]
+Base%20URL=http://127.0.0.1:$port
+CONF
+chmod 600 "$conf"
+
+cat <<TEXT
+Demo service on http://127.0.0.1:$port
+  E-Mail:   demo@example.com
+  Password: demo
+Output goes to $home/Desktop (removed when Linkwright ends).
+TEXT
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_DESKTOP_DIR=$home/Desktop \
+    "$bin"
