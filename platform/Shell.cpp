@@ -1,0 +1,146 @@
+#include "platform/Shell.h"
+
+#include "platform/PlatformError.h"
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+
+QString canonical(const QString &path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
+}
+
+// True for ".../files" of the home trash or of a volume's trash ($topdir/.Trash-$uid or
+// $topdir/.Trash/$uid).
+bool isTrashFilesFolder(const QString &folder, const QString &homeTrash)
+{
+    const QFileInfo files(folder);
+    if (files.fileName() != QLatin1String("files"))
+        return false;
+    const QString trash = QFileInfo(files.absolutePath()).absoluteFilePath();
+    if (canonical(trash) == canonical(homeTrash))
+        return true;
+    const QString uid = QString::number(::getuid());
+    const QFileInfo trashInfo(trash);
+    if (trashInfo.fileName() == QLatin1String(".Trash-") + uid)
+        return true;
+    return trashInfo.fileName() == uid &&
+           QFileInfo(trashInfo.absolutePath()).fileName() == QLatin1String(".Trash");
+}
+
+// Puts an item that went astray back where it was, with the info file made for it.
+bool moveBack(const QString &original, const QString &landed)
+{
+    const QFileInfo landedInfo(landed);
+    if (!QDir().rename(landed, original))
+        return false;
+    const QString base = QFileInfo(landedInfo.absolutePath()).absolutePath();
+    QFile::remove(base + QStringLiteral("/info/") + landedInfo.fileName() +
+                  QStringLiteral(".trashinfo"));
+    // Only empty folders go; anything else in them was there before.
+    QDir(base).rmdir(QStringLiteral("files"));
+    QDir(base).rmdir(QStringLiteral("info"));
+    return true;
+}
+
+} // namespace
+
+bool moveToTrash(const QString &path, QString *detail)
+{
+    auto fail = [&](const QString &why) {
+        if (detail)
+            *detail = why;
+        return false;
+    };
+    const QFileInfo source(path);
+    if (!source.exists() && !source.isSymLink())
+        return fail(QStringLiteral("\"%1\" does not exist.").arg(path));
+
+    // Qt 6.4 puts the item below the working folder when the data folder is missing.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data) || !QFileInfo(data).isDir())
+        return fail(QStringLiteral("The data folder \"%1\" cannot be created.").arg(data));
+    const QString homeTrash = data + QStringLiteral("/Trash");
+
+    QFile file(path);
+    if (!file.moveToTrash()) {
+        const QString why = file.errorString();
+        return fail(QStringLiteral("\"%1\" cannot be moved to the trash: %2")
+                        .arg(path, why.isEmpty() ? QStringLiteral("unknown error") : why));
+    }
+    const QString landed = file.fileName();
+    const QFileInfo landedInfo(landed);
+    if (landedInfo.exists() && isTrashFilesFolder(landedInfo.absolutePath(), homeTrash))
+        return true;
+    const QString where = landedInfo.absoluteFilePath();
+    if ((landedInfo.exists() || landedInfo.isSymLink()) && !QFileInfo::exists(path) &&
+        moveBack(source.absoluteFilePath(), landed)) {
+        return fail(QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead "
+                                   "and was put back.")
+                        .arg(path, where));
+    }
+    return fail(
+        QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead.").arg(path, where));
+}
+
+bool setReadOnly(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadOther);
+}
+
+QStringList hiddenNames(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/.hidden");
+    if (!QFileInfo(path).isFile())
+        return {};
+    QStringList names;
+    try {
+        const QList<QByteArray> lines = TextFile::readAll(path).split('\n');
+        for (const QByteArray &line : lines) {
+            QString name = QString::fromUtf8(line);
+            if (name.endsWith(QLatin1Char('\r')))
+                name.chop(1);
+            if (!name.isEmpty())
+                names.append(name);
+        }
+    } catch (const PlatformError &) {
+        return {};
+    }
+    return names;
+}
+
+bool addHiddenNames(const QString &folder, const QStringList &names)
+{
+    const QString path = folder + QStringLiteral("/.hidden");
+    QByteArray data;
+    try {
+        if (QFileInfo::exists(path))
+            data = TextFile::readAll(path);
+        const QStringList known = hiddenNames(folder);
+        bool changed = false;
+        for (const QString &name : names) {
+            if (known.contains(name))
+                continue;
+            if (!data.isEmpty() && !data.endsWith('\n'))
+                data += '\n';
+            data += name.toUtf8() + '\n';
+            changed = true;
+        }
+        if (changed)
+            TextFile::writeAll(path, data);
+    } catch (const PlatformError &) {
+        return false;
+    }
+    return true;
+}

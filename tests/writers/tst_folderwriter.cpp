@@ -1,0 +1,570 @@
+#include "ScriptedUserInterface.h"
+#include "TestMain.h"
+
+#include "platform/AppIdentity.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SettingsStore.h"
+#include "writers/DestinationPickers.h"
+#include "writers/FolderIcon.h"
+#include "writers/ShortcutFolderWriter.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Listing = QMap<QString, QByteArray>; // relative path -> bytes, "<dir>" for folders
+
+const QString iconName = QString::fromLatin1(FolderIconFileName);
+const QString finalText = QStringLiteral(
+    "\r\n\r\nFolder with shortcuts created on your desktop. Now place it in your IE's "
+    "favorites folder and use! ^_^ I recommend you to place it on favorites bar!\r\n\r\n"
+    "Open that folder?");
+const QString promptText =
+    QStringLiteral("Can't create folder with blog's name. Correct it's name and try again.");
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+
+int unixMode(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+Listing listing(const QString &root)
+{
+    Listing result;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        result.insert(relative, it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path));
+    }
+    return result;
+}
+
+CLinkGroup group(const QString &title, const QString &url)
+{
+    return {title,
+            {{QStringLiteral("Dashboard"), url + QStringLiteral("/dash")},
+             {QStringLiteral("Settings"), url + QStringLiteral("/settings")}},
+            {}};
+}
+
+CLinkGroup tree(const QStringList &blogTitles)
+{
+    CLinkGroup root{QStringLiteral("Tumblr"),
+                    {{QStringLiteral("Log in..."), QStringLiteral("https://t.example/login")},
+                     {QStringLiteral("Help"), QStringLiteral("https://t.example/help")}},
+                    {}};
+    int n = 0;
+    for (const QString &title : blogTitles)
+        root.SubGroups.push_back(group(title, QStringLiteral("https://t.example/b%1").arg(++n)));
+    return root;
+}
+
+// The tree as it should be on disk, built from the input groups.
+Listing expectedListing(const CLinkGroup &root, const QStringList &folderNames, bool finished)
+{
+    Listing result;
+    for (size_t i = 0; i < size_t(folderNames.size()); ++i) {
+        result.insert(folderNames.at(qsizetype(i)), "<dir>");
+        for (const CLink &link : root.SubGroups.at(i).Links)
+            result.insert(folderNames.at(qsizetype(i)) + '/' + link.Title + ".URL",
+                          shortcutFileBytes(link.URL));
+    }
+    if (!finished)
+        return result;
+    for (const CLink &link : root.Links)
+        result.insert(link.Title + ".URL", shortcutFileBytes(link.URL));
+    QFile icon(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder.ico"));
+    icon.open(QIODevice::ReadOnly);
+    result.insert(iconName, icon.readAll());
+    result.insert(QStringLiteral("Desktop.INI"), desktopIniBytes());
+    result.insert(QStringLiteral(".hidden"), (iconName + "\nDesktop.INI\n").toUtf8());
+    return result;
+}
+
+QString trashFolder()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+}
+
+} // namespace
+
+class tst_folderwriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void writesTreeAndOffersToOpen_data();
+    void writesTreeAndOffersToOpen();
+    void existingTop_data();
+    void existingTop();
+    void trashFailure_data();
+    void trashFailure();
+    void topFolderFailure();
+    void cleaningRule_data();
+    void cleaningRule();
+    void duplicateTitleTakesTypedName();
+    void cancelInPromptStopsSilently();
+    void longTitleLeadsToPrompt();
+    void sameLinkTitleTwice();
+
+    void iconAsset();
+    void folderIconFiles();
+    void folderIconFailureOrder_data();
+    void folderIconFailureOrder();
+
+    void folderPicker();
+    void filePicker();
+    void fileFilterMatchesAnyCase();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedUserInterface m_ui;
+    MessageBoxes m_boxes{m_ui, nullptr};
+};
+
+void tst_folderwriter::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_ui = ScriptedUserInterface();
+}
+
+void tst_folderwriter::writesTreeAndOffersToOpen_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("openSucceeds");
+    QTest::addColumn<QStringList>("kinds"); // what the user saw, in order
+    QTest::newRow("open") << MsgResult::Ok << true << QStringList{"message", "open"};
+    QTest::newRow("cancel") << MsgResult::Cancel << true << QStringList{"message"};
+    QTest::newRow("open fails") << MsgResult::Ok << false
+                                << QStringList{"message", "open", "message"};
+}
+
+void tst_folderwriter::writesTreeAndOffersToOpen()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, openSucceeds);
+    QFETCH(QStringList, kinds);
+
+    const CLinkGroup root = tree({QStringLiteral("Cats: a/b"), QStringLiteral("Блог ?")});
+    m_ui.messageAnswers = {answer};
+    m_ui.openSucceeds = openSucceeds;
+    // A trailing separator on the parent must not show up in the messages.
+    WriteShortcutFolder(root, m_dir->path() + '/', QStringLiteral("Tumblr links"), m_boxes);
+
+    const QString top = m_dir->filePath(QStringLiteral("Tumblr links"));
+    QCOMPARE(listing(top),
+             expectedListing(root, {QStringLiteral("Cats- a-b"), QStringLiteral("Блог ?")}, true));
+
+    QStringList seen;
+    for (const auto &record : m_ui.records)
+        seen << record.kind;
+    QCOMPARE(seen, kinds);
+    const auto &offer = m_ui.records.at(0);
+    QCOMPARE(offer.caption, appIdentity().Title);
+    QCOMPARE(offer.style, 65);
+    QCOMPARE(offer.text, top + finalText);
+    if (kinds.size() > 1)
+        QCOMPARE(m_ui.records.at(1).extra, top);
+    if (kinds.size() > 2) {
+        QCOMPARE(m_ui.records.at(2).style, 16);
+        QCOMPARE(m_ui.records.at(2).text,
+                 top + "\r\n\r\nCan't open folder. Find it and open manually.");
+    }
+}
+
+void tst_folderwriter::existingTop_data()
+{
+    QTest::addColumn<bool>("isFolder");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("folder, cancel") << true << MsgResult::Cancel;
+    QTest::newRow("folder, ok") << true << MsgResult::Ok;
+    QTest::newRow("file, cancel") << false << MsgResult::Cancel;
+    QTest::newRow("file, ok") << false << MsgResult::Ok;
+}
+
+void tst_folderwriter::existingTop()
+{
+    QFETCH(bool, isFolder);
+    QFETCH(int, answer);
+
+    // A name of its own per row, so the trash holds exactly this row's item.
+    const QString name = QStringLiteral("Links %1").arg(QTest::currentDataTag());
+    const QString top = m_dir->filePath(name);
+    if (isFolder) {
+        QVERIFY(QDir().mkpath(top + "/old blog"));
+        writeFile(top + "/old blog/keep.URL", "old");
+    } else {
+        writeFile(top, "a file in the way");
+    }
+    auto contents = [isFolder](const QString &path) {
+        return isFolder ? listing(path) : Listing{{QString(), readFile(path)}};
+    };
+    const Listing before = contents(top);
+
+    const CLinkGroup root = tree({QStringLiteral("Blog")});
+    m_ui.messageAnswers = {answer, MsgResult::Cancel};
+    WriteShortcutFolder(root, m_dir->path(), name, m_boxes);
+
+    QVERIFY(!m_ui.records.isEmpty());
+    QCOMPARE(m_ui.records.at(0).style, 33);
+    QCOMPARE(m_ui.records.at(0).text, top + "\r\n\r\nFolder already exist. Delete it?");
+    const QString trashed = trashFolder() + "/files/" + name;
+    if (answer == MsgResult::Cancel) {
+        QCOMPARE(m_ui.records.size(), 1);
+        QCOMPARE(contents(top), before);
+        QVERIFY(!QFileInfo::exists(trashed));
+        return;
+    }
+    QCOMPARE(contents(trashed), before);
+    const QByteArray info = readFile(trashFolder() + "/info/" + name + ".trashinfo");
+    QVERIFY2(info.startsWith("[Trash Info]\nPath="), info.constData());
+    // Qt 6.4 writes the path without percent-encoding; later versions encode it.
+    QVERIFY2(info.contains("\nPath=" + top.toUtf8() + '\n') ||
+                 info.contains("\nPath=" + QUrl::toPercentEncoding(top, "/") + '\n'),
+             info.constData());
+    QVERIFY(info.contains("DeletionDate="));
+    QCOMPARE(listing(top), expectedListing(root, {QStringLiteral("Blog")}, true));
+    QCOMPARE(m_ui.records.size(), 2);
+    QCOMPARE(m_ui.records.at(1).text, top + finalText);
+}
+
+void tst_folderwriter::trashFailure_data()
+{
+    QTest::addColumn<QString>("blocker"); // a file where the trash needs a folder
+    QTest::newRow("trash folder is a file") << "Trash";
+    QTest::newRow("data folder is a file") << "";
+}
+
+void tst_folderwriter::trashFailure()
+{
+    QFETCH(QString, blocker);
+
+    // A data folder of its own, made unusable in a way that stops root as well; the
+    // working folder is where Qt 6.4 would drop the item instead.
+    const QString data = m_dir->filePath(QStringLiteral("data"));
+    const QString work = m_dir->filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(work));
+    if (blocker.isEmpty()) {
+        writeFile(data, "");
+    } else {
+        QVERIFY(QDir().mkpath(data));
+        writeFile(data + '/' + blocker, "");
+    }
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const QString savedWork = QDir::currentPath();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    QDir::setCurrent(work);
+    auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", savedData);
+        QDir::setCurrent(savedWork);
+    });
+
+    const QString top = m_dir->filePath(QStringLiteral("Links"));
+    QVERIFY(QDir().mkpath(top + "/old"));
+    const Listing before = listing(top);
+    m_ui.messageAnswers = {MsgResult::Ok, MsgResult::Retry, MsgResult::Cancel};
+    if (!blocker.isEmpty()) { // Qt's own complaint, once per try; it then drops the item here
+        for (int attempt = 0; attempt < 2; ++attempt)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("trash"));
+    }
+    WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), QStringLiteral("Links"),
+                        m_boxes);
+
+    QCOMPARE(m_ui.records.size(), 3); // the question, then the error box twice
+    for (int i : {1, 2}) {
+        QCOMPARE(m_ui.records.at(i).style, 21);
+        QCOMPARE(m_ui.records.at(i).text, top + "\r\n\r\nCan't clear temp folder.");
+        QVERIFY(!m_ui.records.at(i).detail.isEmpty());
+    }
+    QCOMPARE(listing(top), before);
+    QCOMPARE(listing(work), Listing());
+}
+
+void tst_folderwriter::topFolderFailure()
+{
+    // Below a file no folder can be made, not even by root.
+    writeFile(m_dir->filePath(QStringLiteral("plain file")), "");
+    const QString top = m_dir->filePath(QStringLiteral("plain file/Links"));
+    m_ui.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
+    WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->filePath("plain file"),
+                        QStringLiteral("Links"), m_boxes);
+    QCOMPARE(m_ui.records.size(), 2);
+    for (const auto &record : m_ui.records) {
+        QCOMPARE(record.style, 37);
+        QCOMPARE(record.text, top + "\r\n\r\nCan't create folder.");
+    }
+}
+
+void tst_folderwriter::cleaningRule_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("all eight") << "a<b>c:d\"e/f\\g|h*i"
+                               << "a-b-c-d-e-f-g-h-i";
+    QTest::newRow("runs are not collapsed") << "Cats :: a//b"
+                                            << "Cats -- a--b";
+    QTest::newRow("question mark and blanks stay") << " Why? "
+                                                   << " Why? ";
+    QTest::newRow("other characters stay") << "Блог 日本 #1 & 'x' ~"
+                                           << "Блог 日本 #1 & 'x' ~";
+}
+
+void tst_folderwriter::cleaningRule()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, folder);
+    QCOMPARE(groupFolderName(title), folder);
+    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), m_dir->path(), m_boxes));
+    QVERIFY(QFileInfo(m_dir->filePath(folder + "/Dashboard.URL")).isFile());
+    QVERIFY(m_ui.records.isEmpty());
+}
+
+void tst_folderwriter::duplicateTitleTakesTypedName()
+{
+    const CLinkGroup root = tree({QStringLiteral("Same: blog"), QStringLiteral("Same: blog")});
+    m_ui.textAnswers = {QStringLiteral("Same: blog 2")}; // typed names are not cleaned
+    m_ui.messageAnswers = {MsgResult::Cancel};
+    WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes);
+
+    QCOMPARE(listing(m_dir->filePath("Links")),
+             expectedListing(root, {"Same- blog", "Same: blog 2"}, true));
+    QCOMPARE(m_ui.records.size(), 2);
+    const auto &ask = m_ui.records.at(0);
+    QCOMPARE(ask.kind, QStringLiteral("ask"));
+    QCOMPARE(ask.text, promptText);
+    QCOMPARE(ask.caption, appIdentity().Title);
+    QCOMPARE(ask.extra, QStringLiteral("Same- blog"));
+}
+
+void tst_folderwriter::cancelInPromptStopsSilently()
+{
+    const CLinkGroup root = tree({"One", "One", "Three"});
+    WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes);
+
+    // Only the first blog's folder: no root shortcuts, no icon, no message.
+    QCOMPARE(listing(m_dir->filePath("Links")), expectedListing(root, {"One"}, false));
+    QCOMPARE(m_ui.records.size(), 1);
+    QCOMPARE(m_ui.records.at(0).kind, QStringLiteral("ask"));
+}
+
+void tst_folderwriter::longTitleLeadsToPrompt()
+{
+    // 130 characters, but 260 bytes: file names are limited in bytes.
+    const QString title(130, QChar(0x00E4));
+    m_ui.textAnswers = {QStringLiteral("Short")};
+    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), m_dir->path(), m_boxes));
+    QCOMPARE(m_ui.records.size(), 1);
+    QCOMPARE(m_ui.records.at(0).extra, title);
+    QVERIFY(QFileInfo(m_dir->filePath("Short/Settings.URL")).isFile());
+}
+
+void tst_folderwriter::sameLinkTitleTwice()
+{
+    const CLinkGroup twice{
+        QString(), {{"Web", "https://first.example/"}, {"Web", "https://second.example/"}}, {}};
+    WriteShortcutFiles(twice, m_dir->path());
+    QCOMPARE(listing(m_dir->path()),
+             (Listing{{"Web.URL", shortcutFileBytes("https://second.example/")}}));
+}
+
+void tst_folderwriter::iconAsset()
+{
+    const QByteArray icon = readFile(QStringLiteral(":/icons/folder.ico"));
+    QCOMPARE(icon, readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder.ico")));
+    QCOMPARE(icon.size(), 894);
+    const auto *d = reinterpret_cast<const uchar *>(icon.constData());
+    auto u16 = [d](int at) { return qFromLittleEndian<quint16>(d + at); };
+    auto u32 = [d](int at) { return qFromLittleEndian<quint32>(d + at); };
+    // Directory header and its one entry.
+    QCOMPARE(u16(0), 0);
+    QCOMPARE(u16(2), 1);
+    QCOMPARE(u16(4), 1);
+    QCOMPARE(d[6], 16);
+    QCOMPARE(d[7], 16);
+    QCOMPARE(d[8], 0);
+    QCOMPARE(d[9], 0);
+    QCOMPARE(u16(10), 1);
+    QCOMPARE(u16(12), 24);
+    QCOMPARE(u32(14), 872u);
+    QCOMPARE(u32(18), 22u);
+    // Bitmap header: twice the height for image and mask, uncompressed.
+    QCOMPARE(u32(22), 40u);
+    QCOMPARE(u32(26), 16u);
+    QCOMPARE(u32(30), 32u);
+    QCOMPARE(u16(34), 1);
+    QCOMPARE(u16(36), 24);
+    QCOMPARE(u32(38), 0u);
+    QCOMPARE(u32(42), 832u);
+
+    // The mask: exactly the four corners transparent, rows padded to four bytes.
+    int transparent = 0;
+    for (int row = 0; row < 16; ++row) {
+        const quint16 bits = qFromBigEndian<quint16>(d + 830 + row * 4);
+        QCOMPARE(u16(830 + row * 4 + 2), 0);
+        const quint16 corners = (row == 0 || row == 15) ? 0x8001 : 0;
+        QCOMPARE(bits, corners);
+        transparent += qPopulationCount(bits);
+    }
+    QCOMPARE(transparent, 4);
+
+    // Mostly dark blue with some white: the letter on its square.
+    int blue = 0;
+    int white = 0;
+    for (int i = 62; i < 830; i += 3) {
+        const int b = d[i], g = d[i + 1], r = d[i + 2];
+        blue += (b > 0x50 && b > r + 0x30 && r < 0x40);
+        white += (r > 0xF0 && g > 0xF0 && b > 0xF0);
+    }
+    QVERIFY2(blue > 120, qPrintable(QString::number(blue)));
+    QVERIFY2(white > 15, qPrintable(QString::number(white)));
+}
+
+void tst_folderwriter::folderIconFiles()
+{
+    const QString folder = m_dir->path();
+    writeFile(folder + "/.hidden", "keep.txt"); // no line end after the last name
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner | QFileDevice::ReadGroup);
+    const int folderMode = unixMode(folder);
+
+    WriteFolderIcon(folder);
+    QCOMPARE(readFile(folder + '/' + iconName).size(), 894);
+    QCOMPARE(readFile(folder + "/Desktop.INI"),
+             QByteArray("[.ShellClassInfo]\r\n"
+                        "IconFile={BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}.ICO\r\n"
+                        "IconIndex=0\r\n"
+                        "ConfirmFileOp=0\r\n"));
+    QCOMPARE(unixMode(folder + '/' + iconName), 0444);
+    QCOMPARE(unixMode(folder + "/Desktop.INI"), 0444);
+    QCOMPARE(unixMode(folder), folderMode);
+    QCOMPARE(readFile(folder + "/.hidden"), ("keep.txt\n" + iconName + "\nDesktop.INI\n").toUtf8());
+
+    // Again into the same folder: the read-only files stay, the list gets no duplicates.
+    WriteFolderIcon(folder);
+    QCOMPARE(readFile(folder + "/.hidden"), ("keep.txt\n" + iconName + "\nDesktop.INI\n").toUtf8());
+}
+
+void tst_folderwriter::folderIconFailureOrder_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("inTheWay"); // a folder where a file should go
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("hidden");
+    QTest::newRow("missing resource") << ":/icons/none.ico"
+                                      << "" << QStringList() << "";
+    QTest::newRow("icon cannot be written")
+        << ":/icons/folder.ico" << iconName << QStringList{iconName} << "";
+    QTest::newRow("Desktop.INI cannot be written")
+        << ":/icons/folder.ico"
+        << "Desktop.INI" << QStringList{".hidden", "Desktop.INI", iconName} << iconName + "\n";
+}
+
+void tst_folderwriter::folderIconFailureOrder()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, inTheWay);
+    QFETCH(QStringList, files);
+    QFETCH(QString, hidden);
+
+    const QString folder = m_dir->path();
+    if (!inTheWay.isEmpty())
+        QVERIFY(QDir(folder).mkdir(inTheWay));
+    writeFolderIconFrom(folder, resource);
+    QCOMPARE(
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        files);
+    QCOMPARE(QString::fromUtf8(readFile(folder + "/.hidden")), hidden);
+    if (files.contains(iconName) && inTheWay != iconName)
+        QCOMPARE(unixMode(folder + '/' + iconName), 0444);
+}
+
+void tst_folderwriter::folderPicker()
+{
+    const QString prompt =
+        QStringLiteral("Choose folder where program will create folder with folders with "
+                       "shortcuts ^^");
+    m_ui.folderAnswers = {m_dir->path(), QString()};
+    QCOMPARE(BrowseForFolder(m_boxes, "/start/here"), std::optional<QString>(m_dir->path()));
+    QCOMPARE(BrowseForFolder(m_boxes, "/start/here"), std::nullopt);
+    QCOMPARE(m_ui.records.size(), 2);
+    for (const auto &record : m_ui.records) {
+        QCOMPARE(record.kind, QStringLiteral("folder"));
+        QCOMPARE(record.text, prompt);
+        QCOMPARE(record.extra, QStringLiteral("/start/here"));
+    }
+}
+
+void tst_folderwriter::filePicker()
+{
+    const QString key = QStringLiteral("Last HTML File Directory");
+    {
+        SettingsStore store;
+        store.write(QString(), key, QStringLiteral("/remembered"));
+
+        // Cancel: nothing changes, the typed name goes to the dialog unchanged.
+        QCOMPARE(BrowseForFile(m_boxes, "typed.htm", store), std::nullopt);
+        QCOMPARE(store.read(QString(), key).toString(), QStringLiteral("/remembered"));
+
+        const QString chosen = m_dir->filePath("sub/Bookmarks.HTML");
+        m_ui.fileAnswers = {chosen};
+        QCOMPARE(BrowseForFile(m_boxes, "typed.htm", store), std::optional<QString>(chosen));
+    }
+    QCOMPARE(SettingsStore().read(QString(), key).toString(), m_dir->filePath("sub"));
+
+    QCOMPARE(m_ui.records.size(), 2);
+    for (const auto &record : m_ui.records) {
+        QCOMPARE(record.kind, QStringLiteral("file"));
+        QCOMPARE(record.text, QStringLiteral("typed.htm"));
+        QCOMPARE(record.extra, QStringLiteral("/remembered"));
+        QCOMPARE(record.detail, QStringLiteral("HTML files (*.[hH][tT][mM] *.[hH][tT][mM][lL])"
+                                               ";;All files (*)"));
+    }
+}
+
+void tst_folderwriter::fileFilterMatchesAnyCase()
+{
+    // Matched case-sensitively, as native dialogs do, the patterns still take every case.
+    for (const char *name : {"a.htm", "b.HTML", "c.Htm", "d.hTmL", "e.txt", "f.htmx", "g"})
+        writeFile(m_dir->filePath(name), "");
+    const QString filter = qtFileFilter("HTML files|*.HTM;*.HTML|All files|*.*");
+    const QStringList entries = filter.split(";;");
+    QCOMPARE(entries.size(), 2);
+    auto patterns = [](const QString &entry) {
+        const qsizetype open = entry.indexOf('(');
+        return entry.mid(open + 1, entry.size() - open - 2).split(' ');
+    };
+    const QDir dir(m_dir->path());
+    const auto files = QDir::Files | QDir::CaseSensitive;
+    QCOMPARE(dir.entryList(patterns(entries.at(0)), files, QDir::Name),
+             (QStringList{"a.htm", "b.HTML", "c.Htm", "d.hTmL"}));
+    QCOMPARE(dir.entryList(patterns(entries.at(1)), files, QDir::Name).size(), 7);
+}
+
+LW_TEST_MAIN(tst_folderwriter)
+#include "tst_folderwriter.moc"

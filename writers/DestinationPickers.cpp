@@ -1,0 +1,70 @@
+#include "writers/DestinationPickers.h"
+
+#include "platform/MessageBoxes.h"
+#include "platform/SettingsStore.h"
+#include "platform/UserInterface.h"
+#include "platform/txSupport.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace {
+
+const QString lastHtmlFolderKey = QStringLiteral("Last HTML File Directory");
+
+// "*.HTM" -> "*.[hH][tT][mM]": native dialogs (GTK) match patterns case-sensitively.
+QString anyCase(const QString &pattern)
+{
+    if (pattern == QLatin1String("*.*"))
+        return QStringLiteral("*");
+    QString out;
+    for (QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString qtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns.append(anyCase(pattern.trimmed()));
+        entries.append(QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(QLatin1Char(' '))));
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> BrowseForFolder(const MessageBoxes &boxes, const QString &current)
+{
+    const std::optional<QString> folder = boxes.ui().chooseFolder(
+        boxes.owner(),
+        QStringLiteral("Choose folder where program will create folder with folders with "
+                       "shortcuts ^^"),
+        current);
+    if (!folder)
+        return std::nullopt;
+    return QDir::toNativeSeparators(*folder);
+}
+
+std::optional<QString> BrowseForFile(const MessageBoxes &boxes, const QString &currentFileName,
+                                     SettingsStore &store)
+{
+    const QString startFolder = store.read(QString(), lastHtmlFolderKey, QString()).toString();
+    const std::optional<QString> chosen = boxes.ui().chooseSaveFile(
+        boxes.owner(), currentFileName,
+        qtFileFilter(QStringLiteral("HTML files|*.HTM;*.HTML|All files|*.*")), startFolder);
+    if (!chosen)
+        return std::nullopt;
+    const QString path = QDir::toNativeSeparators(*chosen);
+    store.write(QString(), lastHtmlFolderKey, txGetFilePath(path));
+    store.sync();
+    return path;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class MessageBoxes;
+class SettingsStore;
+
+// The folder browser for the folder output, starting in current. The chosen folder, or
+// nothing on cancel.
+std::optional<QString> BrowseForFolder(const MessageBoxes &boxes, const QString &current);
+
+// The save dialog for the bookmark file, starting in the folder remembered under
+// "Last HTML File Directory". On confirmation that folder becomes the chosen file's
+// folder and the chosen path is returned; cancel changes nothing.
+std::optional<QString> BrowseForFile(const MessageBoxes &boxes, const QString &currentFileName,
+                                     SettingsStore &store);
+
+// "Description|pattern;pattern|..." in Qt's filter form. Letters in patterns match in any
+// case, whatever the dialog's own matching does; "*.*" becomes "*".
+QString qtFileFilter(const QString &filter);

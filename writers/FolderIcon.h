@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The file names the shell's folder customisation uses.
+inline constexpr char FolderIconFileName[] = "{BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}.ICO";
+inline constexpr char DesktopIniFileName[] = "Desktop.INI";
+
+// Puts the program's folder icon and Desktop.INI into folder, then makes both read-only
+// and lists them in the folder's .hidden. Cosmetic: every failure is passed over silently.
+void WriteFolderIcon(const QString &folder);
+
+// The same, with the icon read from the given resource (tests point it at a missing one).
+void writeFolderIconFrom(const QString &folder, const QString &iconResource);
+
+// The four lines of Desktop.INI, CR LF.
+QByteArray desktopIniBytes();

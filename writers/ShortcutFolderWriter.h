@@ -1,0 +1,34 @@
+#pragma once
+
+#include "links/CLinkGroup.h"
+
+#include <QString>
+
+class MessageBoxes;
+
+// The folder output of Create: folder name inside createFolderIn, one folder per blog
+// group, one Internet Shortcut file per link, then the folder icon and the offer to open
+// it. Talks to the user itself. A failing shortcut write throws PlatformError to the
+// caller.
+void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
+                         const QString &folderName, const MessageBoxes &boxes);
+
+// Creates path with every missing level above it, asking Retry/Cancel on failure. True
+// when the folder exists afterwards.
+bool CreateTopFolder(const QString &path, const MessageBoxes &boxes);
+
+// Creates the group's folder (one level) in parentPath and fills it. When the folder
+// cannot be made the user is asked for another name; false when the user gives up.
+bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
+                       const MessageBoxes &boxes);
+
+// One Internet Shortcut file per link of the group, named after its title.
+void WriteShortcutFiles(const CLinkGroup &group, const QString &folder);
+
+// Removes path; recycleBin sends it to the trash instead of deleting it. True when path may
+// be taken as gone (always with ignoreFailure). A failure offers Retry/Cancel.
+bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,
+                  const MessageBoxes &boxes);
+
+// A blog title made fit for a folder name: < > : " / \ | * each become "-".
+QString groupFolderName(const QString &title);
