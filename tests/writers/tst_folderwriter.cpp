@@ -11,7 +11,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -564,6 +566,14 @@ void tst_folderwriter::fileFilterMatchesAnyCase()
     QCOMPARE(dir.entryList(patterns(entries.at(0)), files, QDir::Name),
              (QStringList{"a.htm", "b.HTML", "c.Htm", "d.hTmL"}));
     QCOMPARE(dir.entryList(patterns(entries.at(1)), files, QDir::Name).size(), 7);
+
+    // Qt's own dialog reads the same patterns out of the filter.
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(filter);
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    QVERIFY(model);
+    QCOMPARE(model->nameFilters(), patterns(entries.at(0)));
 }
 
 LW_TEST_MAIN(tst_folderwriter)
