@@ -16,6 +16,8 @@
 #include "service/AuthenticateAccount.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
+#include "writers/DestinationPickers.h"
+#include "writers/ShortcutFolderWriter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -211,6 +213,10 @@ void frmMain::buildControls()
         connect(edit, &QLineEdit::textChanged, this, [this] { RefreshControlStates(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(cmdCreate, &QPushButton::clicked, this, [this] { cmdCreate_Click(); });
+    connect(cmdBrowseFolder, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdBrowseFolder_Click(); }); });
+    connect(cmdBrowseFile, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdBrowseFile_Click(); }); });
     connect(cmdProxy, &QPushButton::clicked, this,
             [this] { guarded([this] { cmdProxy_Click(); }); });
 
@@ -528,6 +534,9 @@ void frmMain::CreateOutput()
     const CLinkGroup root =
         BuildLinkTree(*records, txtGroupName->text(), SettingsStore::serviceBaseUrl());
     switch (SelectedOptionIndex(createWhatOptions())) {
+    case 0:
+        WriteShortcutFolder(root, txtCreateFolderIn->text(), txtFolderName->text(), box);
+        break;
     case 1:
         WriteBookmarkFile(
             root, [this] { return txtFileName->text(); }, box);
@@ -562,4 +571,22 @@ void frmMain::cmdProxy_Click()
     proxy.load(section, appIdentity(), true);
     proxy.edit(this);
     proxy.save(section, appIdentity(), true);
+}
+
+void frmMain::cmdBrowseFolder_Click()
+{
+    const auto chosen = BrowseForFolder(boxes(), txtCreateFolderIn->text());
+    if (!chosen)
+        return;
+    // Emptied first, so the change handling runs even for the same folder.
+    txtCreateFolderIn->setText(QString());
+    txtCreateFolderIn->setText(*chosen);
+}
+
+void frmMain::cmdBrowseFile_Click()
+{
+    SettingsStore store;
+    const auto chosen = BrowseForFile(boxes(), txtFileName->text(), store);
+    if (chosen)
+        txtFileName->setText(*chosen);
 }

@@ -86,6 +86,8 @@ private:
     void cmdCreate_Click();
     void CreateOutput();
     void cmdProxy_Click();
+    void cmdBrowseFolder_Click();
+    void cmdBrowseFile_Click();
     bool createRuleHolds(bool folder) const;
 
     IUserInterface &m_ui;
