@@ -62,18 +62,24 @@ void appendIndent(QString &out, int count)
         out.append(QStringView(spaces).left(count));
 }
 
-// A close guess of the text's length (escapes aside), so the buffer grows once.
+// The text's exact length before escapes, so the buffer is allocated once.
 qsizetype estimateSize(const CLinkGroup &group, int depth)
 {
     if (group.Links.empty() && group.SubGroups.empty())
-        return 2;
+        return 0;
     const qsizetype indent = 4 * qsizetype(depth);
-    qsizetype size = 3 * indent + group.Title.size() + 40;
+    qsizetype size = 3 * indent + group.Title.size() + 32;
     for (const CLinkGroup &sub : group.SubGroups)
         size += estimateSize(sub, depth + 1) + 2;
     for (const CLink &link : group.Links)
         size += indent + link.Title.size() + link.URL.size() + 25;
     return size;
+}
+
+// Room for a few escapes on top.
+qsizetype withMargin(qsizetype size)
+{
+    return size + size / 16;
 }
 
 void appendGroup(QString &out, const CLinkGroup &group, int depth)
@@ -134,7 +140,7 @@ QString BuildBookmarkHeader()
 QString BuildBookmarkGroup(const CLinkGroup &group, int depth)
 {
     QString out;
-    out.reserve(estimateSize(group, depth));
+    out.reserve(withMargin(estimateSize(group, depth)));
     appendGroup(out, group, depth);
     return out;
 }
@@ -142,7 +148,7 @@ QString BuildBookmarkGroup(const CLinkGroup &group, int depth)
 QString BuildBookmarkDocument(const CLinkGroup &root)
 {
     QString out;
-    out.reserve(estimateSize(root, 1) + 300);
+    out.reserve(withMargin(estimateSize(root, 1) + 300));
     appendHeader(out);
     out.append(crlf);
     out.append(listStart);
