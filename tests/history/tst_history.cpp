@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "FileHelpers.h"
 #include "TestMain.h"
 
 #include "history/CHistory.h"
@@ -24,12 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-int unixMode(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
 
 QByteArray fileBytes(const QString &path)
 {

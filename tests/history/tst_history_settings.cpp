@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "FileHelpers.h"
 #include "TestMain.h"
 
 #include "history/StoredInputs.h"
@@ -26,12 +27,6 @@ char *toString(const StoredInputs &s)
 }
 
 namespace {
-
-int unixMode(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
 
 // The stored form of raw bytes, as a system with another byte encoding would write it.
 QString storedForm(const QByteArray &bytes, unsigned char constant, const QString &noise = "00")

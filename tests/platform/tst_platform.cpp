@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "FileHelpers.h"
 #include "TestMain.h"
 
 #include "platform/AppIdentity.h"
@@ -14,12 +15,6 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
-
-static int unixMode(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
 
 class tst_platform : public QObject
 {

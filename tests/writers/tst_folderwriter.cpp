@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "FileHelpers.h"
 #include "TestMain.h"
 
 #include "platform/AppIdentity.h"
@@ -32,25 +33,6 @@ const QString finalText = QStringLiteral(
     "Open that folder?");
 const QString promptText =
     QStringLiteral("Can't create folder with blog's name. Correct it's name and try again.");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-int unixMode(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
 
 Listing listing(const QString &root)
 {

@@ -1,3 +1,4 @@
+#include "FileHelpers.h"
 #include "TestMain.h"
 
 #include "platform/IniFile.h"
@@ -10,19 +11,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
 
 // What an independent reader makes of the file: {section: {key: value}}.
 QJsonObject readWithConfigParser(const QString &path)

@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "FileHelpers.h"
 #include "TestMain.h"
 
 #include "links/BuildLinkTree.h"
@@ -32,12 +33,6 @@ CLinkGroup smallTree()
         {"Блог 日本語", false, "nihon", "http://nihon.example/", false, ""},
     };
     return BuildLinkTree(blogs, "Tumblr > Ссылки", "https://www.tumblr.com");
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The tree as the reader script prints it, built from the input rather than the output.
