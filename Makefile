@@ -41,3 +41,44 @@ demo: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Sanitizers and fuzzing. test-asan runs the whole suite under AddressSanitizer (leak checks
+# on) and UndefinedBehaviorSanitizer; fuzz runs every libFuzzer target FUZZ_SECONDS long on a
+# scratch corpus seeded from tests/fuzz/corpus, and fails when one of them crashes. Both
+# configure after their packages are in, so a fresh machine gets clang before cmake needs it.
+ASAN_BUILD    ?= build-asan
+FUZZ_BUILD    ?= build-fuzz
+FUZZ_SECONDS  ?= 60
+FUZZ_TARGETS  := account password history ini
+FUZZ_PKGS     := $(BUILD_PKGS) clang libclang-rt-14-dev
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: test-asan fuzz fuzz-ci
+
+test-asan: deps-test
+	test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja \
+	    -DCMAKE_BUILD_TYPE=Debug -DLINKWRIGHT_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@tools/deps.sh $(FUZZ_PKGS)
+	test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLINKWRIGHT_FUZZ=ON \
+	    -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts; \
+	    echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	    $(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
+	        -timeout=25 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
+	        $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t 2>$(FUZZ_BUILD)/fuzz_$$t.log \
+	        || { failed="$$failed $$t"; tail -n 60 $(FUZZ_BUILD)/fuzz_$$t.log; }; \
+	    grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_BUILD)/fuzz_$$t.log || true; \
+	done; \
+	if [ -n "$$failed" ]; then \
+	    echo "fuzz: crashes in:$$failed (inputs in $(FUZZ_BUILD)/artifacts)"; exit 1; fi; \
+	echo "fuzz: $(words $(FUZZ_TARGETS)) targets ran $(FUZZ_SECONDS) s each without a crash"
+
+fuzz-ci:
+	$(MAKE) fuzz FUZZ_SECONDS=15
