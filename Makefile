@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 
 RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts-dejavu-extra
 BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev $(RUNTIME_PKGS)
-TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin tinyproxy
+TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin tinyproxy desktop-file-utils appstream
 SHOT_PKGS    := $(BUILD_PKGS) xvfb xauth imagemagick
 
 .PHONY: all build run test deps deps-test screenshot demo clean
@@ -41,6 +41,32 @@ demo: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Install and package. `make install` installs the $(BUILD) tree under PREFIX (DESTDIR
+# works too); `make package` builds a Release .deb in $(PKG_BUILD); `make package-test`
+# installs that .deb into this machine, starts it, and removes it again.
+PREFIX    ?= /usr/local
+PKG_BUILD ?= build-pkg
+PKG_PKGS  := $(BUILD_PKGS) dpkg-dev file
+SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
+
+.PHONY: install package package-test deps-package
+
+install: build
+	$(SUDO) env DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+deps-package:
+	@tools/deps.sh $(PKG_PKGS)
+
+# Configured every time, so the package is always a Release build without the tests.
+package: deps-package
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	rm -f $(PKG_BUILD)/linkwright_*.deb
+	cmake --build $(PKG_BUILD) -j $(JOBS) --target package
+
+package-test: deps-test package $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target RibboltStub
+	tools/package_test.sh $(PKG_BUILD) $(BUILD)/tests/app/RibboltStub
 
 # Sanitizers and fuzzing. test-asan runs the whole suite under AddressSanitizer (leak checks
 # on) and UndefinedBehaviorSanitizer; fuzz runs every libFuzzer target FUZZ_SECONDS long on a

@@ -62,6 +62,7 @@ int Main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvantis"));
     QApplication::setApplicationName(QStringLiteral("Linkwright"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvantis.Linkwright"));
     qInstallMessageHandler(nullptr);
 
     txRegisterAppPath();

@@ -1,0 +1,94 @@
+# cmake -DBUILD_DIR=<build> -DDEST_DIR=<scratch> -P check_install.cmake
+# Installs with --prefix /usr into DEST_DIR (as a package build does) and checks the
+# files with the validators that distributions use.
+set(id com.corvantis.Linkwright)
+
+foreach(tool desktop-file-validate appstreamcli)
+    find_program(${tool}_EXE ${tool})
+    if(NOT ${tool}_EXE)
+        message("SKIP: ${tool} is not installed (Debian packages desktop-file-utils, appstream)")
+        return()
+    endif()
+endforeach()
+
+function(fail what)
+    message(FATAL_ERROR "FAIL: ${what}")
+endfunction()
+
+file(REMOVE_RECURSE ${DEST_DIR})
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DEST_DIR}
+            ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+    fail("cmake --install failed:\n${out}")
+endif()
+set(usr ${DEST_DIR}/usr)
+
+if(NOT EXISTS ${usr}/bin/linkwright OR IS_DIRECTORY ${usr}/bin/linkwright)
+    fail("usr/bin/linkwright is not installed")
+endif()
+
+# Each hicolor PNG must really be of its folder's size, or themes scale the wrong one.
+foreach(size 16 32 48 128 256)
+    set(png ${usr}/share/icons/hicolor/${size}x${size}/apps/${id}.png)
+    if(NOT EXISTS ${png})
+        fail("missing icon ${png}")
+    endif()
+    file(READ ${png} header LIMIT 24 HEX)
+    string(SUBSTRING "${header}" 32 16 dims) # IHDR width and height, big-endian
+    math(EXPR hexSize "${size}" OUTPUT_FORMAT HEXADECIMAL)
+    string(SUBSTRING "${hexSize}" 2 -1 hexSize)
+    string(LENGTH "${hexSize}" len)
+    math(EXPR pad "8 - ${len}")
+    string(REPEAT "0" ${pad} zeros)
+    set(want "${zeros}${hexSize}${zeros}${hexSize}")
+    string(TOLOWER "${want}" want)
+    if(NOT header MATCHES "^89504e47" OR NOT dims STREQUAL want)
+        fail("${png} is not a ${size}x${size} PNG (IHDR ${dims})")
+    endif()
+endforeach()
+if(NOT EXISTS ${usr}/share/icons/hicolor/scalable/apps/${id}.svg)
+    fail("missing scalable icon")
+endif()
+
+set(desktop ${usr}/share/applications/${id}.desktop)
+if(NOT EXISTS ${desktop})
+    fail("missing ${desktop}")
+endif()
+execute_process(COMMAND ${desktop-file-validate_EXE} ${desktop}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+# Hints are advice (two main categories are deliberate); errors and warnings are not.
+if(NOT rc EQUAL 0 OR out MATCHES ": (error|warning): ")
+    fail("desktop-file-validate:\n${out}")
+endif()
+
+# The menu entry starts the installed program with no file arguments, under its icon.
+file(STRINGS ${desktop} exec REGEX "^Exec=")
+file(STRINGS ${desktop} icon REGEX "^Icon=")
+string(REGEX REPLACE "^Exec=" "" exec "${exec}")
+string(REGEX REPLACE "^Icon=" "" icon "${icon}")
+if(exec MATCHES "[ %]" OR NOT EXISTS ${usr}/bin/${exec})
+    fail("Exec=${exec} is not the installed program alone")
+endif()
+if(NOT EXISTS ${usr}/share/icons/hicolor/48x48/apps/${icon}.png)
+    fail("Icon=${icon} names no installed icon")
+endif()
+
+set(metainfo ${usr}/share/metainfo/${id}.metainfo.xml)
+if(NOT EXISTS ${metainfo})
+    fail("missing ${metainfo}")
+endif()
+execute_process(COMMAND ${appstreamcli_EXE} validate --no-net ${metainfo}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+    fail("appstreamcli validate:\n${out}")
+endif()
+# The tree check also follows the launchable to its desktop entry.
+execute_process(COMMAND ${appstreamcli_EXE} validate-tree --no-net ${usr}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+    fail("appstreamcli validate-tree:\n${out}")
+endif()
+file(REMOVE_RECURSE ${DEST_DIR})
+message("PASS: installed files validate")

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# package_test.sh <folder with the .deb> <RibboltStub>
+# Installs the Linkwright .deb into this machine, starts the installed program the way
+# its menu entry does (offscreen, in a home of its own), checks that the main window comes
+# up and that the program quits cleanly on SIGTERM, and removes the package again. Whatever
+# happens, the machine is left with the packages it had before.
+set -euo pipefail
+
+debDir=$(realpath "$1")
+stub=$(realpath "$2")
+id=com.corvantis.Linkwright
+guid='{BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}'
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q)
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+status() { dpkg-query -W -f='${Status}' linkwright 2>/dev/null || true; }
+isPresent() {
+    local s
+    s=$(status)
+    [[ -n $s && $s != *not-installed && $s != *config-files ]]
+}
+installedPackages() {
+    dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' |
+        awk '$1 ~ /^.i/ { print $2 }' | sort
+}
+
+shopt -s nullglob
+debs=("$debDir"/linkwright_*.deb)
+shopt -u nullglob
+[[ ${#debs[@]} -eq 1 ]] || fail "expected one linkwright_*.deb in $debDir, found ${#debs[@]}"
+deb=${debs[0]}
+[[ -x $stub ]] || fail "no toolbar stub at $stub"
+command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed (Debian package dbus-daemon)"
+# Removing a copy that somebody installed on purpose is not ours to do.
+isPresent && fail "linkwright is installed on this machine already; remove it before running this test"
+
+tmp=$(mktemp -d)
+before=$tmp/before.txt
+installedPackages >"$before"
+busPid='' stubPid='' app=''
+
+cleanup() {
+    local rc=$?
+    set +e
+    for pid in $app $stubPid $busPid; do
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    if isPresent; then
+        echo "Removing linkwright"
+        "${apt[@]}" remove linkwright >"$tmp/remove.log" 2>&1 || {
+            cat "$tmp/remove.log" >&2
+            rc=1
+        }
+    fi
+    # Whatever the install pulled in goes too.
+    mapfile -t extra < <(comm -13 "$before" <(installedPackages))
+    if [[ ${#extra[@]} -gt 0 ]]; then
+        echo "Removing what the install brought in: ${extra[*]}"
+        "${apt[@]}" purge "${extra[@]}" >"$tmp/purge.log" 2>&1 || cat "$tmp/purge.log" >&2
+    fi
+    if ! cmp -s "$before" <(installedPackages); then
+        echo "FAIL: the installed packages differ from before the test" >&2
+        diff "$before" <(installedPackages) >&2
+        rc=1
+    fi
+    rm -rf "$tmp"
+    if [[ $rc -eq 0 ]]; then
+        echo "package-test: 1 passed, 0 failed"
+    else
+        echo "package-test: 0 passed, 1 failed"
+    fi
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Until "$@" succeeds, for at most $1 seconds.
+waitFor() {
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
+}
+running() { kill -0 "$1" 2>/dev/null; }
+
+echo "Installing $(basename "$deb")"
+"${apt[@]}" install "$deb" >"$tmp/install.log" 2>&1 || {
+    cat "$tmp/install.log" >&2
+    fail "apt-get install failed"
+}
+isPresent || fail "dpkg does not list linkwright after the install"
+
+desktop=/usr/share/applications/$id.desktop
+[[ -f $desktop ]] || fail "$desktop is missing"
+[[ -f /usr/share/metainfo/$id.metainfo.xml ]] || fail "the metainfo is missing"
+[[ -f /usr/share/icons/hicolor/48x48/apps/$id.png ]] || fail "the icon is missing"
+depends=$(dpkg-query -W -f='${Depends}' linkwright)
+[[ $depends == *libqt6widgets6* ]] || fail "Depends lacks the Qt libraries: $depends"
+
+# The program runs with nothing of this shell's environment but a private home and bus.
+for sub in home/Desktop config data cache runtime; do mkdir -p "$tmp/$sub"; done
+chmod 700 "$tmp/runtime"
+dbus-daemon --session --nofork --nopidfile --print-address=1 \
+    --address="unix:path=$tmp/runtime/bus" >"$tmp/bus.out" 2>&1 &
+busPid=$!
+waitFor 10 grep -q . "$tmp/bus.out" || fail "dbus-daemon did not start"
+address=$(head -n 1 "$tmp/bus.out")
+runEnv=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
+    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
+    XDG_CACHE_HOME="$tmp/cache" XDG_RUNTIME_DIR="$tmp/runtime"
+    DBUS_SESSION_BUS_ADDRESS="$address")
+
+"${runEnv[@]}" "$stub" >"$tmp/stub.out" 2>&1 &
+stubPid=$!
+waitFor 10 grep -qx ready "$tmp/stub.out" || fail "the toolbar stub did not start"
+
+# Start it as the menu entry does: its Exec line, found on PATH.
+execLine=$(sed -n 's/^Exec=//p' "$desktop")
+[[ $("${runEnv[@]}" sh -c "command -v $execLine") == /usr/bin/linkwright ]] ||
+    fail "Exec=$execLine does not start /usr/bin/linkwright"
+# shellcheck disable=SC2086 # the Exec line is a command line
+"${runEnv[@]}" $execLine >"$tmp/app.out" 2>&1 &
+app=$!
+
+windowUp() { grep -qE '^MarkForm [1-9][0-9]*$' "$tmp/stub.out" || ! running "$app"; }
+waitFor 20 windowUp || fail "no main window within 20 s"
+running "$app" || fail "the program ended at start-up: $(cat "$tmp/app.out")"
+[[ -f $tmp/runtime/$guid.lock ]] || fail "the start-up guard's lock file is missing"
+sleep 2
+running "$app" || fail "the program ended by itself: $(cat "$tmp/app.out")"
+
+kill -TERM "$app"
+rc=0
+wait "$app" || rc=$?
+app=
+[[ $rc -eq 0 ]] || fail "exit code $rc after SIGTERM: $(cat "$tmp/app.out")"
+waitFor 5 grep -q '^UnMarkForm ' "$tmp/stub.out" || fail "the window did not unload"
+conf=$tmp/config/Corvantis/Linkwright.conf
+[[ -f $conf ]] || fail "no settings were saved on the way out"
+[[ $(stat -c %a "$conf") == 600 ]] || fail "the settings file is not readable by its owner only"
+echo "The installed linkwright started, showed its window and quit cleanly"
