@@ -1,5 +1,7 @@
 #include "links/BuildLinkTree.h"
 
+#include <QStringBuilder>
+
 CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &groupName,
                          const QString &serviceBase)
 {
@@ -11,25 +13,29 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
     root.Title = groupName;
     root.SubGroups.reserve(records.size());
 
+    // Each target is built with one allocation (operator%), as there are millions of them
+    // for a large account.
     for (const CTumblelog &blog : records) {
         CLinkGroup group;
         group.Title = blog.Title;
         const bool managed = blog.IsAdmin && !blog.IsPrivate;
-        const QString blogPath = base + QStringLiteral("/tumblelog/") + blog.Name;
+        group.Links.reserve(managed ? 5 : 2);
+        const QString blogPath =
+            blog.IsPrivate ? QString() : QString(base % QLatin1String("/tumblelog/") % blog.Name);
 
         if (managed)
             group.Links.push_back(
-                {QStringLiteral("Customize"), base + QStringLiteral("/customize/") + blog.Name});
+                {QStringLiteral("Customize"), base % QLatin1String("/customize/") % blog.Name});
         if (blog.IsPrivate)
             group.Links.push_back({QStringLiteral("Dashboard"),
-                                   base + QStringLiteral("/tumblelog/private_") + blog.PrivateID});
+                                   base % QLatin1String("/tumblelog/private_") % blog.PrivateID});
         else
             group.Links.push_back({QStringLiteral("Dashboard"), blogPath});
         if (managed) {
             group.Links.push_back(
-                {QStringLiteral("Settings"), blogPath + QStringLiteral("/settings")});
+                {QStringLiteral("Settings"), blogPath % QLatin1String("/settings")});
             group.Links.push_back(
-                {QStringLiteral("Submissions"), blogPath + QStringLiteral("/messages")});
+                {QStringLiteral("Submissions"), blogPath % QLatin1String("/messages")});
         }
         if (!blog.IsPrivate)
             group.Links.push_back({QStringLiteral("Web"), blog.URL});

@@ -7,16 +7,25 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
 
+inline bool breaksLine(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0);
+}
+
 QString singleLine(QString text)
 {
+    // Most values are clean: leave them shared rather than copy them.
+    if (std::none_of(text.cbegin(), text.cend(), breaksLine))
+        return text;
     for (QChar &c : text) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+        if (breaksLine(c))
             c = QLatin1Char(' ');
     }
     return text;
@@ -139,8 +148,12 @@ void txWriteStringToINI(const QString &section, const QString &key, const QStrin
 QByteArray shortcutFileBytes(const QString &url)
 {
     const QByteArray value = singleLine(url).toUtf8();
-    return QByteArrayLiteral("[Default]\r\nBaseURL=") + value +
-           QByteArrayLiteral("\r\n[InternetShortcut]\r\nURL=") + value + crlf;
+    const QByteArrayView head("[Default]\r\nBaseURL=");
+    const QByteArrayView middle("\r\n[InternetShortcut]\r\nURL=");
+    QByteArray data;
+    data.reserve(head.size() + middle.size() + 2 * value.size() + crlf.size());
+    data.append(head).append(value).append(middle).append(value).append(crlf);
+    return data;
 }
 
 void writeShortcutFile(const QString &path, const QString &url)

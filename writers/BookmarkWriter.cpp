@@ -4,9 +4,149 @@
 #include "platform/PlatformError.h"
 #include "platform/TextFile.h"
 #include "platform/UserInterface.h"
-#include "platform/txSupport.h"
+
+#include <cstring>
 
 namespace {
+
+// Control characters would break the line-by-line readers of browsers, so they become
+// spaces along with the four HTML escapes.
+inline bool needsChange(char16_t c)
+{
+    return c < 0x20 || c == 0x7F || c == u'&' || c == u'<' || c == u'>' || c == u'"';
+}
+
+// The escape for a character that needsChange.
+inline QLatin1String replacement(char16_t c)
+{
+    switch (c) {
+    case u'&':
+        return QLatin1String("&amp;");
+    case u'<':
+        return QLatin1String("&lt;");
+    case u'>':
+        return QLatin1String("&gt;");
+    case u'"':
+        return QLatin1String("&quot;");
+    default:
+        return QLatin1String(" ");
+    }
+}
+
+// Builds the document as UTF-16 text.
+class TextSink
+{
+public:
+    explicit TextSink(qsizetype sizeHint) { m_out.reserve(sizeHint); }
+
+    void ascii(QLatin1String text) { m_out.append(text); }
+    void spaces(int count)
+    {
+        static const QString blanks(64, QLatin1Char(' '));
+        for (; count > 0; count -= int(blanks.size()))
+            m_out.append(QStringView(blanks).left(count));
+    }
+    void escaped(const QString &text)
+    {
+        const char16_t *begin = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *end = begin + text.size();
+        const char16_t *plain = begin; // start of the run not yet copied
+        for (const char16_t *p = begin; p != end; ++p) {
+            if (!needsChange(*p))
+                continue;
+            m_out.append(QStringView(plain, p));
+            m_out.append(replacement(*p));
+            plain = p + 1;
+        }
+        m_out.append(QStringView(plain, end));
+    }
+    QString take() { return std::move(m_out); }
+
+private:
+    QString m_out;
+};
+
+// Builds the file's bytes straight away, as the text's toUtf8() would give them (a lone
+// surrogate becomes "?"), without the UTF-16 copy of the whole document.
+class Utf8Sink
+{
+public:
+    explicit Utf8Sink(qsizetype sizeHint)
+    {
+        m_out.resize(qMax<qsizetype>(sizeHint, 256));
+        m_pos = m_out.data();
+        m_end = m_pos + m_out.size();
+    }
+
+    void ascii(QLatin1String text)
+    {
+        room(text.size());
+        std::memcpy(m_pos, text.data(), size_t(text.size()));
+        m_pos += text.size();
+    }
+    void spaces(int count)
+    {
+        room(count);
+        std::memset(m_pos, ' ', size_t(count));
+        m_pos += count;
+    }
+    void escaped(const QString &text)
+    {
+        // Six bytes cover the longest escape and every UTF-8 form of one UTF-16 unit.
+        room(6 * text.size());
+        const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *end = p + text.size();
+        char *out = m_pos;
+        while (p != end) {
+            const char16_t c = *p++;
+            if (c < 0x80) {
+                if (needsChange(c)) {
+                    const QLatin1String escape = replacement(c);
+                    std::memcpy(out, escape.data(), size_t(escape.size()));
+                    out += escape.size();
+                } else {
+                    *out++ = char(c);
+                }
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (!QChar::isSurrogate(c)) {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+                const char32_t u = QChar::surrogateToUcs4(c, *p++);
+                *out++ = char(0xF0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3F));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else {
+                *out++ = '?';
+            }
+        }
+        m_pos = out;
+    }
+    QByteArray take()
+    {
+        m_out.truncate(m_pos - m_out.constData());
+        return std::move(m_out);
+    }
+
+private:
+    void room(qsizetype needed)
+    {
+        if (m_end - m_pos >= needed)
+            return;
+        const qsizetype used = m_pos - m_out.constData();
+        m_out.resize(qMax(2 * m_out.size(), used + needed));
+        m_pos = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
+    }
+
+    QByteArray m_out;
+    char *m_pos = nullptr;
+    char *m_end = nullptr;
+};
 
 const QLatin1String crlf("\r\n");
 const QLatin1String folderStart("<DT><H3>");
@@ -16,51 +156,14 @@ const QLatin1String listEnd("</DL><p>");
 const QLatin1String linkStart("<DT><A HREF=\"");
 const QLatin1String linkMiddle("\">");
 const QLatin1String linkEnd("</A>");
-
-// Control characters would break the line-by-line readers of browsers, so they become
-// spaces along with the four HTML escapes.
-inline bool needsChange(char16_t c)
-{
-    return c < 0x20 || c == 0x7F || c == u'&' || c == u'<' || c == u'>' || c == u'"';
-}
-
-void appendEscaped(QString &out, const QString &text)
-{
-    const char16_t *begin = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *end = begin + text.size();
-    const char16_t *plain = begin; // start of the run not yet copied
-    for (const char16_t *p = begin; p != end; ++p) {
-        if (!needsChange(*p))
-            continue;
-        out.append(QStringView(plain, p));
-        switch (*p) {
-        case u'&':
-            out.append(QLatin1String("&amp;"));
-            break;
-        case u'<':
-            out.append(QLatin1String("&lt;"));
-            break;
-        case u'>':
-            out.append(QLatin1String("&gt;"));
-            break;
-        case u'"':
-            out.append(QLatin1String("&quot;"));
-            break;
-        default:
-            out.append(QLatin1Char(' '));
-            break;
-        }
-        plain = p + 1;
-    }
-    out.append(QStringView(plain, end));
-}
-
-void appendIndent(QString &out, int count)
-{
-    static const QString spaces(64, QLatin1Char(' '));
-    for (; count > 0; count -= int(spaces.size()))
-        out.append(QStringView(spaces).left(count));
-}
+const QLatin1String header("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+                           "<!-- This is an automatically generated file.\r\n"
+                           "     It will be read and overwritten.\r\n"
+                           "     DO NOT EDIT! -->\r\n"
+                           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                           "charset=UTF-8\">\r\n"
+                           "<TITLE>Bookmarks</TITLE>\r\n"
+                           "<H1>Bookmarks</H1>\r\n");
 
 // The text's exact length before escapes, so the buffer is allocated once.
 qsizetype estimateSize(const CLinkGroup &group, int depth)
@@ -82,94 +185,84 @@ qsizetype withMargin(qsizetype size)
     return size + size / 16;
 }
 
-void appendGroup(QString &out, const CLinkGroup &group, int depth)
+template <typename Sink> void appendGroup(Sink &out, const CLinkGroup &group, int depth)
 {
     if (group.Links.empty() && group.SubGroups.empty())
         return;
     const int indent = 4 * depth;
 
-    appendIndent(out, indent);
-    out.append(folderStart);
-    appendEscaped(out, group.Title);
-    out.append(folderEnd);
-    out.append(crlf);
-    appendIndent(out, indent);
-    out.append(listStart);
-    out.append(crlf);
+    out.spaces(indent);
+    out.ascii(folderStart);
+    out.escaped(group.Title);
+    out.ascii(folderEnd);
+    out.ascii(crlf);
+    out.spaces(indent);
+    out.ascii(listStart);
+    out.ascii(crlf);
 
     // The parent's line end follows even an empty sub-group.
     for (const CLinkGroup &sub : group.SubGroups) {
         appendGroup(out, sub, depth + 1);
-        out.append(crlf);
+        out.ascii(crlf);
     }
     for (const CLink &link : group.Links) {
-        appendIndent(out, indent + 4);
-        out.append(linkStart);
-        appendEscaped(out, link.URL);
-        out.append(linkMiddle);
-        appendEscaped(out, link.Title);
-        out.append(linkEnd);
-        out.append(crlf);
+        out.spaces(indent + 4);
+        out.ascii(linkStart);
+        out.escaped(link.URL);
+        out.ascii(linkMiddle);
+        out.escaped(link.Title);
+        out.ascii(linkEnd);
+        out.ascii(crlf);
     }
 
-    appendIndent(out, indent);
-    out.append(listEnd);
+    out.spaces(indent);
+    out.ascii(listEnd);
 }
 
-void appendHeader(QString &out)
+template <typename Sink> auto buildDocument(const CLinkGroup &root)
 {
-    out.append(QLatin1String("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
-                             "<!-- This is an automatically generated file.\r\n"
-                             "     It will be read and overwritten.\r\n"
-                             "     DO NOT EDIT! -->\r\n"
-                             "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-                             "charset=UTF-8\">\r\n"
-                             "<TITLE>Bookmarks</TITLE>\r\n"
-                             "<H1>Bookmarks</H1>\r\n"));
+    Sink out(withMargin(estimateSize(root, 1) + 300));
+    out.ascii(header);
+    out.ascii(crlf);
+    out.ascii(listStart);
+    out.ascii(crlf);
+    appendGroup(out, root, 1);
+    out.ascii(crlf);
+    out.ascii(listEnd);
+    out.ascii(crlf);
+    return out.take();
 }
 
 } // namespace
 
 QString BuildBookmarkHeader()
 {
-    QString out;
-    appendHeader(out);
-    return out;
+    return QString(header);
 }
 
 QString BuildBookmarkGroup(const CLinkGroup &group, int depth)
 {
-    QString out;
-    out.reserve(withMargin(estimateSize(group, depth)));
+    TextSink out(withMargin(estimateSize(group, depth)));
     appendGroup(out, group, depth);
-    return out;
+    return out.take();
 }
 
 QString BuildBookmarkDocument(const CLinkGroup &root)
 {
-    QString out;
-    out.reserve(withMargin(estimateSize(root, 1) + 300));
-    appendHeader(out);
-    out.append(crlf);
-    out.append(listStart);
-    out.append(crlf);
-    appendGroup(out, root, 1);
-    out.append(crlf);
-    out.append(listEnd);
-    out.append(crlf);
-    return out;
+    return buildDocument<TextSink>(root);
 }
 
 void WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &readPath,
                        const MessageBoxes &boxes)
 {
-    const QString document = BuildBookmarkDocument(root);
+    // The same bytes as txUNICODEToUTF8(BuildBookmarkDocument(root)), built in one pass.
+    const QByteArray document = buildDocument<Utf8Sink>(root);
 
     QString path;
     for (;;) {
         path = readPath();
         try {
-            TextFile::writeAll(path, txUNICODEToUTF8(document));
+            TextFile::writeAll(path, document);
             break;
         } catch (const PlatformError &error) {
             const int answer =

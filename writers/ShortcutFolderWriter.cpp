@@ -86,8 +86,11 @@ bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
 
 void WriteShortcutFiles(const CLinkGroup &group, const QString &folder)
 {
+    // The folder part is the same for every file: join it once.
+    const QString head = txBuildFileName(folder, QString());
     for (const CLink &link : group.Links)
-        writeShortcutFile(txBuildFileName(folder, link.Title + QStringLiteral(".URL")), link.URL);
+        writeShortcutFile(head + txBuildFileName(QString(), link.Title + QLatin1String(".URL")),
+                          link.URL);
 }
 
 bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,

@@ -1,5 +1,5 @@
-#include "ScriptedUserInterface.h"
 #include "FileHelpers.h"
+#include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
 #include "links/BuildLinkTree.h"
@@ -86,6 +86,8 @@ private slots:
     void openStep_data();
     void openStep();
     void pathWithoutExtension();
+    void fileBytesAreTheTextInUtf8_data();
+    void fileBytesAreTheTextInUtf8();
 
 private:
     QTemporaryDir m_dir;
@@ -318,6 +320,33 @@ void tst_writers::pathWithoutExtension()
 
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bookmarks"});
     QCOMPARE(readFile(path), BuildBookmarkDocument(smallTree()).toUtf8());
+}
+
+// The file is encoded while it is built; it must still be the document's UTF-8 form.
+void tst_writers::fileBytesAreTheTextInUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    const auto units = [](std::initializer_list<char16_t> list) {
+        return QString(reinterpret_cast<const QChar *>(list.begin()), qsizetype(list.size()));
+    };
+    QTest::newRow("controls") << QStringLiteral("a\tb\r\nc\x01\x7f&<>\"");
+    QTest::newRow("two and three bytes") << QStringLiteral("\u00e9\u07ff\u0800\uffff");
+    QTest::newRow("pair") << units({u'x', 0xD83C, 0xDFB8, u'y'});
+    QTest::newRow("lone high at end") << units({u'x', 0xD800});
+    QTest::newRow("lone high before text") << units({0xD800, u'&', 0xDBFF, 0xD800, 0xDC00});
+    QTest::newRow("lone low") << units({0xDC00, u'z', 0xDFFF});
+}
+
+void tst_writers::fileBytesAreTheTextInUtf8()
+{
+    QFETCH(QString, text);
+    // Long enough that the buffer has to grow.
+    const CLinkGroup root{text.repeated(50), {{text, text}}, {{text, {{text, text}}, {}}}};
+    const QString path = m_dir.filePath("encoded.html");
+    Writer w;
+    w.paths = {path};
+    w.write(root);
+    QCOMPARE(readFile(path), BuildBookmarkDocument(root).toUtf8());
 }
 
 LW_TEST_MAIN(tst_writers)
