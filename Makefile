@@ -108,3 +108,9 @@ fuzz:
 
 fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=15
+
+# Benchmarks: Release build in build-bench, Google Benchmark's JSON in build/bench.json.
+.PHONY: bench
+bench:
+	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time
+	bench/run.sh

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#ifdef LINKWRIGHT_START_PROBE
+#include <QTimer>
+#endif
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -79,5 +82,9 @@ int Main(int argc, char **argv)
     frmMain window(ui);
     routeTerminationTo(&window);
     window.show();
+#ifdef LINKWRIGHT_START_PROBE
+    // Start-up timing build only (bench/): leave as soon as the window is up.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+#endif
     return app.exec();
 }

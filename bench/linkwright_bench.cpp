@@ -1,0 +1,371 @@
+// Each case runs beside a baseline that does only the unavoidable part of the same work,
+// so the ratio of the two says how much the program adds to the floor.
+
+#include "links/BuildLinkTree.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
+#include "platform/UserInterface.h"
+#include "service/ReadTumblelogs.h"
+#include "writers/BookmarkWriter.h"
+#include "writers/FolderIcon.h"
+#include "writers/ShortcutFolderWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString kGroupName = QStringLiteral("Tumblr");
+const QString kServiceBase = QStringLiteral("https://www.tumblr.com");
+const QString kFolderName = QStringLiteral("Tumblr links");
+const int kSizes[] = {10, 1000, 10000, 100000};
+
+// Answers Cancel to every box and gives up on every prompt; counts what it was asked.
+class SilentUserInterface : public IUserInterface
+{
+public:
+    int messages = 0;
+    int prompts = 0;
+
+    int showMessage(QWidget *, const MessageRequest &) override
+    {
+        ++messages;
+        return MsgResult::Cancel;
+    }
+    QString askText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        ++prompts;
+        return QString();
+    }
+    std::optional<QString> chooseFolder(QWidget *, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseSaveFile(QWidget *, const QString &, const QString &,
+                                          const QString &) override
+    {
+        return std::nullopt;
+    }
+    bool openInShell(QWidget *, const QString &) override { return false; }
+    void showAbout(QWidget *, const AppIdentity &, const QString &, const QString &) override {}
+};
+
+// A reply as the service sends it: a quarter each of administered public, public,
+// administered private and private blogs, with escaped and non-ASCII titles.
+QByteArray makeAccountXml(int count)
+{
+    static const char *const titles[] = {
+        "Tom &amp; Jerry&apos;s notes",
+        "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65 &lt;daily&gt;",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x96\xE3\x83\xAD\xE3\x82\xB0",
+        "&quot;Quoted&quot; caf&#233; \xF0\x9F\x8E\xB8",
+        "Plain photo blog",
+    };
+    QByteArray xml;
+    xml.reserve(qsizetype(count) * 260 + 400);
+    xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\">\n"
+           "  <user default-post-format=\"html\" can-upload-audio=\"1\" "
+           "can-upload-aiff=\"1\" can-ask-question=\"1\" can-upload-video=\"1\" "
+           "max-video-bytes-uploaded=\"26214400\" liked-post-count=\"12\"/>\n";
+    char line[512];
+    for (int i = 0; i < count; ++i) {
+        const char *title = titles[i % std::size(titles)];
+        const bool admin = i % 4 == 0 || i % 4 == 2;
+        const bool isPrivate = i % 4 >= 2;
+        if (isPrivate)
+            std::snprintf(line, sizeof line,
+                          "  <tumblelog title=\"%s #%d\" is-admin=\"%d\" type=\"private\" "
+                          "private-id=\"%d\" avatar-url=\"https://assets.example/a_%d.png\" "
+                          "backup-post-limit=\"30000\"/>\n",
+                          title, i, admin ? 1 : 0, 100000000 + i, i);
+        else
+            std::snprintf(line, sizeof line,
+                          "  <tumblelog title=\"%s #%d\" is-admin=\"%d\" type=\"public\" "
+                          "name=\"blog%d\" url=\"https://blog%d.tumblr.com/\" "
+                          "avatar-url=\"https://assets.example/a_%d.png\" "
+                          "is-primary=\"%s\" backup-post-limit=\"30000\"/>\n",
+                          title, i, admin ? 1 : 0, i, i, i, i == 0 ? "yes" : "no");
+        xml += line;
+    }
+    xml += "</tumblr>\n";
+    return xml;
+}
+
+// Everything one N needs, made once outside the timings.
+struct Account
+{
+    QByteArray bytes;
+    QString text;
+    CLinkGroup root;
+    QByteArray document; // the bookmark file's bytes
+};
+
+const Account &account(int count)
+{
+    static std::map<int, Account> cache;
+    auto found = cache.find(count);
+    if (found != cache.end())
+        return found->second;
+    SilentUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    Account a;
+    a.bytes = makeAccountXml(count);
+    a.text = QString::fromUtf8(a.bytes);
+    a.root = BuildLinkTree(*ReadTumblelogs(a.text, boxes), kGroupName, kServiceBase);
+    a.document = BuildBookmarkDocument(a.root).toUtf8();
+    return cache.emplace(count, std::move(a)).first->second;
+}
+
+QString &scratchFolder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/linkwright-bench-XXXXXX"));
+    static QString path = dir.path();
+    return path;
+}
+
+// The floor of reading: one pass that touches the same six attributes of every blog.
+template <typename Input> qsizetype scanAttributes(const Input &input)
+{
+    QXmlStreamReader reader(input);
+    qsizetype total = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement ||
+            reader.name() != QLatin1String("tumblelog"))
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        total += attributes.value(QLatin1String("title")).size() +
+                 attributes.value(QLatin1String("is-admin")).size() +
+                 attributes.value(QLatin1String("name")).size() +
+                 attributes.value(QLatin1String("url")).size() +
+                 attributes.value(QLatin1String("type")).size() +
+                 attributes.value(QLatin1String("private-id")).size();
+    }
+    return total;
+}
+
+void plainWrite(const std::string &path, const QByteArray &data)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] auto written = ::write(fd, data.constData(), size_t(data.size()));
+    ::close(fd);
+}
+
+void finish(benchmark::State &state, int count)
+{
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["blogs"] = count;
+}
+
+void HtmlOutput(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const Account &a = account(count);
+    const QString path = scratchFolder() + QStringLiteral("/bookmarks-%1.html").arg(count);
+    SilentUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    for (auto _ : state) {
+        const QString reply = QString::fromUtf8(a.bytes);
+        const auto records = ReadTumblelogs(reply, boxes);
+        const CLinkGroup root = BuildLinkTree(*records, kGroupName, kServiceBase);
+        WriteBookmarkFile(
+            root, [&path] { return path; }, boxes);
+    }
+    // The only box is the offer to open the finished file.
+    if (ui.messages != int(state.iterations()) || QFile(path).size() != a.document.size())
+        state.SkipWithError("the bookmark file was not written as expected");
+    finish(state, count);
+}
+
+void HtmlFloor(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const Account &a = account(count);
+    const std::string path =
+        (scratchFolder() + QStringLiteral("/floor-%1.html").arg(count)).toStdString();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scanAttributes(a.bytes));
+        plainWrite(path, a.document);
+    }
+    finish(state, count);
+}
+
+void ReadTumblelogsCase(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const Account &a = account(count);
+    SilentUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    for (auto _ : state) {
+        auto records = ReadTumblelogs(a.text, boxes);
+        benchmark::DoNotOptimize(records);
+    }
+    finish(state, count);
+}
+
+void XmlScan(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const Account &a = account(count);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scanAttributes(a.text));
+    finish(state, count);
+}
+
+// A fresh, empty folder per iteration, made and removed outside the timing.
+QString freshFolder(int count, int serial)
+{
+    const QString path = scratchFolder() + QStringLiteral("/out-%1-%2").arg(count).arg(serial);
+    QDir().mkpath(path);
+    return path;
+}
+
+void removeFolder(const QString &path)
+{
+    QDir(path).removeRecursively();
+}
+
+void FolderOutput(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const Account &a = account(count);
+    SilentUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    int serial = 0;
+    bool complete = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString parent = freshFolder(count, ++serial);
+        state.ResumeTiming();
+
+        WriteShortcutFolder(a.root, parent, kFolderName, boxes);
+
+        state.PauseTiming();
+        const QString top = parent + QLatin1Char('/') + kFolderName;
+        complete = complete &&
+                   QFile::exists(top + QLatin1Char('/') + QLatin1String(DesktopIniFileName)) &&
+                   QDir(top).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == count;
+        removeFolder(parent);
+        state.ResumeTiming();
+    }
+    // The only box is the offer to open the finished folder.
+    if (!complete || ui.messages != int(state.iterations()) || ui.prompts != 0)
+        state.SkipWithError("the folder was not written as expected");
+    finish(state, count);
+}
+
+// The folder output as a list of plain file system steps, relative to the parent.
+struct FolderStep
+{
+    std::string path; // empty data and isFolder: mkdir
+    bool isFolder = false;
+    QByteArray data;
+};
+
+std::vector<FolderStep> folderSteps(const CLinkGroup &root)
+{
+    std::vector<FolderStep> steps;
+    const std::string top = '/' + kFolderName.toStdString();
+    steps.push_back({top, true, {}});
+    auto addLinks = [&steps](const CLinkGroup &group, const std::string &folder) {
+        for (const CLink &link : group.Links)
+            steps.push_back({folder + '/' + (link.Title + QStringLiteral(".URL")).toStdString(),
+                             false, shortcutFileBytes(link.URL)});
+    };
+    for (const CLinkGroup &group : root.SubGroups) {
+        const std::string folder = top + '/' + groupFolderName(group.Title).toStdString();
+        steps.push_back({folder, true, {}});
+        addLinks(group, folder);
+    }
+    addLinks(root, top);
+
+    QFile icon(QStringLiteral(":/icons/folder.ico"));
+    icon.open(QIODevice::ReadOnly);
+    steps.push_back({top + '/' + FolderIconFileName, false, icon.readAll()});
+    steps.push_back({top + '/' + DesktopIniFileName, false, desktopIniBytes()});
+    steps.push_back({top + "/.hidden", false,
+                     QByteArray(FolderIconFileName) + '\n' + DesktopIniFileName + '\n'});
+    return steps;
+}
+
+void FolderFloor(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const std::vector<FolderStep> steps = folderSteps(account(count).root);
+    int serial = 0;
+    std::string path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString parent = freshFolder(count, ++serial);
+        const std::string base = parent.toStdString();
+        state.ResumeTiming();
+
+        for (const FolderStep &step : steps) {
+            path.assign(base).append(step.path);
+            if (step.isFolder) {
+                ::mkdir(path.c_str(), 0777);
+                continue;
+            }
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0)
+                continue;
+            [[maybe_unused]] auto written =
+                ::write(fd, step.data.constData(), size_t(step.data.size()));
+            ::close(fd);
+        }
+
+        state.PauseTiming();
+        removeFolder(parent);
+        state.ResumeTiming();
+    }
+    finish(state, count);
+}
+
+void registerAll()
+{
+    using Case = void (*)(benchmark::State &);
+    const struct
+    {
+        const char *name;
+        Case run;
+    } pairs[][2] = {
+        {{"HtmlOutput", HtmlOutput}, {"HtmlFloor", HtmlFloor}},
+        {{"FolderOutput", FolderOutput}, {"FolderFloor", FolderFloor}},
+        {{"ReadTumblelogs", ReadTumblelogsCase}, {"XmlScan", XmlScan}},
+    };
+    // Case and baseline side by side for each N, so both see the same machine state.
+    for (const auto &pair : pairs)
+        for (int count : kSizes)
+            for (const auto &bench : pair)
+                benchmark::RegisterBenchmark(bench.name, bench.run)
+                    ->Arg(count)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

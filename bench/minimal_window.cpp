@@ -1,0 +1,16 @@
+// The floor of start-up: a Qt Widgets program that shows an empty window of the main
+// window's size and leaves as soon as it is up.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setFixedSize(409, 269);
+    window.show();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Reads Google Benchmark's JSON and prints one ratio per case against its baseline, the
+per-blog linearity check, and the start-up time and peak memory of the program against a
+minimal Qt Widgets program, both measured with /usr/bin/time -v."""
+
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PAIRS = [  # case, baseline, goal, smallest N the goal holds for
+    ("HtmlOutput", "HtmlFloor", 1.5, 1000),
+    ("FolderOutput", "FolderFloor", 1.3, 1000),
+    ("ReadTumblelogs", "XmlScan", 1.5, 0),
+]
+LINEAR_LIMIT = 1.5
+START_GOAL = 1.3
+RSS_GOAL_MIB = 15.0
+
+UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def load_times(path):
+    """Median real time in microseconds for every "Name/N"."""
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    medians, samples = {}, {}
+    for entry in data["benchmarks"]:
+        if entry.get("error_occurred"):
+            sys.exit(f"benchmark {entry['name']} failed: {entry.get('error_message')}")
+        name, count = entry["run_name"].split("/")[:2]
+        key = (name, int(count))
+        value = entry["real_time"] * UNIT_TO_US[entry["time_unit"]]
+        if entry.get("run_type") == "aggregate":
+            if entry.get("aggregate_name") == "median":
+                medians[key] = value
+        else:
+            samples.setdefault(key, []).append(value)
+    for key, values in samples.items():
+        medians.setdefault(key, statistics.median(values))
+    return data.get("context", {}), medians
+
+
+def fmt_us(value):
+    if value >= 1e6:
+        return f"{value / 1e6:.2f} s"
+    if value >= 1e3:
+        return f"{value / 1e3:.2f} ms"
+    return f"{value:.1f} us"
+
+
+def benchmark_tables(times):
+    counts = sorted({count for _, count in times})
+    ok = True
+    print("Case / baseline ratios (median real time)")
+    print(f"{'case':<22}{'time':>12}  {'baseline':<20}{'time':>12}{'ratio':>8}  goal")
+    for case, base, goal, from_n in PAIRS:
+        for n in counts:
+            if (case, n) not in times or (base, n) not in times:
+                continue
+            ratio = times[(case, n)] / times[(base, n)]
+            applies = n >= from_n
+            verdict = ("met" if ratio <= goal else "MISSED") if applies else "(not set)"
+            ok &= ratio <= goal or not applies
+            print(f"{case + '/' + str(n):<22}{fmt_us(times[(case, n)]):>12}  "
+                  f"{base + '/' + str(n):<20}{fmt_us(times[(base, n)]):>12}"
+                  f"{ratio:>8.2f}  <= {goal} {verdict}")
+    print()
+    print("Linearity: time per blog at N=100000 against N=1000 (limit 1.5)")
+    print(f"{'benchmark':<16}{'us/blog @1000':>15}{'us/blog @100000':>17}{'factor':>8}")
+    for case, base, _, _ in PAIRS:
+        for name in (case, base):
+            if (name, 1000) not in times or (name, 100000) not in times:
+                continue
+            small = times[(name, 1000)] / 1000
+            large = times[(name, 100000)] / 100000
+            factor = large / small
+            is_case = name == case
+            if is_case:
+                ok &= factor <= LINEAR_LIMIT
+            verdict = ("met" if factor <= LINEAR_LIMIT else "MISSED") if is_case else "(baseline)"
+            print(f"{name:<16}{small:>15.3f}{large:>17.3f}{factor:>8.2f}  {verdict}")
+    return ok
+
+
+def run_once(program):
+    """One run in fresh HOME and XDG folders: (wall seconds, time -v wall seconds, max RSS KiB)."""
+    with tempfile.TemporaryDirectory(prefix="lw-proc-") as home:
+        env = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(home, ".local/state"),
+            "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+            "QT_QPA_PLATFORM": "offscreen",
+            "LANG": "C.UTF-8",
+        }
+        os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
+        start = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-v", program], env=env, cwd=home,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                              timeout=60)
+        wall = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"{program} failed ({done.returncode}):\n{done.stderr}")
+    elapsed = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", done.stderr)
+    rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
+    hours, minutes, seconds = elapsed.groups()
+    timed = int(hours or 0) * 3600 + int(minutes) * 60 + float(seconds)
+    return wall, timed, int(rss.group(1))
+
+
+def process_figures(probe, minimal, runs):
+    results = {probe: [], minimal: []}
+    for program in (probe, minimal):  # one warm-up each, so both start from a warm cache
+        run_once(program)
+    for _ in range(runs):
+        for program in (probe, minimal):
+            results[program].append(run_once(program))
+
+    def medians(rows):
+        return [statistics.median(column) for column in zip(*rows)]
+
+    p_wall, p_timed, p_rss = medians(results[probe])
+    m_wall, m_timed, m_rss = medians(results[minimal])
+    ratio = p_wall / m_wall
+    extra_mib = (p_rss - m_rss) / 1024
+    print()
+    print(f"Whole process, offscreen, median of {runs} runs each (isolated HOME/XDG folders)")
+    print(f"{'program':<28}{'start to shown':>16}{'time -v elapsed':>17}{'peak RSS':>12}")
+    print(f"{'linkwright (start probe)':<28}{p_wall * 1e3:>13.1f} ms{p_timed:>15.2f} s"
+          f"{p_rss / 1024:>8.1f} MiB")
+    print(f"{'minimal Widgets window':<28}{m_wall * 1e3:>13.1f} ms{m_timed:>15.2f} s"
+          f"{m_rss / 1024:>8.1f} MiB")
+    start_ok = ratio <= START_GOAL
+    rss_ok = extra_mib <= RSS_GOAL_MIB
+    print(f"start-up ratio {ratio:.2f} (goal <= {START_GOAL}) {'met' if start_ok else 'MISSED'}")
+    print(f"peak RSS above minimal {extra_mib:.1f} MiB (goal <= {RSS_GOAL_MIB:.0f} MiB) "
+          f"{'met' if rss_ok else 'MISSED'}")
+    return start_ok and rss_ok
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("json")
+    parser.add_argument("--probe")
+    parser.add_argument("--minimal")
+    parser.add_argument("--runs", type=int, default=20)
+    args = parser.parse_args()
+
+    context, times = load_times(args.json)
+    print(f"{context.get('date', '')}  {context.get('num_cpus', '?')} CPUs")
+    print()
+    ok = benchmark_tables(times)
+    if args.probe and args.minimal:
+        ok &= process_figures(args.probe, args.minimal, args.runs)
+    print()
+    print("all goals met" if ok else "some goals missed (see above)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Release build with the benchmarks, the benchmark run (JSON into build/bench.json), then
+# the ratio table, the linearity check and the two whole-process figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BENCH_BUILD=${BENCH_BUILD:-build-bench}
+OUT_DIR=${OUT_DIR:-build}
+REPETITIONS=${BENCH_REPETITIONS:-3}
+PROCESS_RUNS=${PROCESS_RUNS:-20}
+
+cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKWRIGHT_BENCH=ON \
+    -DBUILD_TESTING=OFF
+cmake --build "$BENCH_BUILD" -j "$(nproc)" \
+    --target linkwright-bench linkwright-startprobe linkwright-minimal-window
+
+mkdir -p "$OUT_DIR"
+"$BENCH_BUILD/bench/linkwright-bench" \
+    --benchmark_repetitions="$REPETITIONS" \
+    --benchmark_out="$OUT_DIR/bench.json" --benchmark_out_format=json
+
+python3 bench/report.py "$OUT_DIR/bench.json" \
+    --probe "$BENCH_BUILD/bench/linkwright-startprobe" \
+    --minimal "$BENCH_BUILD/bench/linkwright-minimal-window" \
+    --runs "$PROCESS_RUNS" | tee "$OUT_DIR/bench-report.txt"
