@@ -133,9 +133,11 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     qsizetype blockStart = 0;
 
     QEventLoop loop;
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setInterval(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+    // The time-out bounds the whole exchange, not each pause: a server that trickles a
+    // byte now and then must not keep the window busy for ever.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
     QTimer tick;
     tick.setInterval(kTickMs);
 
@@ -177,7 +179,6 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     };
 
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
-        silence.start();
         sentBytes = sent;
         if (total >= 0)
             sentTotal = total;
@@ -186,7 +187,6 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
         notify(false);
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        silence.start();
         uploadDone = true;
         bool ok = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
@@ -197,24 +197,22 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
         }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        silence.start();
         drain();
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64, qint64) {
-        silence.start();
         notify(true);
     });
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] { notify(uploadDone); });
-    QObject::connect(&silence, &QTimer::timeout, &loop, [&] { stopWith(Stop::TimedOut); });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stopWith(Stop::TimedOut); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     if (!reply->isFinished()) {
-        silence.start();
+        deadline.start();
         tick.start();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     tick.stop();
-    silence.stop();
+    deadline.stop();
     if (stop == Stop::None)
         drain();
 
@@ -229,7 +227,7 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
         break;
     case Stop::TimedOut:
         m_errorDetail = QStringLiteral("The server did not answer within %1 seconds.")
-                            .arg(QString::number(silence.interval() / 1000.0));
+                            .arg(QString::number(deadline.interval() / 1000.0));
         break;
     case Stop::TooLarge:
         m_errorDetail = QStringLiteral("The reply is larger than %1 MiB; the transfer was stopped.")

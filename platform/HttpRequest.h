@@ -41,7 +41,7 @@ public:
 
     // Runs a local event loop until the exchange ends. The callback is called on every
     // progress signal and every 50 ms; Cancel set to true aborts. timeoutMs is the longest
-    // silence allowed from the server.
+    // the whole exchange may take.
     void send(const QUrl &url, const QByteArray &method, const QByteArray &body,
               const QString &contentType, int timeoutMs, const QString &userAgent,
               IHTTPRequestCallback *callback);

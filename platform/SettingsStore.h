@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -30,5 +31,9 @@ public:
 
 private:
     static QString keyPath(const QString &section, const QString &key);
+    void writeVerified(const QString &file);
     std::unique_ptr<QSettings> m_settings;
+    // Written values wait here until sync, so the file is only ever replaced by a copy that
+    // was read back whole.
+    QMap<QString, QVariant> m_pending;
 };

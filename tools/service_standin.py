@@ -19,10 +19,23 @@ from xml.sax.saxutils import escape
 SCENARIOS = (
     "ok", "refuse", "hang", "slow", "reset", "huge", "empty", "redirect",
     "invalid-xml", "forbidden-empty", "no-blogs",
+    "trickle", "close-headers", "billion-laughs", "external-entity",
 )
 BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id")
 ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
 HUGE_BYTES = 33 * 1024 * 1024
+
+# Ten levels of ten references: 10^10 "lol"s if a parser expanded them all.
+BILLION_LAUGHS = (
+    b'<?xml version="1.0"?>\n<!DOCTYPE tumblr [\n <!ENTITY lol0 "lol">\n'
+    + b"".join(b' <!ENTITY lol%d "%s">\n' % (n, b"".join(b"&lol%d;" % (n - 1) for _ in range(10)))
+               for n in range(1, 11))
+    + b']>\n<tumblr version="1.0">\n  <tumblelog title="&lol10;" name="laughs" is-admin="1"/>\n'
+    + b"  <tumblelog title=\"x\">&lol10;</tumblelog>\n</tumblr>\n")
+EXTERNAL_ENTITY = (
+    b'<?xml version="1.0"?>\n<!DOCTYPE tumblr [\n <!ENTITY secret SYSTEM "file:///etc/passwd">\n]>\n'
+    b'<tumblr version="1.0">\n  <tumblelog title="leak" name="leak" is-admin="1">&secret;'
+    b"</tumblelog>\n</tumblr>\n")
 
 
 def account_xml(blogs):
@@ -115,6 +128,17 @@ class Handler(BaseHTTPRequestHandler):
             self.reset_mid_body(account_xml(account.get("blogs", [])))
         elif scenario == "huge":
             self.huge()
+        elif scenario == "trickle":
+            self.trickle(account_xml(account.get("blogs", [])), step=1, pause=1.0)
+        elif scenario == "close-headers":
+            # A status line and half a header, then the connection goes away.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/x")
+            self.wfile.flush()
+            self.close_now(reset=False)
+        elif scenario == "billion-laughs":
+            self.answer(200, BILLION_LAUGHS, content_type="text/xml; charset=utf-8")
+        elif scenario == "external-entity":
+            self.answer(200, EXTERNAL_ENTITY, content_type="text/xml; charset=utf-8")
         else:
             self.answer(200, account_xml(account.get("blogs", [])),
                         content_type="text/xml; charset=utf-8")
@@ -140,16 +164,21 @@ class Handler(BaseHTTPRequestHandler):
                 break
         self.close_connection = True
 
-    def trickle(self, body):
+    def trickle(self, body, step=16, pause=0.02):
         self.send_response(200)
         self.send_header("Content-Type", "text/xml; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.flush()
-        for start in range(0, len(body), 16):
-            self.wfile.write(body[start:start + 16])
-            self.wfile.flush()
-            time.sleep(0.02)
+        try:
+            for start in range(0, len(body), step):
+                if self.server.stopping.is_set():
+                    break
+                self.wfile.write(body[start:start + step])
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:  # the client gave up
+            self.close_connection = True
 
     def reset_mid_body(self, body):
         self.send_response(200)

@@ -1,0 +1,402 @@
+// What the disk, the history files and a hostile server can do to the program, through the
+// real window where a user would see it. Full-disk cases run in a child process of this
+// binary with a small file size limit.
+#include "ScriptedUserInterface.h"
+#include "ServiceStandIn.h"
+#include "TestMain.h"
+
+#include "app/frmMain.h"
+#include "history/CHistory.h"
+#include "links/BuildLinkTree.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TextFile.h"
+#include "platform/txSupport.h"
+#include "writers/BookmarkWriter.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kHistoryName = QStringLiteral("E-Mail History.DAT");
+
+// Every entry below root, files with their bytes, folders marked with a trailing "/".
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = QDir(root).relativeFilePath(path);
+        if (info.isDir() && !info.isSymLink())
+            entries.insert(name + QLatin1Char('/'), QByteArray());
+        else if (info.isSymLink())
+            entries.insert(name, "-> " + QFile::encodeName(info.symLinkTarget()));
+        else if (!info.isReadable())
+            entries.insert(name, "unreadable, " + QByteArray::number(info.size()) + " bytes");
+        else
+            entries.insert(name, TextFile::readAll(path));
+    }
+    return entries;
+}
+
+QString historyFile()
+{
+    return CHistory::defaultFolder() + QLatin1Char('/') + kHistoryName;
+}
+
+std::vector<CTumblelog> someBlogs(int count)
+{
+    std::vector<CTumblelog> blogs;
+    for (int i = 0; i < count; ++i)
+        blogs.push_back({QStringLiteral("Blog %1 – ünïcode & <markup>").arg(i), i % 2 == 0,
+                         QStringLiteral("blog%1").arg(i),
+                         QStringLiteral("https://blog%1.example.com/").arg(i), i % 5 == 0,
+                         QString::number(1000 + i)});
+    return blogs;
+}
+
+QByteArray messagesAsJson(const ScriptedUserInterface &ui)
+{
+    QJsonArray list;
+    for (const auto &record : ui.messages())
+        list.append(
+            QJsonObject{{"text", record.text}, {"detail", record.detail}, {"style", record.style}});
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+// The child side of fullDisk: args are what, path, limit in bytes.
+int runFullDiskChild(const QStringList &args)
+{
+    const QString what = args.value(0);
+    const QString path = args.value(1);
+    const rlim_t limit = args.value(2).toULongLong();
+    ScriptedUserInterface ui;
+    const auto fillTheDisk = [limit] {
+        // A write past the limit then fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+            std::exit(3);
+    };
+
+    if (what == QLatin1String("html")) {
+        const CLinkGroup root =
+            BuildLinkTree(someBlogs(2000), QStringLiteral("Tumblr"), QStringLiteral("https://x"));
+        fillTheDisk();
+        WriteBookmarkFile(
+            root, [path] { return path; }, MessageBoxes(ui, nullptr));
+    } else if (what == QLatin1String("history")) {
+        CHistory history(ui);
+        history.InitFileName(QFileInfo(path).path(), QFileInfo(path).fileName());
+        history.LoadHistory();
+        for (int i = 0; i < 1000; ++i)
+            history.Add(QStringLiteral("user%1@%2.example.com").arg(i).arg(QString(80, 'x')));
+        fillTheDisk();
+        history.SaveHistory();
+    } else if (what == QLatin1String("settings")) {
+        frmMain form(ui);
+        // More than the limit in one field; the window caps a field at 32767 characters.
+        form.txtGroupName->setText(QString(32767, QLatin1Char('g')));
+        fillTheDisk();
+        form.close();
+    } else {
+        return 2;
+    }
+    std::fputs(("MESSAGES " + messagesAsJson(ui) + "\n").constData(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct Window
+{
+    ScriptedUserInterface ui;
+    QTemporaryDir out;
+    std::unique_ptr<frmMain> form;
+
+    explicit Window(bool html)
+    {
+        form = std::make_unique<frmMain>(ui);
+        form->txtEMail->setText(QStringLiteral("demo@example.com"));
+        form->txtPassword->setText(QStringLiteral("demo"));
+        form->txtFileName->setText(file());
+        form->txtGroupName->setText(QStringLiteral("Tumblr"));
+        form->txtCreateFolderIn->setText(out.path());
+        form->txtFolderName->setText(QStringLiteral("Links"));
+        form->optCreateWhat[html ? 1 : 0]->click();
+        form->show();
+    }
+    QString file() const { return out.filePath(QStringLiteral("bookmarks.html")); }
+};
+
+} // namespace
+
+class tst_faults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void fullDisk_data();
+    void fullDisk();
+    void brokenHistoryFile_data();
+    void brokenHistoryFile();
+    void hostileServer_data();
+    void hostileServer();
+    void destinationGoneBeforeTheWrite_data();
+    void destinationGoneBeforeTheWrite();
+};
+
+void tst_faults::init()
+{
+    QFile::remove(SettingsStore().fileName());
+    QDir(CHistory::defaultFolder()).removeRecursively();
+}
+
+void tst_faults::fullDisk_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("message"); // the fixed text at the end of the box
+    QTest::addColumn<int>("style");
+    QTest::newRow("bookmark file") << "html"
+                                   << "Can't save HTML file." << 21;
+    QTest::newRow("history file") << "history"
+                                  << "Can't save history." << 16;
+    QTest::newRow("settings") << "settings"
+                              << "Can't save settings." << 21;
+}
+
+void tst_faults::fullDisk()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, message);
+    QFETCH(int, style);
+
+    // The earlier file, whole and valid, is what must survive.
+    QTemporaryDir folder;
+    QString target;
+    if (what == QLatin1String("html")) {
+        target = folder.filePath(QStringLiteral("bookmarks.html"));
+        TextFile::writeAll(target,
+                           txUNICODEToUTF8(BuildBookmarkDocument(BuildLinkTree(
+                               someBlogs(3), QStringLiteral("Old"), QStringLiteral("https://x")))));
+    } else if (what == QLatin1String("history")) {
+        target = folder.filePath(kHistoryName);
+        TextFile::writeAll(target, QByteArray("old@example.com\0second@example.com", 34));
+    } else {
+        SettingsStore store;
+        store.write(QString(), QStringLiteral("E-Mail"), QStringLiteral("earlier@example.com"));
+        store.write(QString(), QStringLiteral("Group Name"), QStringLiteral("Earlier"));
+        store.sync();
+        target = store.fileName();
+    }
+    const QString watched = QFileInfo(target).path();
+    const auto before = snapshot(watched);
+    QVERIFY(before.contains(QFileInfo(target).fileName()));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), what, target, QString::number(16 * 1024)});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit); // SIGXFSZ did not end it
+    QCOMPARE(child.exitCode(), 0);
+    const QByteArray output = child.readAllStandardOutput();
+    const qsizetype at = output.indexOf("MESSAGES ");
+    QVERIFY2(at >= 0, output.constData());
+    const QJsonArray messages = QJsonDocument::fromJson(output.mid(at + 9).trimmed()).array();
+
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject box = messages.at(0).toObject();
+    const QString expected = what == QLatin1String("html") ? pathMessage(target, message) : message;
+    QCOMPARE(box.value("text").toString(), expected);
+    QCOMPARE(box.value("style").toInt(), style);
+    QVERIFY2(!box.value("detail").toString().isEmpty(), "the box says why");
+    // The earlier file is whole, and no temporary file was left beside it.
+    QCOMPARE(snapshot(watched), before);
+}
+
+void tst_faults::brokenHistoryFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("detail"); // a part of the load box's detail
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("a folder") << "folder"
+                              << "folder" << true;
+    QTest::newRow("unreadable") << "unreadable"
+                                << "denied" << false;
+    QTest::newRow("read error") << "read error"
+                                << "" << false;
+    QTest::newRow("50 MB of garbage") << "garbage"
+                                      << "16 MiB" << false;
+}
+
+void tst_faults::brokenHistoryFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, detail);
+    QFETCH(bool, saveFails);
+    const QString file = historyFile();
+    QVERIFY(QDir().mkpath(CHistory::defaultFolder()));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+    } else if (kind == QLatin1String("unreadable")) {
+        TextFile::writeAll(file, QByteArray("a@b\0c@d", 7));
+        QVERIFY(QFile::setPermissions(file, {}));
+        if (::access(QFile::encodeName(file).constData(), R_OK) == 0)
+            QSKIP("this user (root) reads any file whatever its mode; the read-error row "
+                  "covers a failing read");
+    } else if (kind == QLatin1String("read error")) {
+        // Reading a process's own memory at offset 0 fails with EIO, even for root.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+    } else {
+        QByteArray garbage(50 * 1000 * 1000, Qt::Uninitialized);
+        QRandomGenerator generator(42);
+        generator.fillRange(reinterpret_cast<quint32 *>(garbage.data()), garbage.size() / 4);
+        TextFile::writeAll(file, garbage);
+    }
+    const auto before = snapshot(CHistory::defaultFolder());
+
+    ScriptedUserInterface ui;
+    auto form = std::make_unique<frmMain>(ui);
+    QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("Can't load history.")});
+    QCOMPARE(ui.messages()[0].style, 16);
+    QVERIFY2(ui.messages()[0].detail.contains(detail, Qt::CaseInsensitive) &&
+                 !ui.messages()[0].detail.isEmpty(),
+             qPrintable(ui.messages()[0].detail));
+    QCOMPARE(form->EMailHistory->Count(), 0);
+    QCOMPARE(form->FolderNameHistory->Count(), 0);
+    QCOMPARE(snapshot(CHistory::defaultFolder()), before); // loading changed nothing
+    QVERIFY(form->isEnabled());
+
+    if (saveFails) {
+        // What sits in the file's place is not ours to remove: the save says so instead.
+        ui.clear();
+        form->close();
+        QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("Can't save history.")});
+        QVERIFY(QFileInfo(file + QStringLiteral("/inside")).isDir());
+    }
+    form.reset();
+    if (kind == QLatin1String("unreadable"))
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void tst_faults::hostileServer_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail"); // a part of the detail
+    const QString failed = QStringLiteral("Can't authenicate on Tumblr.");
+    const QString invalid =
+        QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
+    QTest::newRow("trickle past the time-out") << "trickle" << failed << "within 2 seconds";
+    QTest::newRow("closed inside the headers") << "close-headers" << failed << "closed";
+    QTest::newRow("billion laughs") << "billion-laughs" << invalid << "";
+    QTest::newRow("external entity") << "external-entity" << invalid << "";
+}
+
+void tst_faults::hostileServer()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    ServiceStandIn service(scenario);
+    QVERIFY(service.port() > 0);
+    service.becomeTheService();
+    Window run(true);
+    run.form->RequestTimeoutMs = 2000;
+    const QByteArray earlier = "<!-- an earlier bookmark file -->\r\n";
+    TextFile::writeAll(run.file(), earlier);
+    const auto before = snapshot(run.out.path());
+
+    QElapsedTimer clock;
+    clock.start();
+    run.form->cmdCreate->click();
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+
+    QCOMPARE(run.ui.messageTexts(), QStringList{message});
+    QCOMPARE(run.ui.messages()[0].style, 16);
+    QVERIFY2(run.ui.messages()[0].detail.contains(detail, Qt::CaseInsensitive),
+             qPrintable(run.ui.messages()[0].detail));
+    QCOMPARE(snapshot(run.out.path()), before); // the earlier file stays as it was
+    QVERIFY(!run.form->IsBusy);
+    QVERIFY(run.form->cmdCreate->isEnabled());
+}
+
+void tst_faults::destinationGoneBeforeTheWrite_data()
+{
+    QTest::addColumn<bool>("fileInItsPlace");
+    QTest::newRow("removed: made again where asked") << false;
+    QTest::newRow("a file in its place") << true;
+}
+
+void tst_faults::destinationGoneBeforeTheWrite()
+{
+    QFETCH(bool, fileInItsPlace);
+    ServiceStandIn service;
+    service.becomeTheService();
+    Window run(false);
+    const QString destination = run.out.filePath(QStringLiteral("dest"));
+    QVERIFY(QDir().mkpath(destination));
+    run.form->txtCreateFolderIn->setText(destination);
+    const QString top = destination + QStringLiteral("/Links");
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const auto desktopBefore = snapshot(desktop);
+
+    // Runs inside the network step, after the window checked the folder.
+    bool goneWhileBusy = false;
+    QTimer::singleShot(0, run.form.get(), [&] {
+        goneWhileBusy = run.form->IsBusy && QDir(destination).removeRecursively();
+        if (fileInItsPlace)
+            TextFile::writeAll(destination, "not a folder");
+    });
+    run.form->cmdCreate->click();
+    QVERIFY(goneWhileBusy);
+
+    const auto messages = run.ui.messages();
+    QCOMPARE(messages.size(), 1);
+    if (fileInItsPlace) {
+        QCOMPARE(messages[0].text, pathMessage(top, QStringLiteral("Can't create folder.")));
+        QCOMPARE(messages[0].style, 37); // Retry/Cancel; the script cancels
+        QCOMPARE(snapshot(run.out.path()),
+                 (QMap<QString, QByteArray>{{QStringLiteral("dest"), "not a folder"}}));
+    } else {
+        QCOMPARE(messages[0].style, 65); // the folder was made again and filled
+        QVERIFY(messages[0].text.startsWith(pathMessage(top, QStringLiteral("Folder with"))));
+        QVERIFY(QFileInfo(top + QStringLiteral("/Dashboard.URL")).isFile());
+        for (const QString &entry : snapshot(run.out.path()).keys())
+            QVERIFY2(entry.startsWith(QLatin1String("dest/")), qPrintable(entry));
+    }
+    QCOMPARE(snapshot(desktop), desktopBefore); // nothing went elsewhere
+    QVERIFY(!run.form->IsBusy);
+}
+
+int main(int argc, char **argv)
+{
+    // A child started by fullDisk shares the parent's isolated folders.
+    const bool child = argc > 1 && qstrcmp(argv[1], "--child") == 0;
+    if (!child)
+        isolateTestFolders();
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Corvantis"));
+    QApplication::setApplicationName(QStringLiteral("Linkwright"));
+    if (child)
+        return runFullDiskChild(QApplication::arguments().mid(2));
+    QTEST_SET_MAIN_SOURCE_PATH
+    tst_faults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
