@@ -19,6 +19,8 @@
 #include "writers/DestinationPickers.h"
 #include "writers/ShortcutFolderWriter.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -46,6 +48,16 @@ public:
 
 const QString kHistoryTip = QStringLiteral(" History ");
 
+// The separator lines are decoration: screen readers should meet them as separators, not
+// as nameless frames.
+QAccessibleInterface *separatorAccessible(const QString &className, QObject *object)
+{
+    auto *frame = qobject_cast<QFrame *>(object);
+    if (className == QLatin1String("QFrame") && frame && frame->frameShape() == QFrame::HLine)
+        return new QAccessibleWidget(frame, QAccessible::Separator);
+    return nullptr;
+}
+
 } // namespace
 
 frmMain::frmMain(IUserInterface &ui, QWidget *parent) : QWidget(parent), m_ui(ui)
@@ -57,6 +69,11 @@ frmMain::frmMain(IUserInterface &ui, QWidget *parent) : QWidget(parent), m_ui(ui
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(programFont());
     setFixedSize(409, 269);
+    static const bool separatorsRegistered = [] {
+        QAccessible::installFactory(separatorAccessible);
+        return true;
+    }();
+    Q_UNUSED(separatorsRegistered);
     if (!ProxySettings::hasPasswordCodec())
         ProxySettings::setPasswordCodec({[](const QString &p) { return ScramblePassword(p); },
                                          [](const QString &p) { return UnscramblePassword(p); }});

@@ -231,6 +231,7 @@ void tst_frmMain::accessibility()
     QCOMPARE(role(w->txtEMail), QAccessible::EditableText);
     QCOMPARE(role(w->cmdCreate), QAccessible::PushButton);
     QCOMPARE(role(w->optCreateWhat[1]), QAccessible::RadioButton);
+    QCOMPARE(role(w->hzsSeparator[0]), QAccessible::Separator);
     QCOMPARE(QAccessible::queryAccessibleInterface(w->cmdEMailHistory)->text(QAccessible::Name),
              QStringLiteral("E-Mail history"));
 }
