@@ -16,7 +16,7 @@ cmake --build "$BENCH_BUILD" -j "$(nproc)" \
 
 mkdir -p "$OUT_DIR"
 "$BENCH_BUILD/bench/linkwright-bench" \
-    --benchmark_repetitions="$REPETITIONS" \
+    --benchmark_repetitions="$REPETITIONS" --benchmark_display_aggregates_only=true \
     --benchmark_out="$OUT_DIR/bench.json" --benchmark_out_format=json
 
 python3 bench/report.py "$OUT_DIR/bench.json" \

@@ -4,10 +4,22 @@
 #include "platform/UserInterface.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace {
 const QString kInvalidData =
     QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
+
+// "private" in any case. Plain ASCII is compared in place; anything else takes the full
+// lower-casing, whose special cases an ASCII comparison would not know.
+bool isPrivateType(QStringView type)
+{
+    const bool ascii =
+        std::all_of(type.begin(), type.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return type.compare(QLatin1String("private"), Qt::CaseInsensitive) == 0;
+    return type.toString().toLower() == QLatin1String("private");
+}
 
 CTumblelog readRecord(const QXmlStreamAttributes &attributes)
 {
@@ -16,8 +28,7 @@ CTumblelog readRecord(const QXmlStreamAttributes &attributes)
     record.IsAdmin = attributes.value(QLatin1String("is-admin")) == QLatin1String("1");
     record.Name = attributes.value(QLatin1String("name")).toString();
     record.URL = attributes.value(QLatin1String("url")).toString();
-    record.IsPrivate =
-        attributes.value(QLatin1String("type")).toString().toLower() == QLatin1String("private");
+    record.IsPrivate = isPrivateType(attributes.value(QLatin1String("type")));
     record.PrivateID = attributes.value(QLatin1String("private-id")).toString();
     return record;
 }
