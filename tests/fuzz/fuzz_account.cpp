@@ -4,10 +4,13 @@
 #include "links/BuildLinkTree.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TextFile.h"
+#include "platform/txSupport.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace {
@@ -161,5 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expectedFields(root, expected);
     FUZZ_CHECK(documentFields(document) == expected, "the fields read back as written");
     checkTree(root);
+
+    // The file holds the document's UTF-8 bytes, whichever way the writer builds them.
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bookmarks.html"));
+    WriteBookmarkFile(
+        root, [&path] { return path; }, boxes);
+    FUZZ_CHECK(TextFile::readAll(path) == txUNICODEToUTF8(document), "the file is the document");
     return 0;
 }
