@@ -225,11 +225,13 @@ void XmlScan(benchmark::State &state)
     finish(state, count);
 }
 
-// A fresh, empty folder per iteration, made and removed outside the timing.
+// A fresh, empty folder per iteration, made and removed outside the timing. The sync
+// keeps the write-back of the previous iteration's files out of this one's timing.
 QString freshFolder(int count, int serial)
 {
     const QString path = scratchFolder() + QStringLiteral("/out-%1-%2").arg(count).arg(serial);
     QDir().mkpath(path);
+    ::sync();
     return path;
 }
 

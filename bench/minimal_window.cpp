@@ -1,7 +1,9 @@
 // The floor of start-up: a Qt Widgets program that shows an empty window of the main
-// window's size and leaves as soon as it is up.
+// window's size and leaves as soon as it is up. With "--text" the window carries one
+// label, which shows what loading the fonts costs on its own.
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,6 +12,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QWidget window;
     window.setFixedSize(409, 269);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--text")))
+        new QLabel(QStringLiteral("E-Mail:"), &window);
     window.show();
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();

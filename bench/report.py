@@ -88,7 +88,7 @@ def benchmark_tables(times):
     return ok
 
 
-def run_once(program):
+def run_once(program, *arguments):
     """One run in fresh HOME and XDG folders: (wall seconds, time -v wall seconds, max RSS KiB)."""
     with tempfile.TemporaryDirectory(prefix="lw-proc-") as home:
         env = {
@@ -104,7 +104,7 @@ def run_once(program):
         }
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         start = time.perf_counter()
-        done = subprocess.run(["/usr/bin/time", "-v", program], env=env, cwd=home,
+        done = subprocess.run(["/usr/bin/time", "-v", program, *arguments], env=env, cwd=home,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                               timeout=60)
         wall = time.perf_counter() - start
@@ -118,18 +118,22 @@ def run_once(program):
 
 
 def process_figures(probe, minimal, runs):
-    results = {probe: [], minimal: []}
-    for program in (probe, minimal):  # one warm-up each, so both start from a warm cache
-        run_once(program)
+    # The third is for explanation only: the minimal window with one label, which has to
+    # load the font database as every window with text does.
+    programs = {"probe": (probe,), "minimal": (minimal,), "text": (minimal, "--text")}
+    results = {key: [] for key in programs}
+    for command in programs.values():  # one warm-up each, so all start from a warm cache
+        run_once(*command)
     for _ in range(runs):
-        for program in (probe, minimal):
-            results[program].append(run_once(program))
+        for key, command in programs.items():
+            results[key].append(run_once(*command))
 
     def medians(rows):
         return [statistics.median(column) for column in zip(*rows)]
 
-    p_wall, p_timed, p_rss = medians(results[probe])
-    m_wall, m_timed, m_rss = medians(results[minimal])
+    p_wall, p_timed, p_rss = medians(results["probe"])
+    m_wall, m_timed, m_rss = medians(results["minimal"])
+    t_wall, t_timed, t_rss = medians(results["text"])
     ratio = p_wall / m_wall
     extra_mib = (p_rss - m_rss) / 1024
     print()
@@ -139,6 +143,8 @@ def process_figures(probe, minimal, runs):
           f"{p_rss / 1024:>8.1f} MiB")
     print(f"{'minimal Widgets window':<28}{m_wall * 1e3:>13.1f} ms{m_timed:>15.2f} s"
           f"{m_rss / 1024:>8.1f} MiB")
+    print(f"{'minimal window + one label':<28}{t_wall * 1e3:>13.1f} ms{t_timed:>15.2f} s"
+          f"{t_rss / 1024:>8.1f} MiB   (for explanation)")
     start_ok = ratio <= START_GOAL
     rss_ok = extra_mib <= RSS_GOAL_MIB
     print(f"start-up ratio {ratio:.2f} (goal <= {START_GOAL}) {'met' if start_ok else 'MISSED'}")
@@ -160,7 +166,8 @@ def main():
     print()
     ok = benchmark_tables(times)
     if args.probe and args.minimal:
-        ok &= process_figures(args.probe, args.minimal, args.runs)
+        ok &= process_figures(os.path.abspath(args.probe), os.path.abspath(args.minimal),
+                              args.runs)
     print()
     print("all goals met" if ok else "some goals missed (see above)")
 
