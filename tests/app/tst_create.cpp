@@ -1,6 +1,7 @@
 // Create from end to end through the real window, against the service stand-in.
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
+#include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
@@ -79,8 +80,7 @@ private slots:
 
 void tst_create::init()
 {
-    QFile::remove(SettingsStore().fileName());
-    QDir(CHistory::defaultFolder()).removeRecursively();
+    forgetStoredState();
 }
 
 void tst_create::htmlCreateWritesTheBookmarkFile()

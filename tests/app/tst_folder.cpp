@@ -1,6 +1,7 @@
 // The folder output and the destination pickers through the real window.
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
+#include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
@@ -43,8 +44,7 @@ QStringList treeOf(const QString &root)
 
 void tst_folder::init()
 {
-    QFile::remove(SettingsStore().fileName());
-    QDir(CHistory::defaultFolder()).removeRecursively();
+    forgetStoredState();
 }
 
 void tst_folder::folderCreateWritesTheTree()

@@ -1,5 +1,6 @@
 // The main window remembers its inputs and histories across a restart.
 #include "ScriptedUserInterface.h"
+#include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
@@ -35,8 +36,7 @@ QString historyFile(const char *name)
 
 void tst_persistence::init()
 {
-    QFile::remove(SettingsStore().fileName());
-    QDir(CHistory::defaultFolder()).removeRecursively();
+    forgetStoredState();
 }
 
 void tst_persistence::firstStartDefaults()

@@ -3,6 +3,7 @@
 // binary with a small file size limit.
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
+#include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
@@ -161,8 +162,7 @@ private slots:
 
 void tst_faults::init()
 {
-    QFile::remove(SettingsStore().fileName());
-    QDir(CHistory::defaultFolder()).removeRecursively();
+    forgetStoredState();
 }
 
 void tst_faults::fullDisk_data()
