@@ -196,12 +196,9 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
                 stopWith(Stop::TooLarge);
         }
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        drain();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64, qint64) {
-        notify(true);
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] { drain(); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                     [&](qint64, qint64) { notify(true); });
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] { notify(uploadDone); });
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stopWith(Stop::TimedOut); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -1,5 +1,5 @@
-#include "ScriptedUserInterface.h"
 #include "FileHelpers.h"
+#include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
 #include "history/CHistory.h"
