@@ -565,14 +565,16 @@ void frmMain::CreateOutput()
 
 void frmMain::BlockReceived(QString, bool, qint64, qint64, bool &Cancel)
 {
-    if (CancelRequested) {
-        Cancel = true;
-        return;
-    }
-    QCoreApplication::processEvents();
+    progressTick(Cancel);
 }
 
 void frmMain::BlockSent(QString, qint64, qint64, bool &Cancel)
+{
+    progressTick(Cancel);
+}
+
+// The flag is read before the events run, so a cancel given now stops the next tick.
+void frmMain::progressTick(bool &Cancel)
 {
     if (CancelRequested) {
         Cancel = true;

@@ -86,6 +86,7 @@ private:
     void cmdCreate_Click();
     void CreateOutput();
     void cmdProxy_Click();
+    void progressTick(bool &Cancel);
     void cmdBrowseFolder_Click();
     void cmdBrowseFile_Click();
     bool createRuleHolds(bool folder) const;

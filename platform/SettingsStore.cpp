@@ -87,23 +87,11 @@ void SettingsStore::write(const QString &section, const QString &key, const QVar
 
 void SettingsStore::sync()
 {
+    if (m_pending.isEmpty())
+        return;
     const QString file = fileName();
-    // QSettings replaces the file atomically and keeps the permissions of the file it
-    // replaces, so an owner-only file made first stays owner-only.
-    if (!QFileInfo::exists(file)) {
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile create(file);
-        if (create.open(QIODevice::WriteOnly))
-            create.setPermissions(kOwnerOnly);
-    }
-    if (m_pending.isEmpty()) {
-        m_settings->sync();
-        if (m_settings->status() != QSettings::NoError || !QFileInfo(file).isWritable())
-            throw PlatformError(QStringLiteral("The settings could not be written to \"%1\".")
-                                    .arg(QDir::toNativeSeparators(file)));
-    } else {
-        writeVerified(file);
-    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    writeVerified(file);
     QFile::setPermissions(file, kOwnerOnly);
 }
 

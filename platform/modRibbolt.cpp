@@ -44,6 +44,12 @@ void call(const QString &method, const QList<QVariant> &arguments)
     ToolbarProxy()->send(message); // fire and forget: the reply is never waited for
 }
 
+// The window's handle as the one 32-bit argument the toolbar takes.
+int toolbarHandle(QWidget *window)
+{
+    return window ? static_cast<int>(static_cast<quint32>(window->winId())) : 0;
+}
+
 } // namespace
 
 void ToolbarShow()
@@ -59,11 +65,6 @@ void ToolbarShow()
             ToolbarProxy() = connection;
     }
     call(QStringLiteral("ShowToolBar"), {});
-}
-
-int toolbarHandle(QWidget *window)
-{
-    return window ? static_cast<int>(static_cast<quint32>(window->winId())) : 0;
 }
 
 void ToolbarMarkForm(QWidget *window)

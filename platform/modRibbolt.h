@@ -7,6 +7,3 @@ class QWidget;
 void ToolbarShow();
 void ToolbarMarkForm(QWidget *window);
 void ToolbarUnMarkForm(QWidget *window);
-
-// The value sent as the window's handle.
-int toolbarHandle(QWidget *window);

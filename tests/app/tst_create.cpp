@@ -1,4 +1,5 @@
 // Create from end to end through the real window, against the service stand-in.
+#include "CreateRun.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
 #include "StoredState.h"
@@ -18,38 +19,6 @@
 #include <memory>
 
 namespace {
-
-struct Run
-{
-    ScriptedUserInterface ui;
-    QTemporaryDir out;
-    std::unique_ptr<frmMain> form;
-
-    explicit Run(bool html = true)
-    {
-        form = std::make_unique<frmMain>(ui);
-        form->RequestTimeoutMs = 5000;
-        form->txtEMail->setText(QStringLiteral("  demo@example.com "));
-        form->txtPassword->setText(QStringLiteral(" demo  "));
-        form->txtFileName->setText(file());
-        form->txtGroupName->setText(QStringLiteral("Tumblr"));
-        form->txtCreateFolderIn->setText(out.path());
-        form->txtFolderName->setText(QStringLiteral("Links"));
-        form->optCreateWhat[html ? 1 : 0]->click();
-        form->show();
-    }
-    QString file() const { return out.filePath(QStringLiteral("bookmarks.html")); }
-    void create() const { form->cmdCreate->click(); }
-
-    void verifyIdle() const
-    {
-        QVERIFY(!form->IsBusy);
-        QVERIFY(form->cmdCreate->isEnabled());
-        QVERIFY(form->txtEMail->isEnabled());
-        QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(form->isVisible());
-    }
-};
 
 QByteArray golden(const QString &base)
 {
@@ -88,7 +57,7 @@ void tst_create::htmlCreateWritesTheBookmarkFile()
     ServiceStandIn service;
     QVERIFY(service.port() > 0);
     service.becomeTheService();
-    Run run;
+    CreateRun run;
     run.ui.messageAnswers = {MsgResult::Ok}; // open the file
     run.create();
 
@@ -183,7 +152,7 @@ void tst_create::inputChecks()
     QFETCH(QString, message);
     QFETCH(QString, focus);
     ServiceStandIn::useBaseUrl(ServiceStandIn::deadBaseUrl());
-    Run run(html);
+    CreateRun run(html);
     QVERIFY(QTest::qWaitForWindowActive(run.form.get()));
     run.form->txtEMail->setText(email);
     run.form->txtPassword->setText(password);
@@ -258,7 +227,7 @@ void tst_create::failures()
         ServiceStandIn::useBaseUrl(ServiceStandIn::deadBaseUrl());
     else
         service.becomeTheService();
-    Run run;
+    CreateRun run;
     run.form->txtPassword->setText(password);
     run.create();
 
@@ -288,7 +257,7 @@ void tst_create::cancel()
     QFETCH(QString, how);
     ServiceStandIn service(QStringLiteral("hang"));
     service.becomeTheService();
-    Run run;
+    CreateRun run;
     QVERIFY(QTest::qWaitForWindowActive(run.form.get()));
     bool busyMeanwhile = false;
     QTimer::singleShot(300, run.form.get(), [&] {
@@ -316,7 +285,7 @@ void tst_create::runAfterCancelProceeds()
 {
     ServiceStandIn hang(QStringLiteral("hang"));
     hang.becomeTheService();
-    Run run;
+    CreateRun run;
     QTimer::singleShot(200, run.form.get(), [&] { run.form->cmdCancel->click(); });
     run.create();
     QVERIFY(!run.form->CancelRequested || !run.form->IsBusy);
@@ -340,7 +309,7 @@ void tst_create::proxyButtonSavesHoweverClosed_data()
 void tst_create::proxyButtonSavesHoweverClosed()
 {
     QFETCH(bool, accept);
-    Run run;
+    CreateRun run;
     QVERIFY(!SettingsStore().contains(QStringLiteral("HTTP Proxy"), QStringLiteral("Mode")));
     QTimer::singleShot(100, [accept] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());

@@ -1,6 +1,7 @@
 // What the disk, the history files and a hostile server can do to the program, through the
 // real window where a user would see it. Full-disk cases run in a child process of this
 // binary with a small file size limit.
+#include "CreateRun.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
 #include "StoredState.h"
@@ -120,27 +121,6 @@ int runFullDiskChild(const QStringList &args)
     std::fflush(stdout);
     return 0;
 }
-
-struct Window
-{
-    ScriptedUserInterface ui;
-    QTemporaryDir out;
-    std::unique_ptr<frmMain> form;
-
-    explicit Window(bool html)
-    {
-        form = std::make_unique<frmMain>(ui);
-        form->txtEMail->setText(QStringLiteral("demo@example.com"));
-        form->txtPassword->setText(QStringLiteral("demo"));
-        form->txtFileName->setText(file());
-        form->txtGroupName->setText(QStringLiteral("Tumblr"));
-        form->txtCreateFolderIn->setText(out.path());
-        form->txtFolderName->setText(QStringLiteral("Links"));
-        form->optCreateWhat[html ? 1 : 0]->click();
-        form->show();
-    }
-    QString file() const { return out.filePath(QStringLiteral("bookmarks.html")); }
-};
 
 } // namespace
 
@@ -315,7 +295,7 @@ void tst_faults::hostileServer()
     ServiceStandIn service(scenario);
     QVERIFY(service.port() > 0);
     service.becomeTheService();
-    Window run(true);
+    CreateRun run(true);
     run.form->RequestTimeoutMs = 2000;
     const QByteArray earlier = "<!-- an earlier bookmark file -->\r\n";
     TextFile::writeAll(run.file(), earlier);
@@ -347,7 +327,7 @@ void tst_faults::destinationGoneBeforeTheWrite()
     QFETCH(bool, fileInItsPlace);
     ServiceStandIn service;
     service.becomeTheService();
-    Window run(false);
+    CreateRun run(false);
     const QString destination = run.out.filePath(QStringLiteral("dest"));
     QVERIFY(QDir().mkpath(destination));
     run.form->txtCreateFolderIn->setText(destination);
