@@ -2,6 +2,7 @@
 
 #include "app/frmMain.h"
 #include "platform/QtUserInterface.h"
+#include "platform/Signals.h"
 #include "platform/StartupGuard.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -39,8 +41,14 @@ void fatalToExit(QtMsgType type, const QMessageLogContext &, const QString &mess
 // A termination request (logout, kill) is a close request like the close box.
 void routeTerminationTo(QWidget *window)
 {
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    sigset_t termination;
+    sigemptyset(&termination);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&termination, signal);
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
         return;
+    }
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
     QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
         char buffer[16];
@@ -50,17 +58,31 @@ void routeTerminationTo(QWidget *window)
     });
     struct sigaction action = {};
     action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = termination;
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+}
+
+// Held back until the window can take them as a close request; a logout that comes
+// during start-up is then still a clean close.
+void holdTerminationSignals()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 } // namespace
 
 int Main(int argc, char **argv)
 {
+    ignoreFileSizeLimitSignal();
+    holdTerminationSignals();
     qInstallMessageHandler(fatalToExit);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvantis"));

@@ -4,13 +4,30 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 [[noreturn]] void fail(const QString &path, const QString &what, const QString &why)
 {
     throw PlatformError(QStringLiteral("%1 \"%2\": %3").arg(what, path, why));
+}
+
+[[noreturn]] void failWrite(const QString &path, const QString &why)
+{
+    fail(path, QStringLiteral("Cannot write"), why);
+}
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // No write bit at all counts as read-only even for root, who could write anyway: the
@@ -20,6 +37,78 @@ bool isReadOnly(const QFileInfo &info)
     constexpr auto anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & anyWrite);
+}
+
+bool isSharedSticky(const struct stat &folder)
+{
+    return (folder.st_mode & S_IWOTH) && (folder.st_mode & S_ISVTX);
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// In a folder like /tmp every local user may plant a name, so nothing there is followed:
+// a symlink or another user's file at the target is refused, and the new file is made
+// beside it and renamed over the name itself, never over what a name points at.
+void writeInSharedFolder(const QString &path, int folder, const QByteArray &name,
+                         const QByteArray &data, TextFile::Access access)
+{
+    struct stat existing = {};
+    mode_t mode = 0;
+    if (::fstatat(folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(existing.st_mode))
+            failWrite(path, QStringLiteral("it is a symbolic link in a folder that other users "
+                                           "can write to"));
+        if (existing.st_uid != ::geteuid())
+            failWrite(path, QStringLiteral("it belongs to another user, in a folder that other "
+                                           "users can write to"));
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (access == TextFile::Access::OwnerOnly)
+        mode = S_IRUSR | S_IWUSR;
+
+    QByteArray temporary;
+    Descriptor out;
+    for (int attempt = 0; out.fd < 0; ++attempt) {
+        temporary = '.' + name + '.' +
+                    QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        out.fd = ::openat(folder, temporary.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (out.fd < 0 && (errno != EEXIST || attempt > 16))
+            failWrite(path, lastError());
+    }
+    const auto discard = [&](const QString &why) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        failWrite(path, why);
+    };
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(out.fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            discard(lastError());
+        done += n;
+    }
+    if (::fdatasync(out.fd) != 0 || ::fchmod(out.fd, mode) != 0)
+        discard(lastError());
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0)
+        discard(lastError());
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
+        discard(lastError());
 }
 
 } // namespace
@@ -42,34 +131,50 @@ QByteArray readAll(const QString &path)
 void writeAll(const QString &path, const QByteArray &data, Access access)
 {
     if (path.isEmpty())
-        fail(path, QStringLiteral("Cannot write"), QStringLiteral("no file name given"));
+        failWrite(path, QStringLiteral("no file name given"));
     const QFileInfo info(path);
     if (info.isDir())
-        fail(path, QStringLiteral("Cannot write"), QStringLiteral("it is a folder"));
+        failWrite(path, QStringLiteral("it is a folder"));
     if (info.exists() && isReadOnly(info))
-        fail(path, QStringLiteral("Cannot write"), QStringLiteral("the file is read-only"));
+        failWrite(path, QStringLiteral("the file is read-only"));
+
+    Descriptor folder;
+    folder.fd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat folderInfo = {};
+    if (folder.fd >= 0 && ::fstat(folder.fd, &folderInfo) == 0 && isSharedSticky(folderInfo)) {
+        writeInSharedFolder(path, folder.fd, QFile::encodeName(info.fileName()), data, access);
+        return;
+    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        fail(path, QStringLiteral("Cannot write"), file.errorString());
+        failWrite(path, file.errorString());
     if (access == Access::OwnerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
+    // Qt 6.4's commit() renames the new file into place even when its own last flush
+    // failed (a full disk), so a small file would replace the old one empty. The data must
+    // be on the disk before commit() is asked.
+    QString why;
+    if (file.write(data) != data.size() || !file.flush())
+        why = file.errorString();
+    else if (::fdatasync(file.handle()) != 0)
+        why = lastError();
+    if (!why.isEmpty()) {
         file.cancelWriting();
-        fail(path, QStringLiteral("Cannot write"), why);
+        failWrite(path, why);
     }
     if (!file.commit())
-        fail(path, QStringLiteral("Cannot write"), file.errorString());
+        failWrite(path, file.errorString());
 }
 
 void writeNew(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(path, QStringLiteral("Cannot write"), file.errorString());
+        failWrite(path, file.errorString());
     if (file.write(data) != data.size() || !file.flush())
-        fail(path, QStringLiteral("Cannot write"), file.errorString());
+        failWrite(path, file.errorString());
 }
 
 } // namespace TextFile

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +79,8 @@ private slots:
     void secondStartEndsAtOnce();
     void staleLockDoesNotBlock();
     void unusableLockStillStarts();
+    void lockNotInASharedFolder();
+    void fileSizeLimitIsNoDeath();
     void noDisplayFailsCleanly();
     void toolbarGetsItsCalls();
     void noBusStartsNormally();
@@ -122,6 +126,52 @@ void tst_process::unusableLockStillStarts()
     auto process = box.start();
     QVERIFY(process->waitForStarted());
     QVERIFY(!process->waitForFinished(1500));
+    terminate(*process);
+}
+
+void tst_process::lockNotInASharedFolder()
+{
+    Sandbox box;
+    // No runtime folder: another user plants a held lock under the name that a lock in the
+    // shared temp folder would have.
+    box.env.remove("XDG_RUNTIME_DIR");
+    const QString shared = box.path("tmp");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    box.env.insert("TMPDIR", shared);
+    QLockFile planted(shared + QLatin1Char('/') + kGuid + "-" + QString::number(::getuid()) +
+                      ".lock");
+    QVERIFY(planted.tryLock(0));
+
+    auto process = box.start();
+    QVERIFY(process->waitForStarted());
+    QVERIFY2(!process->waitForFinished(1500), "a planted lock stopped the start");
+    // Its own lock sits in a folder of mode 0700 that only this user can write.
+    const QString own = shared + "/runtime-" +
+                        QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name) + "/" + kGuid +
+                        ".lock";
+    QVERIFY(waitFor([&] { return QFile::exists(own); }));
+    QCOMPARE(QFileInfo(QFileInfo(own).path()).permissions() & 0x0777,
+             QFileDevice::Permissions(0x0700));
+    terminate(*process);
+}
+
+void tst_process::fileSizeLimitIsNoDeath()
+{
+    Sandbox box;
+    auto process = box.start();
+    QVERIFY(waitFor([&] { return QFile::exists(box.lockFile()); }));
+    // SIGXFSZ (25) is ignored, so a write past a size limit fails with EFBIG and is
+    // reported instead of ending the process.
+    QFile status(QStringLiteral("/proc/%1/status").arg(process->processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    quint64 ignored = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            ignored = line.mid(7).trimmed().toULongLong(nullptr, 16);
+    }
+    QVERIFY2(ignored & (quint64(1) << (SIGXFSZ - 1)), QByteArray::number(ignored, 16).constData());
+    QVERIFY(!process->waitForFinished(500)); // the window is up and takes SIGTERM as a close
     terminate(*process);
 }
 

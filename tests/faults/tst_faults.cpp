@@ -10,7 +10,10 @@
 #include "app/frmMain.h"
 #include "history/CHistory.h"
 #include "links/BuildLinkTree.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
+#include "platform/Signals.h"
 #include "platform/TextFile.h"
 #include "platform/txSupport.h"
 #include "writers/BookmarkWriter.h"
@@ -26,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -79,24 +83,24 @@ QByteArray messagesAsJson(const ScriptedUserInterface &ui)
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-// The child side of fullDisk: args are what, path, limit in bytes.
+// The child side of fullDisk: args are what, size ("big" or "small"), path, limit in bytes.
 int runFullDiskChild(const QStringList &args)
 {
     const QString what = args.value(0);
-    const QString path = args.value(1);
-    const rlim_t limit = args.value(2).toULongLong();
+    const bool big = args.value(1) == QLatin1String("big");
+    const QString path = args.value(2);
+    const rlim_t limit = args.value(3).toULongLong();
     ScriptedUserInterface ui;
     const auto fillTheDisk = [limit] {
-        // A write past the limit then fails with EFBIG instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
+        ignoreFileSizeLimitSignal(); // as the program does at start
         const rlimit small{limit, limit};
         if (setrlimit(RLIMIT_FSIZE, &small) != 0)
             std::exit(3);
     };
 
     if (what == QLatin1String("html")) {
-        const CLinkGroup root =
-            BuildLinkTree(someBlogs(2000), QStringLiteral("Tumblr"), QStringLiteral("https://x"));
+        const CLinkGroup root = BuildLinkTree(someBlogs(big ? 2000 : 2), QStringLiteral("Tumblr"),
+                                              QStringLiteral("https://x"));
         fillTheDisk();
         WriteBookmarkFile(
             root, [path] { return path; }, MessageBoxes(ui, nullptr));
@@ -104,16 +108,26 @@ int runFullDiskChild(const QStringList &args)
         CHistory history(ui);
         history.InitFileName(QFileInfo(path).path(), QFileInfo(path).fileName());
         history.LoadHistory();
-        for (int i = 0; i < 1000; ++i)
-            history.Add(QStringLiteral("user%1@%2.example.com").arg(i).arg(QString(80, 'x')));
+        for (int i = 0; i < (big ? 1000 : 1); ++i)
+            history.Add(
+                QStringLiteral("user%1@%2.example.com").arg(i).arg(QString(big ? 80 : 1, 'x')));
         fillTheDisk();
         history.SaveHistory();
     } else if (what == QLatin1String("settings")) {
         frmMain form(ui);
         // More than the limit in one field; the window caps a field at 32767 characters.
-        form.txtGroupName->setText(QString(32767, QLatin1Char('g')));
+        form.txtGroupName->setText(big ? QString(32767, QLatin1Char('g')) : QStringLiteral("New"));
         fillTheDisk();
         form.close();
+    } else if (what == QLatin1String("ini")) {
+        fillTheDisk();
+        try {
+            txWriteStringToINI(QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
+                               QStringLiteral("https://new.example.com/"), path);
+        } catch (const PlatformError &error) {
+            // No box of its own: the folder writer lets this reach the Create command.
+            ui.showMessage(nullptr, {QString(), QStringLiteral("thrown"), error.detail(), 16});
+        }
     } else {
         return 2;
     }
@@ -136,6 +150,8 @@ private slots:
     void brokenHistoryFile();
     void hostileServer_data();
     void hostileServer();
+    void sharedFolderTraps_data();
+    void sharedFolderTraps();
     void destinationGoneBeforeTheWrite_data();
     void destinationGoneBeforeTheWrite();
 };
@@ -148,19 +164,32 @@ void tst_faults::init()
 void tst_faults::fullDisk_data()
 {
     QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("size"); // "big" writes past the write buffer, "small" does not
+    QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("message"); // the fixed text at the end of the box
     QTest::addColumn<int>("style");
+    const int kib16 = 16 * 1024;
     QTest::newRow("bookmark file") << "html"
-                                   << "Can't save HTML file." << 21;
+                                   << "big" << kib16 << "Can't save HTML file." << 21;
+    QTest::newRow("small bookmark file") << "html"
+                                         << "small" << 1024 << "Can't save HTML file." << 21;
     QTest::newRow("history file") << "history"
-                                  << "Can't save history." << 16;
+                                  << "big" << kib16 << "Can't save history." << 16;
+    QTest::newRow("history of a few bytes") << "history"
+                                            << "small" << 0 << "Can't save history." << 16;
     QTest::newRow("settings") << "settings"
-                              << "Can't save settings." << 21;
+                              << "big" << kib16 << "Can't save settings." << 21;
+    QTest::newRow("small settings") << "settings"
+                                    << "small" << 0 << "Can't save settings." << 21;
+    QTest::newRow("merged shortcut file") << "ini"
+                                          << "small" << 0 << "thrown" << 16;
 }
 
 void tst_faults::fullDisk()
 {
     QFETCH(QString, what);
+    QFETCH(QString, size);
+    QFETCH(int, limit);
     QFETCH(QString, message);
     QFETCH(int, style);
 
@@ -175,6 +204,10 @@ void tst_faults::fullDisk()
     } else if (what == QLatin1String("history")) {
         target = folder.filePath(kHistoryName);
         TextFile::writeAll(target, QByteArray("old@example.com\0second@example.com", 34));
+    } else if (what == QLatin1String("ini")) {
+        target = folder.filePath(QStringLiteral("Dashboard.URL"));
+        TextFile::writeAll(target, "[InternetShortcut]\r\nURL=https://old.example.com/\r\n"
+                                   "IconIndex=0\r\n");
     } else {
         SettingsStore store;
         store.write(QString(), QStringLiteral("E-Mail"), QStringLiteral("earlier@example.com"));
@@ -189,7 +222,7 @@ void tst_faults::fullDisk()
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), what, target, QString::number(16 * 1024)});
+                {QStringLiteral("--child"), what, size, target, QString::number(limit)});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit); // SIGXFSZ did not end it
     QCOMPARE(child.exitCode(), 0);
@@ -313,6 +346,68 @@ void tst_faults::hostileServer()
     QCOMPARE(snapshot(run.out.path()), before); // the earlier file stays as it was
     QVERIFY(!run.form->IsBusy);
     QVERIFY(run.form->cmdCreate->isEnabled());
+}
+
+void tst_faults::sharedFolderTraps_data()
+{
+    QTest::addColumn<QString>("trap");
+    QTest::addColumn<bool>("sticky");    // the folder is world-writable with the sticky bit
+    QTest::addColumn<QString>("detail"); // empty: the write goes ahead
+    QTest::newRow("symlink to a file of the user's") << "symlink" << true << "symbolic link";
+    QTest::newRow("symlink to nowhere") << "dangling" << true << "symbolic link";
+    QTest::newRow("another user's file") << "foreign" << true << "another user";
+    QTest::newRow("the user's own file") << "own" << true << "";
+    QTest::newRow("symlink in a folder of the user's") << "symlink" << false << "";
+}
+
+void tst_faults::sharedFolderTraps()
+{
+    QFETCH(QString, trap);
+    QFETCH(bool, sticky);
+    QFETCH(QString, detail);
+    QTemporaryDir home;
+    const QString victim = home.filePath(QStringLiteral(".profile"));
+    TextFile::writeAll(victim, "export PATH\n");
+    QTemporaryDir shared;
+    if (sticky)
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    const QString target = shared.filePath(QStringLiteral("bookmarks.html"));
+    if (trap == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(victim, target));
+    } else if (trap == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(home.filePath(QStringLiteral("made-by-the-write")), target));
+    } else {
+        TextFile::writeAll(target, "earlier");
+        if (trap == QLatin1String("foreign")) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a file to another user here");
+            QVERIFY(::chown(QFile::encodeName(target).constData(), 65534, 65534) == 0);
+        }
+    }
+    const auto homeBefore = snapshot(home.path());
+    const auto sharedBefore = snapshot(shared.path());
+
+    ScriptedUserInterface ui;
+    const CLinkGroup root =
+        BuildLinkTree(someBlogs(1), QStringLiteral("Tumblr"), QStringLiteral("https://x"));
+    WriteBookmarkFile(
+        root, [&] { return target; }, MessageBoxes(ui, nullptr));
+
+    const QByteArray written = txUNICODEToUTF8(BuildBookmarkDocument(root));
+    if (!detail.isEmpty()) {
+        QCOMPARE(ui.messageTexts(),
+                 QStringList{pathMessage(target, QStringLiteral("Can't save HTML file."))});
+        QVERIFY2(ui.messages()[0].detail.contains(detail), qPrintable(ui.messages()[0].detail));
+        QCOMPARE(snapshot(home.path()), homeBefore);
+        QCOMPARE(snapshot(shared.path()), sharedBefore);
+    } else if (trap == QLatin1String("symlink")) {
+        // The user's own link is followed, as every program does.
+        QCOMPARE(TextFile::readAll(victim), written);
+        QVERIFY(QFileInfo(target).isSymLink());
+    } else {
+        QCOMPARE(TextFile::readAll(target), written);
+        QCOMPARE(snapshot(shared.path()).keys(), QStringList{QStringLiteral("bookmarks.html")});
+    }
 }
 
 void tst_faults::destinationGoneBeforeTheWrite_data()
