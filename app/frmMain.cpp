@@ -514,6 +514,11 @@ void frmMain::cmdCreate_Click()
         txtCreateFolderIn->setFocus();
         return;
     }
+    if (optCreateWhat[0]->isChecked() &&
+        !checkFolderName(txtCreateFolderIn->text(), txtFolderName->text(), box)) {
+        txtFolderName->setFocus();
+        return;
+    }
 
     // Recorded before the run, so they stay recorded when it fails.
     EMailHistory->Add(txtEMail->text());

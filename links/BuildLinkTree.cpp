@@ -1,6 +1,30 @@
 #include "links/BuildLinkTree.h"
 
 #include <QStringBuilder>
+#include <QUrl>
+
+namespace {
+
+// A value from the reply as one path segment: "/", "?", "#" and the rest cannot reach
+// the structure of the URL. Service names ("demo-blog", "my_blog") come out unchanged.
+QString segment(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// Only a web address may become a "Web" link: javascript:, data: or file: targets would
+// run in the browser.
+bool isWebAddress(const QString &text)
+{
+    const QUrl url(text);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme();
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &groupName,
                          const QString &serviceBase)
@@ -20,15 +44,17 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
         group.Title = blog.Title;
         const bool managed = blog.IsAdmin && !blog.IsPrivate;
         group.Links.reserve(managed ? 5 : 2);
+        const QString name = blog.IsPrivate ? QString() : segment(blog.Name);
         const QString blogPath =
-            blog.IsPrivate ? QString() : QString(base % QLatin1String("/tumblelog/") % blog.Name);
+            blog.IsPrivate ? QString() : QString(base % QLatin1String("/tumblelog/") % name);
 
         if (managed)
             group.Links.push_back(
-                {QStringLiteral("Customize"), base % QLatin1String("/customize/") % blog.Name});
+                {QStringLiteral("Customize"), base % QLatin1String("/customize/") % name});
         if (blog.IsPrivate)
-            group.Links.push_back({QStringLiteral("Dashboard"),
-                                   base % QLatin1String("/tumblelog/private_") % blog.PrivateID});
+            group.Links.push_back(
+                {QStringLiteral("Dashboard"),
+                 base % QLatin1String("/tumblelog/private_") % segment(blog.PrivateID)});
         else
             group.Links.push_back({QStringLiteral("Dashboard"), blogPath});
         if (managed) {
@@ -37,7 +63,7 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
             group.Links.push_back(
                 {QStringLiteral("Submissions"), blogPath % QLatin1String("/messages")});
         }
-        if (!blog.IsPrivate)
+        if (!blog.IsPrivate && isWebAddress(blog.URL))
             group.Links.push_back({QStringLiteral("Web"), blog.URL});
 
         root.SubGroups.push_back(std::move(group));

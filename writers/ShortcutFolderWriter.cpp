@@ -11,10 +11,37 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isDesktopFolder(const QString &folder)
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || desktop.isEmpty())
+        return false;
+    // Canonical where both exist, so a link to the desktop or "Desktop/." still counts.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalDesktop = QFileInfo(desktop).canonicalFilePath();
+    if (!canonical.isEmpty() && !canonicalDesktop.isEmpty())
+        return canonical == canonicalDesktop;
+    return cleanAbsolute(folder) == cleanAbsolute(desktop);
+}
+
+} // namespace
 
 void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                          const QString &folderName, const MessageBoxes &boxes)
 {
+    // The caller has checked already; a top folder that is the destination or outside it
+    // would be deleted below, so the writer does not rely on that.
+    if (!checkFolderName(createFolderIn, folderName, boxes))
+        return;
     const QString top = txBuildFileName(createFolderIn, folderName);
 
     if (txIsFileOrDirectoryExist(top)) {
@@ -30,14 +57,25 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     if (!CreateTopFolder(top, boxes))
         return;
 
+    const QStringList taken = topFolderFileNames(root);
     for (const CLinkGroup &group : root.SubGroups) {
-        if (!CreateGroupFolder(group, top, boxes))
-            return; // the user gave up: leave what was made, say nothing more
+        if (!CreateGroupFolder(group, top, boxes, taken)) {
+            // The user gave up: what was made stays, but it lacks the rest.
+            boxes.plain(pathMessage(top, QStringLiteral("Folder with shortcuts is incomplete. "
+                                                        "Create it again to get all shortcuts.")),
+                        MsgStyle::Critical + MsgStyle::OkOnly);
+            return;
+        }
     }
     WriteShortcutFiles(root, top);
     WriteFolderIcon(top);
 
-    const QString done = QStringLiteral("Folder with shortcuts created on your desktop. "
+    const QString where =
+        isDesktopFolder(createFolderIn)
+            ? QStringLiteral("on your desktop")
+            : QStringLiteral("in ") + txRemoveBackslash(QDir::toNativeSeparators(createFolderIn));
+    const QString done = QStringLiteral("Folder with shortcuts created ") + where +
+                         QStringLiteral(". "
                                         "Now place it in your IE's favorites folder and use! ^_^ "
                                         "I recommend you to place it on favorites bar!"
                                         "\r\n\r\n"
@@ -64,16 +102,18 @@ bool CreateTopFolder(const QString &path, const MessageBoxes &boxes)
 }
 
 bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
-                       const MessageBoxes &boxes)
+                       const MessageBoxes &boxes, const QStringList &takenNames)
 {
     QString name = groupFolderName(group.Title);
     for (;;) {
-        const QString path = txBuildFileName(parentPath, name);
         // One level only, and a folder that is there already counts as a failure: two
         // blogs with one title must not share a folder.
-        if (!name.isEmpty() && QDir().mkdir(path)) {
-            WriteShortcutFiles(group, path);
-            return true;
+        if (usableGroupFolderName(name, takenNames)) {
+            const QString path = txBuildFileName(parentPath, name);
+            if (QDir().mkdir(path)) {
+                WriteShortcutFiles(group, path);
+                return true;
+            }
         }
         name = boxes.ui().askText(boxes.owner(),
                                   QStringLiteral("Can't create folder with blog's name. "
@@ -122,4 +162,47 @@ QString groupFolderName(const QString &title)
     for (QChar c : {u'<', u'>', u':', u'"', u'/', u'\\', u'|', u'*'})
         name.replace(c, QLatin1Char('-'));
     return name;
+}
+
+bool liesStrictlyInside(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString inner = cleanAbsolute(path);
+    QString outer = cleanAbsolute(folder);
+    if (!outer.endsWith(QLatin1Char('/'))) // only a root keeps its slash
+        outer += QLatin1Char('/');
+    return inner.size() > outer.size() && inner.startsWith(outer);
+}
+
+bool checkFolderName(const QString &createFolderIn, const QString &folderName,
+                     const MessageBoxes &boxes)
+{
+    if (liesStrictlyInside(txBuildFileName(createFolderIn, folderName), createFolderIn))
+        return true;
+    boxes.plain(QStringLiteral("Folder name \"%1\" is not a folder inside destination folder.")
+                    .arg(folderName),
+                MsgStyle::Critical + MsgStyle::OkOnly);
+    return false;
+}
+
+QStringList topFolderFileNames(const CLinkGroup &root)
+{
+    QStringList names;
+    names.reserve(qsizetype(root.Links.size()) + 3);
+    for (const CLink &link : root.Links)
+        names << link.Title + QLatin1String(".URL");
+    names << QString::fromLatin1(FolderIconFileName) << QString::fromLatin1(DesktopIniFileName)
+          << QStringLiteral(".hidden");
+    return names;
+}
+
+bool usableGroupFolderName(const QString &name, const QStringList &takenNames)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    // Backslash too: on Windows, where the folder is meant to go, it is a separator.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    return !takenNames.contains(name, Qt::CaseInsensitive);
 }

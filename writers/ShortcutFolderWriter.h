@@ -3,6 +3,7 @@
 #include "links/CLinkGroup.h"
 
 #include <QString>
+#include <QStringList>
 
 class MessageBoxes;
 
@@ -18,9 +19,10 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
 bool CreateTopFolder(const QString &path, const MessageBoxes &boxes);
 
 // Creates the group's folder (one level) in parentPath and fills it. When the folder
-// cannot be made the user is asked for another name; false when the user gives up.
+// cannot be made, or its name is not usableGroupFolderName against takenNames, the user is
+// asked for another name; false when the user gives up.
 bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
-                       const MessageBoxes &boxes);
+                       const MessageBoxes &boxes, const QStringList &takenNames = {});
 
 // One Internet Shortcut file per link of the group, named after its title.
 void WriteShortcutFiles(const CLinkGroup &group, const QString &folder);
@@ -32,3 +34,20 @@ bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,
 
 // A blog title made fit for a folder name: < > : " / \ | * each become "-".
 QString groupFolderName(const QString &title);
+
+// True when path lies strictly below folder: the folder itself, anything outside it and
+// empty texts are not. Compares cleaned absolute paths; symlinks are not followed.
+bool liesStrictlyInside(const QString &path, const QString &folder);
+
+// True when folderName makes a top folder strictly inside createFolderIn; otherwise tells
+// the user with an error box and returns false.
+bool checkFolderName(const QString &createFolderIn, const QString &folderName,
+                     const MessageBoxes &boxes);
+
+// The names of the files the writer puts into the top folder: the root's shortcut files,
+// the icon file, Desktop.INI and .hidden.
+QStringList topFolderFileNames(const CLinkGroup &root);
+
+// True when name can be one folder level beside takenNames: not empty, not "." or "..",
+// no separator, and none of takenNames in any case (a copy may end up on Windows).
+bool usableGroupFolderName(const QString &name, const QStringList &takenNames);

@@ -1,4 +1,5 @@
 // The folder output and the destination pickers through the real window.
+#include "CreateRun.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
 #include "StoredState.h"
@@ -23,6 +24,8 @@ private slots:
     void init();
     void folderCreateWritesTheTree();
     void existingFolderIsAskedAbout();
+    void folderNameOutsideIsRefused_data();
+    void folderNameOutsideIsRefused();
     void browseFolder();
     void browseFileRemembersItsFolder();
 };
@@ -99,9 +102,10 @@ void tst_folder::folderCreateWritesTheTree()
     const auto messages = ui.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text,
-             top + "\r\n\r\nFolder with shortcuts created on your desktop. Now place it in your "
-                   "IE's favorites folder and use! ^_^ I recommend you to place it on "
-                   "favorites bar!\r\n\r\nOpen that folder?");
+             top + "\r\n\r\nFolder with shortcuts created in " + out.path() +
+                 ". Now place it in your "
+                 "IE's favorites folder and use! ^_^ I recommend you to place it on "
+                 "favorites bar!\r\n\r\nOpen that folder?");
     QCOMPARE(messages[0].style, 65);
     QCOMPARE(ui.records.last().kind, QStringLiteral("open"));
     QCOMPARE(ui.records.last().extra, top);
@@ -128,6 +132,42 @@ void tst_folder::existingFolderIsAskedAbout()
     QCOMPARE(ui.messageTexts(), QStringList{top + "\r\n\r\nFolder already exist. Delete it?"});
     QCOMPARE(ui.messages()[0].style, 33);
     QCOMPARE(treeOf(top), QStringList{"keep"});
+}
+
+void tst_folder::folderNameOutsideIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("root") << "/";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("in and out again") << "x/..";
+    QTest::newRow("beside it") << "../y";
+}
+
+void tst_folder::folderNameOutsideIsRefused()
+{
+    QFETCH(QString, name);
+    ServiceStandIn service;
+    service.becomeTheService();
+    CreateRun run(false);
+    QVERIFY(QTest::qWaitForWindowActive(run.form.get()));
+    const QString destination = run.out.filePath(QStringLiteral("a/dest"));
+    QVERIFY(QDir().mkpath(destination + "/keep"));
+    run.form->txtCreateFolderIn->setText(destination);
+    run.form->txtFolderName->setText(name);
+    // OK to every box: a run that got through would offer to delete the destination.
+    run.ui.messageAnswers = {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok};
+    run.create();
+
+    QCOMPARE(run.ui.messageTexts(), QStringList{"Folder name \"" + name +
+                                                "\" is not a folder inside destination folder."});
+    QCOMPARE(run.ui.messages()[0].style, 16);
+    QCOMPARE(QApplication::focusWidget(), run.form->txtFolderName);
+    QCOMPARE(treeOf(run.out.path()), (QStringList{"a", "a/dest", "a/dest/keep"}));
+    QCOMPARE(service.requests().size(), 0);
+    QCOMPARE(run.form->EMailHistory->Count(), 0);
+    QCOMPARE(run.form->FolderNameHistory->Count(), 0);
+    run.verifyIdle();
 }
 
 void tst_folder::browseFolder()

@@ -61,16 +61,60 @@ void tst_links::buildLinkTree_data()
         << QList<GroupLines>{{"Theirs", "Dashboard=https://www.tumblr.com/tumblelog/theirs",
                               "Web=http://theirs.example/"}};
 
-    QTest::newRow("empty URL still gets Web")
+    QTest::newRow("empty URL gets no Web")
         << Blogs{{"NoUrl", false, "nourl", "", false, ""}} << "Tumblr" << t << t
-        << QList<GroupLines>{{"NoUrl", "Dashboard=https://www.tumblr.com/tumblelog/nourl", "Web="}};
+        << QList<GroupLines>{{"NoUrl", "Dashboard=https://www.tumblr.com/tumblelog/nourl"}};
 
-    // Values go in unescaped, titles are not merged, the group name is kept as it is.
-    QTest::newRow("duplicate titles, odd values, empty group name")
-        << Blogs{{"Same", false, "a b?c", "x", false, ""}, {"Same", false, "", "y", false, ""}}
+    // Titles are not merged, the group name is kept as it is.
+    QTest::newRow("duplicate titles, empty group name")
+        << Blogs{{"Same", false, "one", "http://one.example/", false, ""},
+                 {"Same", false, "", "http://two.example/", false, ""}}
         << "" << t << t
-        << QList<GroupLines>{{"Same", "Dashboard=https://www.tumblr.com/tumblelog/a b?c", "Web=x"},
-                             {"Same", "Dashboard=https://www.tumblr.com/tumblelog/", "Web=y"}};
+        << QList<GroupLines>{
+               {"Same", "Dashboard=https://www.tumblr.com/tumblelog/one",
+                "Web=http://one.example/"},
+               {"Same", "Dashboard=https://www.tumblr.com/tumblelog/", "Web=http://two.example/"}};
+
+    // A browser would run these; the target is kept as written when it is a web address.
+    QTest::newRow("Web only for http and https")
+        << Blogs{{"js", false, "a", "javascript:alert(1)", false, ""},
+                 {"data", false, "b", "data:text/html,<script>x</script>", false, ""},
+                 {"file", false, "c", "file:///etc/passwd", false, ""},
+                 {"ftp", false, "d", "ftp://files.example/", false, ""},
+                 {"no host", false, "e", "http:/no-host", false, ""},
+                 {"no scheme", false, "f", "//mine.example/", false, ""},
+                 {"upper case", false, "g", "HTTPS://Mine.Example/Path", false, ""},
+                 {"mixed case", false, "h", "Http://mine.example", false, ""}}
+        << "Tumblr" << t << t
+        << QList<GroupLines>{{"js", "Dashboard=https://www.tumblr.com/tumblelog/a"},
+                             {"data", "Dashboard=https://www.tumblr.com/tumblelog/b"},
+                             {"file", "Dashboard=https://www.tumblr.com/tumblelog/c"},
+                             {"ftp", "Dashboard=https://www.tumblr.com/tumblelog/d"},
+                             {"no host", "Dashboard=https://www.tumblr.com/tumblelog/e"},
+                             {"no scheme", "Dashboard=https://www.tumblr.com/tumblelog/f"},
+                             {"upper case", "Dashboard=https://www.tumblr.com/tumblelog/g",
+                              "Web=HTTPS://Mine.Example/Path"},
+                             {"mixed case", "Dashboard=https://www.tumblr.com/tumblelog/h",
+                              "Web=Http://mine.example"}};
+
+    // Each value stays one path segment; the service's own names come out as they are.
+    QTest::newRow("names and ids are one path segment")
+        << Blogs{{"Odd", true, "a/b?c#d%e f", "http://odd.example/", false, ""},
+                 {"Hidden", false, "", "", true, "../x?y"},
+                 {"Plain", true, "demo-blog_2.x~", "http://plain.example/", false, ""}}
+        << "Tumblr" << t << t
+        << QList<GroupLines>{
+               {"Odd", "Customize=https://www.tumblr.com/customize/a%2Fb%3Fc%23d%25e%20f",
+                "Dashboard=https://www.tumblr.com/tumblelog/a%2Fb%3Fc%23d%25e%20f",
+                "Settings=https://www.tumblr.com/tumblelog/a%2Fb%3Fc%23d%25e%20f/settings",
+                "Submissions=https://www.tumblr.com/tumblelog/a%2Fb%3Fc%23d%25e%20f/messages",
+                "Web=http://odd.example/"},
+               {"Hidden", "Dashboard=https://www.tumblr.com/tumblelog/private_..%2Fx%3Fy"},
+               {"Plain", "Customize=https://www.tumblr.com/customize/demo-blog_2.x~",
+                "Dashboard=https://www.tumblr.com/tumblelog/demo-blog_2.x~",
+                "Settings=https://www.tumblr.com/tumblelog/demo-blog_2.x~/settings",
+                "Submissions=https://www.tumblr.com/tumblelog/demo-blog_2.x~/messages",
+                "Web=http://plain.example/"}};
 
     QTest::newRow("no blogs") << Blogs{} << "Только ссылки" << t << t << QList<GroupLines>{};
 

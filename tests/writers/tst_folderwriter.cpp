@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
+#include "platform/txSupport.h"
 #include "writers/DestinationPickers.h"
 #include "writers/FolderIcon.h"
 #include "writers/ShortcutFolderWriter.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -27,10 +29,15 @@ namespace {
 using Listing = QMap<QString, QByteArray>; // relative path -> bytes, "<dir>" for folders
 
 const QString iconName = QString::fromLatin1(FolderIconFileName);
-const QString finalText = QStringLiteral(
-    "\r\n\r\nFolder with shortcuts created on your desktop. Now place it in your IE's "
-    "favorites folder and use! ^_^ I recommend you to place it on favorites bar!\r\n\r\n"
-    "Open that folder?");
+// The offer after a finished folder; where is "on your desktop" or "in " and the folder.
+QString finalText(const QString &where)
+{
+    return "\r\n\r\nFolder with shortcuts created " + where +
+           ". Now place it in your IE's favorites folder and use! ^_^ I recommend you to place "
+           "it on favorites bar!\r\n\r\nOpen that folder?";
+}
+const QString incompleteText = QStringLiteral(
+    "\r\n\r\nFolder with shortcuts is incomplete. Create it again to get all shortcuts.");
 const QString promptText =
     QStringLiteral("Can't create folder with blog's name. Correct it's name and try again.");
 
@@ -45,6 +52,14 @@ Listing listing(const QString &root)
         result.insert(relative, it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path));
     }
     return result;
+}
+
+// An Internet Shortcut file as the shell reads it, written out here rather than taken from
+// the program.
+QByteArray urlFile(const QString &url)
+{
+    const QByteArray u = url.toUtf8();
+    return "[Default]\r\nBaseURL=" + u + "\r\n[InternetShortcut]\r\nURL=" + u + "\r\n";
 }
 
 CLinkGroup group(const QString &title, const QString &url)
@@ -75,16 +90,20 @@ Listing expectedListing(const CLinkGroup &root, const QStringList &folderNames, 
         result.insert(folderNames.at(qsizetype(i)), "<dir>");
         for (const CLink &link : root.SubGroups.at(i).Links)
             result.insert(folderNames.at(qsizetype(i)) + '/' + link.Title + ".URL",
-                          shortcutFileBytes(link.URL));
+                          urlFile(link.URL));
     }
     if (!finished)
         return result;
     for (const CLink &link : root.Links)
-        result.insert(link.Title + ".URL", shortcutFileBytes(link.URL));
+        result.insert(link.Title + ".URL", urlFile(link.URL));
     QFile icon(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder.ico"));
     icon.open(QIODevice::ReadOnly);
     result.insert(iconName, icon.readAll());
-    result.insert(QStringLiteral("Desktop.INI"), desktopIniBytes());
+    result.insert(QStringLiteral("Desktop.INI"),
+                  "[.ShellClassInfo]\r\n"
+                  "IconFile={BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}.ICO\r\n"
+                  "IconIndex=0\r\n"
+                  "ConfirmFileOp=0\r\n");
     result.insert(QStringLiteral(".hidden"), (iconName + "\nDesktop.INI\n").toUtf8());
     return result;
 }
@@ -109,10 +128,17 @@ private slots:
     void trashFailure_data();
     void trashFailure();
     void topFolderFailure();
+    void topMustLieInsideDestination_data();
+    void topMustLieInsideDestination();
+    void liesStrictlyInside_data();
+    void liesStrictlyInside();
+    void finalMessageNamesThePlace_data();
+    void finalMessageNamesThePlace();
     void cleaningRule_data();
     void cleaningRule();
     void duplicateTitleTakesTypedName();
-    void cancelInPromptStopsSilently();
+    void groupFolderPrompt_data();
+    void groupFolderPrompt();
     void longTitleLeadsToPrompt();
     void sameLinkTitleTwice();
 
@@ -172,7 +198,7 @@ void tst_folderwriter::writesTreeAndOffersToOpen()
     const auto &offer = m_ui.records.at(0);
     QCOMPARE(offer.caption, appIdentity().Title);
     QCOMPARE(offer.style, 65);
-    QCOMPARE(offer.text, top + finalText);
+    QCOMPARE(offer.text, top + finalText("in " + m_dir->path()));
     if (kinds.size() > 1)
         QCOMPARE(m_ui.records.at(1).extra, top);
     if (kinds.size() > 2) {
@@ -235,7 +261,7 @@ void tst_folderwriter::existingTop()
     QVERIFY(info.contains("DeletionDate="));
     QCOMPARE(listing(top), expectedListing(root, {QStringLiteral("Blog")}, true));
     QCOMPARE(m_ui.records.size(), 2);
-    QCOMPARE(m_ui.records.at(1).text, top + finalText);
+    QCOMPARE(m_ui.records.at(1).text, top + finalText("in " + m_dir->path()));
 }
 
 void tst_folderwriter::trashFailure_data()
@@ -305,6 +331,125 @@ void tst_folderwriter::topFolderFailure()
     }
 }
 
+void tst_folderwriter::topMustLieInsideDestination_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("made"); // below the destination; empty when refused
+    QTest::newRow("root") << "/"
+                          << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("in and out again") << "x/.."
+                                      << "";
+    QTest::newRow("beside it") << "../y"
+                               << "";
+    QTest::newRow("two levels up") << "x/../.."
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("nested folders") << "Links/Tumblr"
+                                    << "Links/Tumblr";
+}
+
+void tst_folderwriter::topMustLieInsideDestination()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, made);
+
+    // Two levels down, so that even a wrong top stays inside the test's folder.
+    const QString destination = m_dir->filePath(QStringLiteral("a/dest"));
+    QVERIFY(QDir().mkpath(destination + "/old"));
+    writeFile(destination + "/old/keep.URL", "old");
+    const Listing before = listing(m_dir->path());
+
+    // OK to everything: "Folder already exist. Delete it?" would take the destination away.
+    m_ui.messageAnswers = {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok};
+    WriteShortcutFolder(tree({QStringLiteral("Blog")}), destination, name, m_boxes);
+
+    if (made.isEmpty()) {
+        QCOMPARE(m_ui.records.size(), 1);
+        QCOMPARE(m_ui.records.at(0).style, 16);
+        QCOMPARE(m_ui.records.at(0).text,
+                 "Folder name \"" + name + "\" is not a folder inside destination folder.");
+        QCOMPARE(listing(m_dir->path()), before);
+        return;
+    }
+    const QString top = destination + '/' + made;
+    QCOMPARE(listing(top), expectedListing(tree({QStringLiteral("Blog")}), {"Blog"}, true));
+    QCOMPARE(m_ui.records.at(0).text, top + finalText("in " + destination));
+}
+
+void tst_folderwriter::liesStrictlyInside_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("child") << "/d/a"
+                           << "/d" << true;
+    QTest::newRow("trailing slashes") << "/d/a/"
+                                      << "/d//" << true;
+    QTest::newRow("through a dot dot") << "/d/x/../a"
+                                       << "/d" << true;
+    QTest::newRow("the folder itself") << "/d/"
+                                       << "/d" << false;
+    QTest::newRow("the folder by dot") << "/d/."
+                                       << "/d/" << false;
+    QTest::newRow("back to the folder") << "/d/x/.."
+                                        << "/d" << false;
+    QTest::newRow("beside it") << "/d/../e"
+                               << "/d" << false;
+    QTest::newRow("same start, other folder") << "/dx/a"
+                                              << "/d" << false;
+    QTest::newRow("below the root") << "/a"
+                                    << "/" << true;
+    QTest::newRow("the root") << "//"
+                              << "/" << false;
+    QTest::newRow("relative") << "d/a"
+                              << "d" << true;
+    QTest::newRow("empty path") << ""
+                                << "/d" << false;
+    QTest::newRow("empty folder") << "/d/a"
+                                  << "" << false;
+}
+
+void tst_folderwriter::liesStrictlyInside()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(bool, inside);
+    QCOMPARE(::liesStrictlyInside(path, folder), inside);
+}
+
+void tst_folderwriter::finalMessageNamesThePlace_data()
+{
+    QTest::addColumn<QString>("destination"); // {desktop} and {here} stand for the folders
+    QTest::addColumn<bool>("onDesktop");
+    QTest::newRow("desktop") << "{desktop}" << true;
+    QTest::newRow("desktop, trailing slash") << "{desktop}/" << true;
+    QTest::newRow("desktop by another path") << "{desktop}/../Desktop" << true;
+    QTest::newRow("elsewhere") << "{here}" << false;
+    QTest::newRow("elsewhere, trailing slash") << "{here}/" << false;
+}
+
+void tst_folderwriter::finalMessageNamesThePlace()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, onDesktop);
+    destination.replace("{desktop}",
+                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    destination.replace("{here}", m_dir->path());
+    const QString name = QStringLiteral("Links %1").arg(QTest::currentDataTag());
+    const QString top = txBuildFileName(destination, name);
+    auto cleanUp = qScopeGuard([top] { QDir(top).removeRecursively(); });
+
+    WriteShortcutFolder(tree({}), destination, name, m_boxes);
+    QCOMPARE(m_ui.records.size(), 1);
+    QCOMPARE(m_ui.records.at(0).text,
+             top + finalText(onDesktop ? "on your desktop" : "in " + m_dir->path()));
+}
+
 void tst_folderwriter::cleaningRule_data()
 {
     QTest::addColumn<QString>("title");
@@ -346,15 +491,67 @@ void tst_folderwriter::duplicateTitleTakesTypedName()
     QCOMPARE(ask.extra, QStringLiteral("Same- blog"));
 }
 
-void tst_folderwriter::cancelInPromptStopsSilently()
+void tst_folderwriter::groupFolderPrompt_data()
 {
-    const CLinkGroup root = tree({"One", "One", "Three"});
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("typed"); // the prompt's answers; cancel after the last
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("offered"); // the prompt's default texts, in order
+    QTest::addColumn<bool>("finished");
+
+    // The root of tree() holds "Log in..." and "Help": "Help.URL" is a file of the top folder.
+    QTest::newRow("title of a root shortcut file")
+        << QStringList{"Help.URL"} << QStringList{"Help"} << QStringList{"Help"}
+        << QStringList{"Help.URL"} << true;
+    QTest::newRow("the same in another case")
+        << QStringList{"help.url"} << QStringList{"Help"} << QStringList{"Help"}
+        << QStringList{"help.url"} << true;
+    QTest::newRow("titles of the icon files")
+        << QStringList{iconName, "Desktop.INI", ".hidden"} << QStringList{"Icon", "Ini", "Hidden"}
+        << QStringList{"Icon", "Ini", "Hidden"} << QStringList{iconName, "Desktop.INI", ".hidden"}
+        << true;
+    QTest::newRow("typed name of a top folder file")
+        << QStringList{"Same", "Same"} << QStringList{"LOG IN....url", "Same 2"}
+        << QStringList{"Same", "Same 2"} << QStringList{"Same", "LOG IN....url"} << true;
+    QTest::newRow("typed name climbs out")
+        << QStringList{"Same", "Same"} << QStringList{"../Outside", "Same 2"}
+        << QStringList{"Same", "Same 2"} << QStringList{"Same", "../Outside"} << true;
+    QTest::newRow("typed name goes a level down")
+        << QStringList{"Same", "Same"} << QStringList{"Same/b", "Same 2"}
+        << QStringList{"Same", "Same 2"} << QStringList{"Same", "Same/b"} << true;
+    // Cancel for the second of three: the first blog's folder only, and the user is told.
+    QTest::newRow("cancel leaves an incomplete folder")
+        << QStringList{"One", "One", "Three"} << QStringList{} << QStringList{"One"}
+        << QStringList{"One"} << false;
+}
+
+void tst_folderwriter::groupFolderPrompt()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, offered);
+    QFETCH(bool, finished);
+
+    const CLinkGroup root = tree(titles);
+    m_ui.textAnswers.assign(typed.begin(), typed.end());
     WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes);
 
-    // Only the first blog's folder: no root shortcuts, no icon, no message.
-    QCOMPARE(listing(m_dir->filePath("Links")), expectedListing(root, {"One"}, false));
-    QCOMPARE(m_ui.records.size(), 1);
-    QCOMPARE(m_ui.records.at(0).kind, QStringLiteral("ask"));
+    const QString top = m_dir->filePath(QStringLiteral("Links"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Links"});
+    QCOMPARE(listing(top), expectedListing(root, folders, finished));
+    QStringList asked;
+    for (const auto &record : m_ui.records) {
+        if (record.kind == QLatin1String("ask"))
+            asked << record.extra;
+    }
+    QCOMPARE(asked, offered);
+    const auto &last = m_ui.records.last();
+    QCOMPARE(last.kind, QStringLiteral("message"));
+    QCOMPARE(last.caption, appIdentity().Title);
+    QCOMPARE(last.text, top + (finished ? finalText("in " + m_dir->path()) : incompleteText));
+    QCOMPARE(last.style, finished ? 65 : 16);
 }
 
 void tst_folderwriter::longTitleLeadsToPrompt()
@@ -373,8 +570,7 @@ void tst_folderwriter::sameLinkTitleTwice()
     const CLinkGroup twice{
         QString(), {{"Web", "https://first.example/"}, {"Web", "https://second.example/"}}, {}};
     WriteShortcutFiles(twice, m_dir->path());
-    QCOMPARE(listing(m_dir->path()),
-             (Listing{{"Web.URL", shortcutFileBytes("https://second.example/")}}));
+    QCOMPARE(listing(m_dir->path()), (Listing{{"Web.URL", urlFile("https://second.example/")}}));
 }
 
 void tst_folderwriter::iconAsset()
