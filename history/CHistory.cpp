@@ -4,6 +4,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
+#include "platform/TextDecoding.h"
 #include "platform/TextFile.h"
 #include "platform/UserInterface.h"
 #include "platform/txSupport.h"
@@ -73,6 +74,7 @@ void CHistory::InitFileName(QString DataPath, QString OnlyFileName)
         DataPath = defaultFolder();
     txCreateComplexDirectory(DataPath); // a failure shows up at load or save
     m_fileName = txBuildFileName(DataPath, OnlyFileName);
+    m_loadFailed = false;
 }
 
 void CHistory::LoadHistory()
@@ -83,11 +85,14 @@ void CHistory::LoadHistory()
         return;
     }
     m_entries.clear();
+    m_loadFailed = false;
     try {
         // A folder in the file's place exists but is no file: that is a failure to report.
         if (!txIsFileOrDirectoryExist(m_fileName))
             return;
-        const QString text = QString::fromUtf8(readHistoryFile(m_fileName));
+        QString text = fromUtf8OrWindows1252(readHistoryFile(m_fileName));
+        if (text.startsWith(QChar(0xFEFF))) // a mark of the file, not of its first entry
+            text.remove(0, 1);
         const QStringList pieces = text.split(QChar(u'\0'));
         for (const QString &piece : pieces) {
             const QString entry = txTrimEx(piece);
@@ -95,8 +100,10 @@ void CHistory::LoadHistory()
                 m_entries.append(entry);
         }
     } catch (const PlatformError &e) {
+        m_loadFailed = true;
         boxes.error(kCantLoad, e.detail(), MsgStyle::Critical | MsgStyle::OkOnly);
     } catch (const std::exception &e) {
+        m_loadFailed = true;
         boxes.error(kCantLoad, QString::fromLocal8Bit(e.what()),
                     MsgStyle::Critical | MsgStyle::OkOnly);
     }
@@ -109,6 +116,10 @@ void CHistory::SaveHistory()
         boxes.plain(kNotDefined, MsgStyle::Critical | MsgStyle::OkOnly);
         return;
     }
+    // The file holds what we could not read: writing this run's list over it would lose
+    // the user's history. The load box has told the user already.
+    if (m_loadFailed)
+        return;
     try {
         // Owner only: the e-mail history holds addresses.
         TextFile::writeAll(m_fileName, m_entries.join(QChar(u'\0')).toUtf8(),

@@ -10,7 +10,8 @@ class QListWidget;
 class QWidget;
 
 // The earlier values of one input field, oldest first, without case-insensitive
-// duplicates, kept in a ".DAT" file of their own: the entries joined by NUL, UTF-8.
+// duplicates, kept in a ".DAT" file of their own: the entries joined by NUL. Saved as
+// UTF-8; read as UTF-8, or as Windows-1252 when the file is not UTF-8 (the Windows program's).
 class CHistory
 {
 public:
@@ -21,6 +22,7 @@ public:
     QString FileName() const { return m_fileName; }
 
     void LoadHistory();
+    // Writes nothing after a failed load, so the file that failed stays as it is.
     void SaveHistory();
 
     // Append the entries after the items already there, then select the first item.
@@ -43,4 +45,5 @@ private:
     QWidget *m_owner;
     QStringList m_entries;
     QString m_fileName;
+    bool m_loadFailed = false;
 };

@@ -58,12 +58,12 @@ frmHistory::frmHistory(QWidget *parent) : QDialog(parent)
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstHistory, &QListWidget::itemDoubleClicked, cmdOk, &QPushButton::click);
 
-    // Load handling: centre, drop the icon, register with the toolbar, build the caption.
+    // Load handling: centre, drop the icon, build the caption. The toolbar mark waits for
+    // the native window, which exists from the first show on (showEvent).
     txCenterFormEx(this);
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     setWindowIcon(QIcon(blank)); // an empty QIcon would fall back to the program's icon
-    ToolbarMarkForm(this);
     QString app = appIdentity().Title;
     app.remove(QStringLiteral("Tarvix - "), Qt::CaseSensitive);
     QString caption = QStringLiteral("<App> :: History");
@@ -73,7 +73,10 @@ frmHistory::frmHistory(QWidget *parent) : QDialog(parent)
 
 frmHistory::~frmHistory()
 {
-    ToolbarUnMarkForm(this);
+    // By now exec() has let Qt drop the native window that was marked, and winId() would
+    // make a new one: unmark with the handle that was marked.
+    if (m_toolbarHandle)
+        ToolbarUnMarkForm(m_toolbarHandle);
 }
 
 void frmHistory::cmdOk_Click()
@@ -99,4 +102,14 @@ void frmHistory::paintEvent(QPaintEvent *event)
     painter.fillRect(rect(), wash);
     txPaintDesktop2(this);
     QDialog::paintEvent(event);
+}
+
+void frmHistory::showEvent(QShowEvent *event)
+{
+    // Read once, from the native window that is about to appear; never create one here.
+    if (!m_toolbarHandle && internalWinId()) {
+        m_toolbarHandle = internalWinId();
+        ToolbarMarkForm(m_toolbarHandle);
+    }
+    QDialog::showEvent(event);
 }

@@ -26,7 +26,10 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void cmdOk_Click();
+
+    WId m_toolbarHandle = 0; // 0 until the dialog is marked
 };

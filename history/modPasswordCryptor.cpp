@@ -1,10 +1,10 @@
 #include "history/modPasswordCryptor.h"
 
 #include "platform/SettingsStore.h"
+#include "platform/TextDecoding.h"
 #include "platform/txSupport.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <QVariant>
 #include <algorithm>
 
@@ -23,36 +23,6 @@ int hexDigit(QChar c)
     if (u >= u'a' && u <= u'f')
         return u - u'a' + 10;
     return -1;
-}
-
-// Stored texts made on a Windows system with the Western code page are single bytes
-// that are often not valid UTF-8.
-QString fromWindows1252(const QByteArray &bytes)
-{
-    // 0x80..0x9F; the five bytes Windows leaves undefined map to the same code point.
-    static constexpr char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text.append(QChar(b >= 0x80 && b <= 0x9F ? high[b - 0x80] : char16_t(b)));
-    }
-    return text;
-}
-
-QString decodeBytes(const QByteArray &bytes)
-{
-    // Keep a leading U+FEFF: it is part of the password, not a byte-order mark.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return fromWindows1252(bytes);
 }
 
 } // namespace
@@ -126,5 +96,7 @@ QString UnscramblePassword(const QString &stored, unsigned char constant)
     }
     // The groups run from the last byte to the first.
     std::reverse(bytes.begin(), bytes.end());
-    return decodeBytes(bytes);
+    // Stored texts made on a Windows system with the Western code page are single bytes
+    // that are often not valid UTF-8. A leading U+FEFF is part of the password.
+    return fromUtf8OrWindows1252(bytes);
 }

@@ -44,10 +44,10 @@ void call(const QString &method, const QList<QVariant> &arguments)
     ToolbarProxy()->send(message); // fire and forget: the reply is never waited for
 }
 
-// The window's handle as the one 32-bit argument the toolbar takes.
-int toolbarHandle(QWidget *window)
+// The handle as the one 32-bit argument the toolbar takes.
+QVariant toolbarHandle(WId handle)
 {
-    return window ? static_cast<int>(static_cast<quint32>(window->winId())) : 0;
+    return QVariant::fromValue<qint32>(static_cast<qint32>(static_cast<quint32>(handle)));
 }
 
 } // namespace
@@ -69,10 +69,20 @@ void ToolbarShow()
 
 void ToolbarMarkForm(QWidget *window)
 {
-    call(QStringLiteral("MarkForm"), {QVariant::fromValue<qint32>(toolbarHandle(window))});
+    ToolbarMarkForm(window ? window->winId() : WId(0));
 }
 
 void ToolbarUnMarkForm(QWidget *window)
 {
-    call(QStringLiteral("UnMarkForm"), {QVariant::fromValue<qint32>(toolbarHandle(window))});
+    ToolbarUnMarkForm(window ? window->winId() : WId(0));
+}
+
+void ToolbarMarkForm(WId handle)
+{
+    call(QStringLiteral("MarkForm"), {toolbarHandle(handle)});
+}
+
+void ToolbarUnMarkForm(WId handle)
+{
+    call(QStringLiteral("UnMarkForm"), {toolbarHandle(handle)});
 }

@@ -245,22 +245,20 @@ void tst_faults::brokenHistoryFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("detail"); // a part of the load box's detail
-    QTest::addColumn<bool>("saveFails");
     QTest::newRow("a folder") << "folder"
-                              << "folder" << true;
+                              << "folder";
     QTest::newRow("unreadable") << "unreadable"
-                                << "denied" << false;
+                                << "denied";
     QTest::newRow("read error") << "read error"
-                                << "" << false;
+                                << "";
     QTest::newRow("50 MB of garbage") << "garbage"
-                                      << "16 MiB" << false;
+                                      << "16 MiB";
 }
 
 void tst_faults::brokenHistoryFile()
 {
     QFETCH(QString, kind);
     QFETCH(QString, detail);
-    QFETCH(bool, saveFails);
     const QString file = historyFile();
     QVERIFY(QDir().mkpath(CHistory::defaultFolder()));
     if (kind == QLatin1String("folder")) {
@@ -294,13 +292,14 @@ void tst_faults::brokenHistoryFile()
     QCOMPARE(snapshot(CHistory::defaultFolder()), before); // loading changed nothing
     QVERIFY(form->isEnabled());
 
-    if (saveFails) {
-        // What sits in the file's place is not ours to remove: the save says so instead.
-        ui.clear();
-        form->close();
-        QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("Can't save history.")});
-        QVERIFY(QFileInfo(file + QStringLiteral("/inside")).isDir());
-    }
+    // The unload writes the sound histories and leaves the one that failed as it was.
+    ui.clear();
+    form->close();
+    QVERIFY(ui.messageTexts().isEmpty());
+    const auto after = snapshot(CHistory::defaultFolder());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(after.value(it.key()), it.value());
+    QVERIFY(after.contains(QStringLiteral("Group Name History.DAT")));
     form.reset();
     if (kind == QLatin1String("unreadable"))
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);

@@ -9,6 +9,7 @@
 #include "platform/txSupport.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -37,6 +38,29 @@ void putFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What a path holds, as lstat and a plain read see it: a replaced, rewritten or touched
+// file shows up here even when its content cannot be read.
+QByteArray fingerprint(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArrayLiteral("missing");
+    QByteArray print = QByteArray::number(quint64(info.st_ino)) + ' ' +
+                       QByteArray::number(quint64(info.st_mode), 8) + ' ' +
+                       QByteArray::number(qint64(info.st_size)) + ' ' +
+                       QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' +
+                       QByteArray::number(qint64(info.st_mtim.tv_nsec));
+    if (S_ISREG(info.st_mode)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            print +=
+                ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    } else if (S_ISLNK(info.st_mode)) {
+        print += " -> " + QFile::encodeName(QFile::symLinkTarget(path));
+    }
+    return print;
 }
 
 QStringList entriesOf(const CHistory &history)
@@ -148,6 +172,19 @@ void tst_history::fileFormat_data()
                            << QByteArray("\xC3\x84"
                                          "bc\0\xE6\x97\xA5\0\xF0\x9F\x98\x80",
                                          13);
+    // Files of the Windows program are in its ANSI code page; they are saved back as UTF-8.
+    QTest::newRow("Windows-1252") << QByteArray("Caf\xE9") << QStringList{"Café"}
+                                  << QByteArray("Caf\xC3\xA9");
+    QTest::newRow("Windows-1252 0x80-0x9F")
+        << QByteArray("\x80 5\0\x93x\x94\x85\0\x8A\x9F", 11) << QStringList{"€ 5", "“x”…", "ŠŸ"}
+        << QByteArray("\xE2\x82\xAC 5\0\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\xA6\0\xC5\xA0\xC5\xB8",
+                      21);
+    // One byte that is not UTF-8 decides for the whole file, not just its own entry.
+    QTest::newRow("UTF-8 look-alike beside Windows-1252")
+        << QByteArray("\xC3\xA9\0\xE9", 4) << QStringList{"Ã©", "é"}
+        << QByteArray("\xC3\x83\xC2\xA9\0\xC3\xA9", 7);
+    QTest::newRow("UTF-8 byte-order mark")
+        << QByteArray("\xEF\xBB\xBFx\0y", 6) << QStringList{"x", "y"} << QByteArray("x\0y", 3);
 }
 
 void tst_history::fileFormat()
@@ -249,6 +286,25 @@ void tst_history::loadFailures()
     QCOMPARE(box.style, 16);
     QCOMPARE(box.caption, QStringLiteral("Tarvix - Linkwright"));
     QVERIFY2(box.detail.contains(file), qPrintable(box.detail));
+
+    // What failed to load is the user's history still: the unload leaves it alone.
+    const QByteArray before = fingerprint(file);
+    m_ui.clear();
+    history.Add(QStringLiteral("new"));
+    history.SaveHistory();
+    QVERIFY(m_ui.records.isEmpty());
+    QCOMPARE(fingerprint(file), before);
+
+    // Once the file is sound again, the history saves as usual.
+    if (QFileInfo(file).isDir())
+        QVERIFY(QDir(file).removeRecursively());
+    else
+        QVERIFY(QFile::remove(file));
+    history.LoadHistory();
+    history.Add(QStringLiteral("new"));
+    history.SaveHistory();
+    QVERIFY(m_ui.records.isEmpty());
+    QCOMPARE(fileBytes(file), QByteArray("new"));
 }
 
 void tst_history::saveFailures_data()

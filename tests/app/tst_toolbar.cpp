@@ -1,0 +1,142 @@
+// The toolbar link inside the program: the main window and its history dialogs are marked
+// and unmarked on a private session bus, where a stand-in takes the calls.
+#include "ScriptedUserInterface.h"
+#include "TestMain.h"
+
+#include "app/frmMain.h"
+#include "history/CHistory.h"
+#include "history/frmHistory.h"
+#include "platform/modRibbolt.h"
+
+#include <QDBusConnection>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kService = QStringLiteral("Ribbolt.tarvixToolbarProxy");
+
+class ToolbarStandIn : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Ribbolt.tarvixToolbarProxy")
+
+public:
+    QStringList calls;
+
+public slots:
+    void ShowToolBar() { calls << QStringLiteral("ShowToolBar"); }
+    void MarkForm(int handle) { calls << QStringLiteral("MarkForm %1").arg(handle); }
+    void UnMarkForm(int handle) { calls << QStringLiteral("UnMarkForm %1").arg(handle); }
+};
+
+// The handle as the toolbar receives it: one 32-bit integer.
+QString handleText(WId id)
+{
+    return QString::number(static_cast<qint32>(static_cast<quint32>(id)));
+}
+
+} // namespace
+
+class tst_toolbar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void historyDialogKeepsItsHandle_data();
+    void historyDialogKeepsItsHandle();
+
+private:
+    QProcess m_bus;
+    ToolbarStandIn m_standIn;
+};
+
+void tst_toolbar::initTestCase()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    const QString socket =
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/toolbar-bus";
+    m_bus.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                         "--address=unix:path=" + socket});
+    QVERIFY(m_bus.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+    QVERIFY(!address.isEmpty());
+
+    QDBusConnection standIn = QDBusConnection::connectToBus(address, QStringLiteral("stand-in"));
+    QVERIFY(standIn.isConnected());
+    QVERIFY(
+        standIn.registerObject(QStringLiteral("/"), &m_standIn, QDBusConnection::ExportAllSlots));
+    QVERIFY(standIn.registerService(kService));
+
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    ToolbarShow(); // once per process, as at start-up
+    QTRY_COMPARE(m_standIn.calls, QStringList{"ShowToolBar"});
+}
+
+void tst_toolbar::cleanupTestCase()
+{
+    QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
+    m_bus.kill();
+    m_bus.waitForFinished();
+}
+
+void tst_toolbar::historyDialogKeepsItsHandle_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<int>("openings");
+    QTest::newRow("Ok") << "ok" << 1;
+    QTest::newRow("close box") << "close" << 1;
+    QTest::newRow("opened twice") << "cancel" << 2;
+}
+
+void tst_toolbar::historyDialogKeepsItsHandle()
+{
+    QFETCH(QString, leave);
+    QFETCH(int, openings);
+    m_standIn.calls.clear();
+    ScriptedUserInterface ui;
+    auto form = std::make_unique<frmMain>(ui);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QString mainHandle = handleText(form->winId());
+    form->EMailHistory->Add(QStringLiteral("one@example.org"));
+    form->txtEMail->setText(QStringLiteral("typed"));
+
+    QStringList expected{"MarkForm " + mainHandle};
+    for (int i = 0; i < openings; ++i) {
+        QString shownHandle;
+        QTimer::singleShot(50, form.get(), [&] {
+            auto *dialog = qobject_cast<frmHistory *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            // The handle of the window the user sees.
+            shownHandle = handleText(dialog->internalWinId());
+            if (leave == QLatin1String("ok"))
+                dialog->cmdOk->click();
+            else if (leave == QLatin1String("close"))
+                dialog->close();
+            else
+                dialog->cmdCancel->click();
+        });
+        form->cmdEMailHistory->click(); // returns once the dialog is gone
+        QVERIFY(!shownHandle.isEmpty() && shownHandle != QLatin1String("0"));
+        QVERIFY(shownHandle != mainHandle);
+        expected << "MarkForm " + shownHandle << "UnMarkForm " + shownHandle;
+    }
+    QCOMPARE(form->txtEMail->text(), leave == QLatin1String("ok")
+                                         ? QStringLiteral("one@example.org")
+                                         : QStringLiteral("typed"));
+
+    form->close();
+    expected << "UnMarkForm " + mainHandle;
+    QTRY_COMPARE(m_standIn.calls, expected);
+    QVERIFY(ui.records.isEmpty());
+}
+
+LW_TEST_MAIN(tst_toolbar)
+#include "tst_toolbar.moc"
