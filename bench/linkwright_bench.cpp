@@ -155,13 +155,18 @@ template <typename Input> qsizetype scanAttributes(const Input &input)
     return total;
 }
 
-void plainWrite(const std::string &path, const QByteArray &data)
+// The least a durable replacement of a file needs, as the product must do it: the bytes
+// into a new file beside the target, on the disk, then renamed over the target.
+void durableWrite(const std::string &path, const QByteArray &data)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
     [[maybe_unused]] auto written = ::write(fd, data.constData(), size_t(data.size()));
+    ::fdatasync(fd);
     ::close(fd);
+    ::rename(temporary.c_str(), path.c_str());
 }
 
 void finish(benchmark::State &state, int count)
@@ -198,7 +203,7 @@ void HtmlFloor(benchmark::State &state)
         (scratchFolder() + QStringLiteral("/floor-%1.html").arg(count)).toStdString();
     for (auto _ : state) {
         benchmark::DoNotOptimize(scanAttributes(a.bytes));
-        plainWrite(path, a.document);
+        durableWrite(path, a.document);
     }
     finish(state, count);
 }

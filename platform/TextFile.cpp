@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -55,19 +54,20 @@ struct Descriptor
     }
 };
 
-// In a folder like /tmp every local user may plant a name, so nothing there is followed:
-// a symlink or another user's file at the target is refused, and the new file is made
-// beside it and renamed over the name itself, never over what a name points at.
-void writeInSharedFolder(const QString &path, int folder, const QByteArray &name,
-                         const QByteArray &data, TextFile::Access access)
+// Replaces name in the folder as one step: the bytes go into a new file beside it, are on
+// the disk before anything else happens, and the new file is then renamed over the name.
+// In a folder like /tmp every local user may plant a name, so there a symlink or another
+// user's file at the name is refused; the rename never writes through a planted link.
+void replaceAtomically(const QString &path, int folder, bool shared, const QByteArray &name,
+                       const QByteArray &data, TextFile::Access access)
 {
     struct stat existing = {};
     mode_t mode = 0;
     if (::fstatat(folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(existing.st_mode))
+        if (shared && S_ISLNK(existing.st_mode))
             failWrite(path, QStringLiteral("it is a symbolic link in a folder that other users "
                                            "can write to"));
-        if (existing.st_uid != ::geteuid())
+        if (shared && existing.st_uid != ::geteuid())
             failWrite(path, QStringLiteral("it belongs to another user, in a folder that other "
                                            "users can write to"));
         mode = existing.st_mode & 07777;
@@ -93,6 +93,8 @@ void writeInSharedFolder(const QString &path, int folder, const QByteArray &name
         ::unlinkat(folder, temporary.constData(), 0);
         failWrite(path, why);
     };
+    // Every write is checked: a full disk or a size limit (SIGXFSZ is ignored) fails here,
+    // while the old file is still whole.
     for (qsizetype done = 0; done < data.size();) {
         const ssize_t n = ::write(out.fd, data.constData() + done, size_t(data.size() - done));
         if (n < 0 && errno == EINTR)
@@ -138,34 +140,25 @@ void writeAll(const QString &path, const QByteArray &data, Access access)
     if (info.exists() && isReadOnly(info))
         failWrite(path, QStringLiteral("the file is read-only"));
 
+    // Outside shared folders a symlink is the user's own: the file it names is replaced.
+    QFileInfo target = info;
     Descriptor folder;
-    folder.fd = ::open(QFile::encodeName(info.absolutePath()).constData(),
-                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat folderInfo = {};
-    if (folder.fd >= 0 && ::fstat(folder.fd, &folderInfo) == 0 && isSharedSticky(folderInfo)) {
-        writeInSharedFolder(path, folder.fd, QFile::encodeName(info.fileName()), data, access);
-        return;
+    for (int depth = 0;; ++depth) {
+        folder.fd = ::open(QFile::encodeName(target.absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder.fd < 0 || ::fstat(folder.fd, &folderInfo) != 0)
+            failWrite(path, lastError());
+        if (isSharedSticky(folderInfo) || !target.isSymLink())
+            break;
+        if (depth > 16)
+            failWrite(path, QStringLiteral("too many levels of symbolic links"));
+        target = QFileInfo(target.symLinkTarget());
+        ::close(folder.fd);
+        folder.fd = -1;
     }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        failWrite(path, file.errorString());
-    if (access == Access::OwnerOnly)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // Qt 6.4's commit() renames the new file into place even when its own last flush
-    // failed (a full disk), so a small file would replace the old one empty. The data must
-    // be on the disk before commit() is asked.
-    QString why;
-    if (file.write(data) != data.size() || !file.flush())
-        why = file.errorString();
-    else if (::fdatasync(file.handle()) != 0)
-        why = lastError();
-    if (!why.isEmpty()) {
-        file.cancelWriting();
-        failWrite(path, why);
-    }
-    if (!file.commit())
-        failWrite(path, file.errorString());
+    replaceAtomically(path, folder.fd, isSharedSticky(folderInfo),
+                      QFile::encodeName(target.fileName()), data, access);
 }
 
 void writeNew(const QString &path, const QByteArray &data)
