@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IHTTPRequestCallback.h"
+#include "common/IHTTPRequestCallback.h"
 
 #include <QList>
 #include <QWidget>

@@ -2,9 +2,9 @@
 // so the ratio of the two says how much the program adds to the floor.
 
 #include "links/BuildLinkTree.h"
-#include "platform/IniFile.h"
-#include "platform/MessageBoxes.h"
-#include "platform/UserInterface.h"
+#include "common/IniFile.h"
+#include "common/MessageBoxes.h"
+#include "common/UserInterface.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
 #include "writers/FolderIcon.h"

@@ -1,6 +1,6 @@
 #include "history/frmHistory.h"
 
-#include "platform/AppIdentity.h"
+#include "common/AppIdentity.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
 

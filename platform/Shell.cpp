@@ -1,7 +1,6 @@
 #include "platform/Shell.h"
 
 #include "platform/PlatformError.h"
-#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,94 +52,52 @@ bool moveBack(const QString &original, const QString &landed)
 
 } // namespace
 
-bool moveToTrash(const QString &path, QString *detail)
+void moveToTrash(const QString &path)
 {
-    auto fail = [&](const QString &why) {
-        if (detail)
-            *detail = why;
-        return false;
-    };
+    auto fail = [](const QString &why) { throw PlatformError(why); };
     const QFileInfo source(path);
     if (!source.exists() && !source.isSymLink())
-        return fail(QStringLiteral("\"%1\" does not exist.").arg(path));
+        fail(QStringLiteral("\"%1\" does not exist.").arg(path));
 
     // Qt 6.4 puts the item below the working folder when the data folder is missing.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty() || !QDir().mkpath(data) || !QFileInfo(data).isDir())
-        return fail(QStringLiteral("The data folder \"%1\" cannot be created.").arg(data));
+        fail(QStringLiteral("The data folder \"%1\" cannot be created.").arg(data));
     const QString homeTrash = data + QStringLiteral("/Trash");
 
     QFile file(path);
     if (!file.moveToTrash()) {
         const QString why = file.errorString();
-        return fail(QStringLiteral("\"%1\" cannot be moved to the trash: %2")
+        fail(QStringLiteral("\"%1\" cannot be moved to the trash: %2")
                         .arg(path, why.isEmpty() ? QStringLiteral("unknown error") : why));
     }
     const QString landed = file.fileName();
     const QFileInfo landedInfo(landed);
     if (landedInfo.exists() && isTrashFilesFolder(landedInfo.absolutePath(), homeTrash))
-        return true;
+        return;
     const QString where = landedInfo.absoluteFilePath();
     if ((landedInfo.exists() || landedInfo.isSymLink()) && !QFileInfo::exists(path) &&
         moveBack(source.absoluteFilePath(), landed)) {
-        return fail(QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead "
-                                   "and was put back.")
-                        .arg(path, where));
+        fail(QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead "
+                            "and was put back.")
+                 .arg(path, where));
     }
-    return fail(
+    fail(
         QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead.").arg(path, where));
 }
 
-bool setReadOnly(const QString &path)
+void setReadOnly(const QString &path)
 {
-    if (!QFileInfo::exists(path))
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                           QFileDevice::ReadOther);
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ReadOther))
+        throw PlatformError(QStringLiteral("\"%1\" cannot be made read-only.").arg(path));
 }
 
-QStringList hiddenNames(const QString &folder)
+void deleteTree(const QString &path)
 {
-    const QString path = folder + QStringLiteral("/.hidden");
-    if (!QFileInfo(path).isFile())
-        return {};
-    QStringList names;
-    try {
-        const QList<QByteArray> lines = TextFile::readAll(path).split('\n');
-        for (const QByteArray &line : lines) {
-            QString name = QString::fromUtf8(line);
-            if (name.endsWith(QLatin1Char('\r')))
-                name.chop(1);
-            if (!name.isEmpty())
-                names.append(name);
-        }
-    } catch (const PlatformError &) {
-        return {};
-    }
-    return names;
-}
-
-bool addHiddenNames(const QString &folder, const QStringList &names)
-{
-    const QString path = folder + QStringLiteral("/.hidden");
-    QByteArray data;
-    try {
-        if (QFileInfo::exists(path))
-            data = TextFile::readAll(path);
-        const QStringList known = hiddenNames(folder);
-        bool changed = false;
-        for (const QString &name : names) {
-            if (known.contains(name))
-                continue;
-            if (!data.isEmpty() && !data.endsWith('\n'))
-                data += '\n';
-            data += name.toUtf8() + '\n';
-            changed = true;
-        }
-        if (changed)
-            TextFile::writeAll(path, data);
-    } catch (const PlatformError &) {
-        return false;
-    }
-    return true;
+    const QFileInfo info(path);
+    const bool gone = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
+                                                        : QFile::remove(path);
+    if (!gone)
+        throw PlatformError(QStringLiteral("\"%1\" cannot be deleted.").arg(path));
 }

@@ -1,5 +1,15 @@
 #pragma once
 
+class QWidget;
+
 // A file-size limit (ulimit -f) must make a write fail with EFBIG, which the writers
 // report, rather than end the process with SIGXFSZ and lose the run's histories.
 void ignoreFileSizeLimitSignal();
+
+// SIGTERM, SIGINT and SIGHUP wait (blocked) from here until routeTerminationTo, so a
+// logout during start-up is not lost and does not kill the process half set up.
+void holdTerminationSignals();
+
+// From now on a termination request (logout, kill) is a close request of window, as the
+// close box would make it. Signals held by holdTerminationSignals arrive now.
+void routeTerminationTo(QWidget *window);

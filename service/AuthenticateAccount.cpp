@@ -1,10 +1,10 @@
 #include "service/AuthenticateAccount.h"
 
-#include "platform/AppIdentity.h"
-#include "platform/MessageBoxes.h"
-#include "platform/ProxySettings.h"
-#include "platform/SettingsStore.h"
-#include "platform/UserInterface.h"
+#include "common/AppIdentity.h"
+#include "common/MessageBoxes.h"
+#include "common/ProxySettings.h"
+#include "common/SettingsStore.h"
+#include "common/UserInterface.h"
 
 #include <QUrl>
 

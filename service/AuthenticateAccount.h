@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpRequest.h"
+#include "common/HttpRequest.h"
 
 #include <QString>
 

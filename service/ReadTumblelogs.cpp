@@ -1,7 +1,7 @@
 #include "service/ReadTumblelogs.h"
 
-#include "platform/MessageBoxes.h"
-#include "platform/UserInterface.h"
+#include "common/MessageBoxes.h"
+#include "common/UserInterface.h"
 
 #include <QXmlStreamReader>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "writers/BookmarkWriter.h"
 
-#include "platform/MessageBoxes.h"
+#include "common/MessageBoxes.h"
 #include "platform/PlatformError.h"
-#include "platform/TextFile.h"
-#include "platform/UserInterface.h"
+#include "common/TextFile.h"
+#include "common/UserInterface.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "writers/DestinationPickers.h"
 
-#include "platform/MessageBoxes.h"
-#include "platform/SettingsStore.h"
-#include "platform/UserInterface.h"
+#include "common/MessageBoxes.h"
+#include "common/SettingsStore.h"
+#include "common/UserInterface.h"
 #include "platform/txSupport.h"
 
 #include <QDir>

@@ -2,11 +2,40 @@
 
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
-#include "platform/TextFile.h"
+#include "common/TextFile.h"
 #include "platform/txSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+// Adds names to folder/.hidden (one per line, LF), keeping the names already there.
+void addHiddenNames(const QString &folder, const QStringList &names)
+{
+    const QString path = folder + QStringLiteral("/.hidden");
+    QByteArray data = QFileInfo::exists(path) ? TextFile::readAll(path) : QByteArray();
+    QStringList known;
+    for (QByteArray line : data.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        known << QString::fromUtf8(line);
+    }
+    bool changed = false;
+    for (const QString &name : names) {
+        if (known.contains(name))
+            continue;
+        if (!data.isEmpty() && !data.endsWith('\n'))
+            data += '\n';
+        data += name.toUtf8() + '\n';
+        changed = true;
+    }
+    if (changed)
+        TextFile::writeAll(path, data);
+}
+
+} // namespace
 
 QByteArray desktopIniBytes()
 {
@@ -48,11 +77,19 @@ void writeFolderIconFrom(const QString &folder, const QString &iconResource)
 
     // Linux has no hidden or system attribute: read-only plus the folder's .hidden list.
     // The folder itself keeps its permissions, so the user can still change it.
+    QStringList hidden;
     for (const QString &name : {iconName, iniName}) {
         const QString path = txBuildFileName(folder, name);
         if (!QFileInfo(path).isFile())
             continue;
-        setReadOnly(path);
-        addHiddenNames(folder, {name});
+        try {
+            setReadOnly(path);
+        } catch (const PlatformError &) {
+        }
+        hidden << name;
+    }
+    try {
+        addHiddenNames(folder, hidden);
+    } catch (const PlatformError &) {
     }
 }

@@ -1,10 +1,11 @@
 #include "writers/ShortcutFolderWriter.h"
 
-#include "platform/AppIdentity.h"
-#include "platform/IniFile.h"
-#include "platform/MessageBoxes.h"
+#include "common/AppIdentity.h"
+#include "common/IniFile.h"
+#include "common/MessageBoxes.h"
+#include "platform/PlatformError.h"
 #include "platform/Shell.h"
-#include "platform/UserInterface.h"
+#include "common/UserInterface.h"
 #include "platform/txSupport.h"
 #include "writers/FolderIcon.h"
 
@@ -137,22 +138,20 @@ bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,
                   const MessageBoxes &boxes)
 {
     for (;;) {
-        QString detail;
-        bool gone = false;
-        if (recycleBin) {
-            gone = moveToTrash(path, &detail);
-        } else {
-            const QFileInfo info(path);
-            gone = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
-                                                     : QFile::remove(path);
-            if (!gone)
-                detail = QStringLiteral("\"%1\" cannot be deleted.").arg(path);
-        }
-        if (gone || ignoreFailure)
+        try {
+            if (recycleBin)
+                moveToTrash(path);
+            else
+                deleteTree(path);
             return true;
-        if (boxes.error(pathMessage(path, QStringLiteral("Can't clear temp folder.")), detail,
-                        MsgStyle::Critical + MsgStyle::RetryCancel) != MsgResult::Retry)
-            return false;
+        } catch (const PlatformError &error) {
+            if (ignoreFailure)
+                return true;
+            if (boxes.error(pathMessage(path, QStringLiteral("Can't clear temp folder.")),
+                            error.detail(),
+                            MsgStyle::Critical + MsgStyle::RetryCancel) != MsgResult::Retry)
+                return false;
+        }
     }
 }
 

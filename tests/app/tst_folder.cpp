@@ -7,7 +7,7 @@
 
 #include "app/frmMain.h"
 #include "history/CHistory.h"
-#include "platform/TextFile.h"
+#include "common/TextFile.h"
 
 #include <QDirIterator>
 #include <QLineEdit>

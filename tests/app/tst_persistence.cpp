@@ -5,8 +5,8 @@
 
 #include "app/frmMain.h"
 #include "history/CHistory.h"
-#include "platform/SettingsStore.h"
-#include "platform/TextFile.h"
+#include "common/SettingsStore.h"
+#include "common/TextFile.h"
 
 #include <QFile>
 #include <QLineEdit>

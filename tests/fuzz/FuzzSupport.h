@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UserInterface.h"
+#include "common/UserInterface.h"
 
 #include <QString>
 #include <cstdio>

@@ -2,9 +2,9 @@
 #include "FuzzSupport.h"
 
 #include "links/BuildLinkTree.h"
-#include "platform/IniFile.h"
-#include "platform/MessageBoxes.h"
-#include "platform/TextFile.h"
+#include "common/IniFile.h"
+#include "common/MessageBoxes.h"
+#include "common/TextFile.h"
 #include "platform/txSupport.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"

@@ -2,8 +2,8 @@
 // line stays byte for byte, and no value forges a line.
 #include "FuzzSupport.h"
 
-#include "platform/IniFile.h"
-#include "platform/TextFile.h"
+#include "common/IniFile.h"
+#include "common/TextFile.h"
 
 #include <QFile>
 #include <QList>

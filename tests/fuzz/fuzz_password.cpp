@@ -1,7 +1,7 @@
 // The stored password form: decoding never fails loudly, and what decodes scrambles back.
 #include "FuzzSupport.h"
 
-#include "history/modPasswordCryptor.h"
+#include "common/modPasswordCryptor.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "history/CHistory.h"
 #include "history/frmHistory.h"
 #include "platform/PlatformError.h"
-#include "platform/TextFile.h"
+#include "common/TextFile.h"
 #include "platform/txSupport.h"
 
 #include <QComboBox>

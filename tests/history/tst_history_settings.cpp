@@ -2,10 +2,10 @@
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
-#include "history/StoredInputs.h"
-#include "history/modPasswordCryptor.h"
+#include "common/StoredInputs.h"
+#include "common/modPasswordCryptor.h"
 #include "platform/PlatformError.h"
-#include "platform/SettingsStore.h"
+#include "common/SettingsStore.h"
 #include "platform/txSupport.h"
 
 #include <QDateTime>

@@ -2,12 +2,12 @@
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
-#include "platform/AppIdentity.h"
-#include "platform/MessageBoxes.h"
+#include "common/AppIdentity.h"
+#include "common/MessageBoxes.h"
 #include "platform/PlatformError.h"
-#include "platform/SettingsStore.h"
+#include "common/SettingsStore.h"
 #include "platform/StartupGuard.h"
-#include "platform/TextFile.h"
+#include "common/TextFile.h"
 #include "platform/txSupport.h"
 
 #include <QFile>

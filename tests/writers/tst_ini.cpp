@@ -1,7 +1,7 @@
 #include "FileHelpers.h"
 #include "TestMain.h"
 
-#include "platform/IniFile.h"
+#include "common/IniFile.h"
 #include "platform/PlatformError.h"
 
 #include <QFile>

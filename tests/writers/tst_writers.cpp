@@ -3,8 +3,8 @@
 #include "TestMain.h"
 
 #include "links/BuildLinkTree.h"
-#include "platform/AppIdentity.h"
-#include "platform/MessageBoxes.h"
+#include "common/AppIdentity.h"
+#include "common/MessageBoxes.h"
 #include "writers/BookmarkWriter.h"
 
 #include <QDir>

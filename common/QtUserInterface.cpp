@@ -1,6 +1,6 @@
-#include "platform/QtUserInterface.h"
+#include "common/QtUserInterface.h"
 
-#include "platform/AppIdentity.h"
+#include "common/AppIdentity.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
-#include "history/StoredInputs.h"
+#include "common/StoredInputs.h"
 
-#include "history/modPasswordCryptor.h"
-#include "platform/SettingsStore.h"
+#include "common/modPasswordCryptor.h"
+#include "common/SettingsStore.h"
 #include "platform/txSupport.h"
 
 #include <QVariant>

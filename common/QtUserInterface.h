@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UserInterface.h"
+#include "common/UserInterface.h"
 
 // The production side: Qt's standard dialogs and the desktop's "open".
 class QtUserInterface final : public IUserInterface

@@ -1,4 +1,4 @@
-#include "platform/AppIdentity.h"
+#include "common/AppIdentity.h"
 
 const AppIdentity &appIdentity()
 {

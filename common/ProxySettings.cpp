@@ -1,8 +1,8 @@
-#include "platform/ProxySettings.h"
+#include "common/ProxySettings.h"
 
 #include "platform/PlatformError.h"
-#include "platform/ProxyDialog.h"
-#include "platform/SettingsStore.h"
+#include "common/ProxyDialog.h"
+#include "common/SettingsStore.h"
 
 #include <QNetworkProxyFactory>
 

@@ -1,8 +1,8 @@
-#include "platform/HttpRequest.h"
+#include "common/HttpRequest.h"
 
-#include "platform/AppIdentity.h"
-#include "platform/IHTTPRequestCallback.h"
-#include "platform/ProxySettings.h"
+#include "common/AppIdentity.h"
+#include "common/IHTTPRequestCallback.h"
+#include "common/ProxySettings.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

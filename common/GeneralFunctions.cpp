@@ -1,4 +1,4 @@
-#include "platform/GeneralFunctions.h"
+#include "common/GeneralFunctions.h"
 
 #include <QRadioButton>
 

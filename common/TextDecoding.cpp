@@ -1,4 +1,4 @@
-#include "platform/TextDecoding.h"
+#include "common/TextDecoding.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
-#include "history/modPasswordCryptor.h"
+#include "common/modPasswordCryptor.h"
 
-#include "platform/SettingsStore.h"
-#include "platform/TextDecoding.h"
+#include "common/SettingsStore.h"
+#include "common/TextDecoding.h"
 #include "platform/txSupport.h"
 
 #include <QByteArray>

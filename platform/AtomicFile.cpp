@@ -1,4 +1,4 @@
-#include "platform/TextFile.h"
+#include "platform/AtomicFile.h"
 
 #include "platform/PlatformError.h"
 
@@ -59,7 +59,7 @@ struct Descriptor
 // In a folder like /tmp every local user may plant a name, so there a symlink or another
 // user's file at the name is refused; the rename never writes through a planted link.
 void replaceAtomically(const QString &path, int folder, bool shared, const QByteArray &name,
-                       const QByteArray &data, TextFile::Access access)
+                       const QByteArray &data, bool ownerOnly)
 {
     struct stat existing = {};
     mode_t mode = 0;
@@ -76,7 +76,7 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (access == TextFile::Access::OwnerOnly)
+    if (ownerOnly)
         mode = S_IRUSR | S_IWUSR;
 
     QByteArray temporary;
@@ -115,22 +115,7 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
 
 } // namespace
 
-namespace TextFile {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        fail(path, QStringLiteral("Cannot read"), QStringLiteral("it is a folder"));
-    if (!file.open(QIODevice::ReadOnly))
-        fail(path, QStringLiteral("Cannot read"), file.errorString());
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(path, QStringLiteral("Cannot read"), file.errorString());
-    return data;
-}
-
-void writeAll(const QString &path, const QByteArray &data, Access access)
+void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
 {
     if (path.isEmpty())
         failWrite(path, QStringLiteral("no file name given"));
@@ -158,16 +143,5 @@ void writeAll(const QString &path, const QByteArray &data, Access access)
         folder.fd = -1;
     }
     replaceAtomically(path, folder.fd, isSharedSticky(folderInfo),
-                      QFile::encodeName(target.fileName()), data, access);
+                      QFile::encodeName(target.fileName()), data, ownerOnly);
 }
-
-void writeNew(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        failWrite(path, file.errorString());
-    if (file.write(data) != data.size() || !file.flush())
-        failWrite(path, file.errorString());
-}
-
-} // namespace TextFile

@@ -1,7 +1,7 @@
-#include "platform/MessageBoxes.h"
+#include "common/MessageBoxes.h"
 
-#include "platform/AppIdentity.h"
-#include "platform/UserInterface.h"
+#include "common/AppIdentity.h"
+#include "common/UserInterface.h"
 #include "platform/txSupport.h"
 
 int MessageBoxes::plain(const QString &text, int style) const

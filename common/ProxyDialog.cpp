@@ -1,7 +1,7 @@
-#include "platform/ProxyDialog.h"
+#include "common/ProxyDialog.h"
 
-#include "platform/AppIdentity.h"
-#include "platform/ProxySettings.h"
+#include "common/AppIdentity.h"
+#include "common/ProxySettings.h"
 #include "platform/txSupport.h"
 
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "platform/SettingsStore.h"
+#include "common/SettingsStore.h"
 
 #include "platform/PlatformError.h"
 

@@ -1,7 +1,7 @@
-#include "platform/IniFile.h"
+#include "common/IniFile.h"
 
 #include "platform/PlatformError.h"
-#include "platform/TextFile.h"
+#include "common/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
