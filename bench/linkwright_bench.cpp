@@ -1,10 +1,10 @@
 // Each case runs beside a baseline that does only the unavoidable part of the same work,
 // so the ratio of the two says how much the program adds to the floor.
 
-#include "links/BuildLinkTree.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
+#include "links/BuildLinkTree.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
 #include "writers/FolderIcon.h"

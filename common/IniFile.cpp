@@ -1,7 +1,7 @@
 #include "common/IniFile.h"
 
-#include "platform/PlatformError.h"
 #include "common/TextFile.h"
+#include "platform/PlatformError.h"
 
 #include <QFile>
 #include <QFileInfo>

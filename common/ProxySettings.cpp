@@ -1,8 +1,8 @@
 #include "common/ProxySettings.h"
 
-#include "platform/PlatformError.h"
 #include "common/ProxyDialog.h"
 #include "common/SettingsStore.h"
+#include "platform/PlatformError.h"
 
 #include <QNetworkProxyFactory>
 

@@ -1,7 +1,7 @@
 #include "common/StoredInputs.h"
 
-#include "common/modPasswordCryptor.h"
 #include "common/SettingsStore.h"
+#include "common/modPasswordCryptor.h"
 #include "platform/txSupport.h"
 
 #include <QVariant>

@@ -1,12 +1,12 @@
 #include "history/CHistory.h"
 
-#include "history/frmHistory.h"
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
-#include "platform/PlatformError.h"
 #include "common/TextDecoding.h"
 #include "common/TextFile.h"
 #include "common/UserInterface.h"
+#include "history/frmHistory.h"
+#include "platform/PlatformError.h"
 #include "platform/txSupport.h"
 
 #include <QComboBox>

@@ -69,7 +69,7 @@ void moveToTrash(const QString &path)
     if (!file.moveToTrash()) {
         const QString why = file.errorString();
         fail(QStringLiteral("\"%1\" cannot be moved to the trash: %2")
-                        .arg(path, why.isEmpty() ? QStringLiteral("unknown error") : why));
+                 .arg(path, why.isEmpty() ? QStringLiteral("unknown error") : why));
     }
     const QString landed = file.fileName();
     const QFileInfo landedInfo(landed);
@@ -96,8 +96,8 @@ void setReadOnly(const QString &path)
 void deleteTree(const QString &path)
 {
     const QFileInfo info(path);
-    const bool gone = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
-                                                        : QFile::remove(path);
+    const bool gone =
+        info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!gone)
         throw PlatformError(QStringLiteral("\"%1\" cannot be deleted.").arg(path));
 }

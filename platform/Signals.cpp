@@ -66,4 +66,3 @@ void holdTerminationSignals()
         sigaddset(&held, signal);
     pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
-

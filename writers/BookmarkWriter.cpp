@@ -1,9 +1,9 @@
 #include "writers/BookmarkWriter.h"
 
 #include "common/MessageBoxes.h"
-#include "platform/PlatformError.h"
 #include "common/TextFile.h"
 #include "common/UserInterface.h"
+#include "platform/PlatformError.h"
 
 #include <cstring>
 

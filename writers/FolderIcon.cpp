@@ -1,8 +1,8 @@
 #include "writers/FolderIcon.h"
 
+#include "common/TextFile.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
-#include "common/TextFile.h"
 #include "platform/txSupport.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "common/AppIdentity.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
+#include "common/UserInterface.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
-#include "common/UserInterface.h"
 #include "platform/txSupport.h"
 #include "writers/FolderIcon.h"
 

@@ -6,8 +6,8 @@
 #include "TestMain.h"
 
 #include "app/frmMain.h"
-#include "history/CHistory.h"
 #include "common/TextFile.h"
+#include "history/CHistory.h"
 
 #include <QDirIterator>
 #include <QLineEdit>

@@ -4,9 +4,9 @@
 #include "TestMain.h"
 
 #include "app/frmMain.h"
-#include "history/CHistory.h"
 #include "common/SettingsStore.h"
 #include "common/TextFile.h"
+#include "history/CHistory.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -8,13 +8,13 @@
 #include "TestMain.h"
 
 #include "app/frmMain.h"
-#include "history/CHistory.h"
-#include "links/BuildLinkTree.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
+#include "common/TextFile.h"
+#include "history/CHistory.h"
+#include "links/BuildLinkTree.h"
 #include "platform/PlatformError.h"
 #include "platform/Signals.h"
-#include "common/TextFile.h"
 #include "platform/txSupport.h"
 #include "writers/BookmarkWriter.h"
 

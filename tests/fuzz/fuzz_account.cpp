@@ -1,10 +1,10 @@
 // The account reply from the wire to the bookmark document and the shortcut file bytes.
 #include "FuzzSupport.h"
 
-#include "links/BuildLinkTree.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
 #include "common/TextFile.h"
+#include "links/BuildLinkTree.h"
 #include "platform/txSupport.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"

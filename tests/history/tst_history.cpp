@@ -2,10 +2,10 @@
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
+#include "common/TextFile.h"
 #include "history/CHistory.h"
 #include "history/frmHistory.h"
 #include "platform/PlatformError.h"
-#include "common/TextFile.h"
 #include "platform/txSupport.h"
 
 #include <QComboBox>

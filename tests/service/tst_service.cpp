@@ -2,13 +2,13 @@
 #include "ServiceStandIn.h"
 #include "TestMain.h"
 
-#include "common/modPasswordCryptor.h"
 #include "common/AppIdentity.h"
 #include "common/HttpRequest.h"
 #include "common/IHTTPRequestCallback.h"
 #include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
 #include "common/SettingsStore.h"
+#include "common/modPasswordCryptor.h"
 #include "service/AuthenticateAccount.h"
 #include "service/ReadTumblelogs.h"
 

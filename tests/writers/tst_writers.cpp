@@ -2,9 +2,9 @@
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
-#include "links/BuildLinkTree.h"
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
+#include "links/BuildLinkTree.h"
 #include "writers/BookmarkWriter.h"
 
 #include <QDir>

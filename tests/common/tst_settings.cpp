@@ -2,10 +2,10 @@
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
+#include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/modPasswordCryptor.h"
 #include "platform/PlatformError.h"
-#include "common/SettingsStore.h"
 #include "platform/txSupport.h"
 
 #include <QDateTime>
@@ -62,7 +62,7 @@ StoredInputs sampleInputs()
 
 } // namespace
 
-class tst_history_settings : public QObject
+class tst_settings : public QObject
 {
     Q_OBJECT
 
@@ -87,7 +87,7 @@ private slots:
     void unwritableStoreNamesFile();
 };
 
-void tst_history_settings::scrambleRoundTrip_data()
+void tst_settings::scrambleRoundTrip_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("constant");
@@ -102,7 +102,7 @@ void tst_history_settings::scrambleRoundTrip_data()
     QTest::newRow("constant 255") << QStringLiteral("Zürich") << 255;
 }
 
-void tst_history_settings::scrambleRoundTrip()
+void tst_settings::scrambleRoundTrip()
 {
     QFETCH(QString, password);
     QFETCH(int, constant);
@@ -114,7 +114,7 @@ void tst_history_settings::scrambleRoundTrip()
     QCOMPARE(UnscramblePassword(stored, c), password);
 }
 
-void tst_history_settings::scrambleLayout()
+void tst_settings::scrambleLayout()
 {
     // "AB" with 0x5A: last character first, 0x5A - 0x42 = 0x18, then 0x5A - 0x41 = 0x19.
     QSet<QString> noise;
@@ -128,7 +128,7 @@ void tst_history_settings::scrambleLayout()
     QVERIFY2(noise.size() > 1, "digits 3 and 4 should be random");
 }
 
-void tst_history_settings::unscrambleMalformed_data()
+void tst_settings::unscrambleMalformed_data()
 {
     QTest::addColumn<QString>("stored");
     const QString good = storedForm("abc", 0x5A);
@@ -142,13 +142,13 @@ void tst_history_settings::unscrambleMalformed_data()
     QTest::newRow("full-width digits") << QStringLiteral("１９00");
 }
 
-void tst_history_settings::unscrambleMalformed()
+void tst_settings::unscrambleMalformed()
 {
     QFETCH(QString, stored);
     QCOMPARE(UnscramblePassword(stored, 0x5A), QString());
 }
 
-void tst_history_settings::unscrambleIgnoresNoiseAndCase()
+void tst_settings::unscrambleIgnoresNoiseAndCase()
 {
     const QByteArray bytes = "Pass\xC3\xBC"; // "Passü"
     const QString upper = storedForm(bytes, 0x5A);
@@ -160,7 +160,7 @@ void tst_history_settings::unscrambleIgnoresNoiseAndCase()
              QStringLiteral("Passü"));
 }
 
-void tst_history_settings::unscrambleWindows1252()
+void tst_settings::unscrambleWindows1252()
 {
     // A password stored by a Windows system with the Western code page: single bytes.
     QCOMPARE(UnscramblePassword(storedForm("Caf\xE9!\x80\x9F", 0x5A), 0x5A),
@@ -169,7 +169,7 @@ void tst_history_settings::unscrambleWindows1252()
     QCOMPARE(UnscramblePassword(storedForm("ab\xC3", 0x5A), 0x5A), QStringLiteral("abÃ"));
 }
 
-void tst_history_settings::constantFromStore()
+void tst_settings::constantFromStore()
 {
     QCOMPARE(int(ScramblerConstant()), 0x5A);
     const QString section = QStringLiteral("Password Scrambler");
@@ -203,7 +203,7 @@ void tst_history_settings::constantFromStore()
     QCOMPARE(readStoredInputs(SettingsStore()), inputs);
 }
 
-void tst_history_settings::firstStartDefaults()
+void tst_settings::firstStartDefaults()
 {
     QVERIFY(!QFileInfo::exists(settingsFile()));
     const StoredInputs inputs = readStoredInputs(SettingsStore());
@@ -218,7 +218,7 @@ void tst_history_settings::firstStartDefaults()
     QCOMPARE(inputs, expected);
 }
 
-void tst_history_settings::roundTrip_data()
+void tst_settings::roundTrip_data()
 {
     QTest::addColumn<StoredInputs>("inputs");
     QTest::newRow("spaces, HTML choice, empty password")
@@ -239,7 +239,7 @@ void tst_history_settings::roundTrip_data()
                         0};
 }
 
-void tst_history_settings::roundTrip()
+void tst_settings::roundTrip()
 {
     QFETCH(StoredInputs, inputs);
     {
@@ -258,7 +258,7 @@ void tst_history_settings::roundTrip()
         QVERIFY(!text.contains("pw"));
 }
 
-void tst_history_settings::handEditedValues_data()
+void tst_settings::handEditedValues_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("value");
@@ -294,7 +294,7 @@ void tst_history_settings::handEditedValues_data()
         << "Save%20What%20Index" << QByteArray(" 1 ") << base;
 }
 
-void tst_history_settings::handEditedValues()
+void tst_settings::handEditedValues()
 {
     QFETCH(QString, key);
     QFETCH(QByteArray, value);
@@ -322,7 +322,7 @@ void tst_history_settings::handEditedValues()
     QCOMPARE(readStoredInputs(SettingsStore()), expected);
 }
 
-void tst_history_settings::unwritableStoreNamesFile()
+void tst_settings::unwritableStoreNamesFile()
 {
     // A file where the settings folder should be: the store cannot be written.
     const QFileInfo info(settingsFile());
@@ -344,5 +344,5 @@ void tst_history_settings::unwritableStoreNamesFile()
     QVERIFY2(detail.contains(info.fileName()), qPrintable(detail));
 }
 
-LW_TEST_MAIN(tst_history_settings)
-#include "tst_history_settings.moc"
+LW_TEST_MAIN(tst_settings)
+#include "tst_settings.moc"

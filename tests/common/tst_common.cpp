@@ -1,0 +1,76 @@
+// The common-functions library: message boxes, the text-file object, the settings file.
+#include "FileHelpers.h"
+#include "ScriptedUserInterface.h"
+#include "TestMain.h"
+
+#include "common/AppIdentity.h"
+#include "common/MessageBoxes.h"
+#include "common/SettingsStore.h"
+#include "common/TextFile.h"
+#include "platform/PlatformError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+class tst_common : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messageBoxesCarryTitleAndDetail();
+    void textFileAtomicAndReadOnly();
+    void settingsFileIsOwnerOnly();
+};
+
+void tst_common::messageBoxesCarryTitleAndDetail()
+{
+    ScriptedUserInterface ui;
+    ui.messageAnswers.push_back(MsgResult::Retry);
+    MessageBoxes boxes(ui, nullptr);
+    QCOMPARE(boxes.error(pathMessage(QStringLiteral("/x/"), QStringLiteral("Oops.")),
+                         QStringLiteral("disk full"), 21),
+             MsgResult::Retry);
+    QCOMPARE(boxes.plain(QStringLiteral("Note."), 64), MsgResult::Ok);
+    QCOMPARE(ui.records.size(), 2);
+    QCOMPARE(ui.records[0].caption, QStringLiteral("Tarvix - Linkwright"));
+    QCOMPARE(ui.records[0].text, QStringLiteral("/x\r\n\r\nOops."));
+    QCOMPARE(ui.records[0].detail, QStringLiteral("disk full"));
+    QCOMPARE(ui.records[0].style, 21);
+    QCOMPARE(ui.records[1].detail, QString());
+}
+
+void tst_common::textFileAtomicAndReadOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    TextFile::writeAll(path, "old");
+    TextFile::writeAll(path, QByteArray("new\0data", 8), TextFile::Access::OwnerOnly);
+    QCOMPARE(TextFile::readAll(path), QByteArray("new\0data", 8));
+    QCOMPARE(unixMode(path), 0600);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
+
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::writeAll(path, "x"));
+    QCOMPARE(TextFile::readAll(path), QByteArray("new\0data", 8));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::writeAll(dir.path(), "x"));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::readAll(dir.filePath("missing")));
+}
+
+void tst_common::settingsFileIsOwnerOnly()
+{
+    SettingsStore store;
+    QCOMPARE(SettingsStore::serviceBaseUrl(), QStringLiteral("https://www.tumblr.com"));
+    store.write(QString(), QStringLiteral("E-Mail"), QStringLiteral("  a@b  "));
+    store.sync();
+    QCOMPARE(unixMode(store.fileName()), 0600);
+    QVERIFY(store.fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    SettingsStore reread;
+    QCOMPARE(reread.read(QString(), QStringLiteral("E-Mail")).toString(),
+             QStringLiteral("  a@b  "));
+}
+
+LW_TEST_MAIN(tst_common)
+#include "tst_common.moc"
