@@ -4,10 +4,10 @@
 #include "common/GeneralFunctions.h"
 #include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/UserInterface.h"
-#include "common/modPasswordCryptor.h"
 #include "history/CHistory.h"
 #include "links/BuildLinkTree.h"
 #include "platform/PlatformError.h"
@@ -74,9 +74,6 @@ frmMain::frmMain(IUserInterface &ui, QWidget *parent) : QWidget(parent), m_ui(ui
         return true;
     }();
     Q_UNUSED(separatorsRegistered);
-    if (!ProxySettings::hasPasswordCodec())
-        ProxySettings::setPasswordCodec({[](const QString &p) { return ScramblePassword(p); },
-                                         [](const QString &p) { return UnscramblePassword(p); }});
     buildControls();
     qApp->installEventFilter(this);
     Form_Load();
@@ -554,7 +551,7 @@ void frmMain::CreateOutput()
     if (!records)
         return;
     const CLinkGroup root =
-        BuildLinkTree(*records, txtGroupName->text(), SettingsStore::serviceBaseUrl());
+        BuildLinkTree(*records, txtGroupName->text(), Settings::serviceBaseUrl());
     switch (SelectedOptionIndex(createWhatOptions())) {
     case 0:
         WriteShortcutFolder(root, txtCreateFolderIn->text(), txtFolderName->text(), box);
@@ -590,7 +587,7 @@ void frmMain::progressTick(bool &Cancel)
 
 void frmMain::cmdProxy_Click()
 {
-    const QString section = QStringLiteral("HTTP Proxy");
+    const QString section = QString::fromLatin1(Settings::ProxySection);
     ProxySettings proxy;
     proxy.load(section, appIdentity(), true);
     proxy.edit(this);

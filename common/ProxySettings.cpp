@@ -1,24 +1,13 @@
 #include "common/ProxySettings.h"
 
 #include "common/ProxyDialog.h"
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
-#include "platform/PlatformError.h"
+#include "common/modPasswordCryptor.h"
 
 #include <QNetworkProxyFactory>
 
 namespace {
-ProxyPasswordCodec &codec()
-{
-    static ProxyPasswordCodec instance;
-    return instance;
-}
-
-const QString kMode = QStringLiteral("Mode");
-const QString kHost = QStringLiteral("Host");
-const QString kPort = QStringLiteral("Port");
-const QString kUser = QStringLiteral("User");
-const QString kPassword = QStringLiteral("Password");
-
 QString modeText(ProxyMode mode)
 {
     switch (mode) {
@@ -42,50 +31,27 @@ ProxyMode modeFromText(const QString &text)
 }
 } // namespace
 
-void ProxySettings::setPasswordCodec(ProxyPasswordCodec newCodec)
-{
-    codec() = std::move(newCodec);
-}
-
-bool ProxySettings::hasPasswordCodec()
-{
-    return codec().scramble && codec().unscramble;
-}
-
 bool ProxySettings::load(const QString &section, const AppIdentity &, bool withPassword)
 {
     const SettingsStore store;
-    mode = modeFromText(store.read(section, kMode).toString());
-    host = store.read(section, kHost).toString().trimmed();
-    bool ok = false;
-    const int storedPort = store.read(section, kPort).toInt(&ok);
-    port = ok && storedPort > 0 && storedPort < 65536 ? storedPort : 8080;
-    user = store.read(section, kUser).toString();
-    if (withPassword) {
-        const QString stored = store.read(section, kPassword).toString();
-        if (!stored.isEmpty() && !hasPasswordCodec()) {
-            password.clear();
-            return false;
-        }
-        password = stored.isEmpty() ? QString() : codec().unscramble(stored);
-    }
+    mode = modeFromText(Settings::read(store, Settings::ProxyMode, section));
+    host = Settings::read(store, Settings::ProxyHost, section).trimmed();
+    port = Settings::read(store, Settings::ProxyPort, section);
+    user = Settings::read(store, Settings::ProxyUser, section);
+    if (withPassword)
+        password = UnscramblePassword(Settings::read(store, Settings::ProxyPassword, section));
     return true;
 }
 
 bool ProxySettings::save(const QString &section, const AppIdentity &, bool withPassword) const
 {
-    // Never store a password as typed: without the scrambler there is nothing safe to write.
-    if (withPassword && !password.isEmpty() && !hasPasswordCodec())
-        throw PlatformError(QStringLiteral("The proxy password cannot be stored: no password "
-                                           "scrambler is installed."));
     SettingsStore store;
-    store.write(section, kMode, modeText(mode));
-    store.write(section, kHost, host);
-    store.write(section, kPort, port);
-    store.write(section, kUser, user);
+    Settings::write(store, Settings::ProxyMode, modeText(mode), section);
+    Settings::write(store, Settings::ProxyHost, host, section);
+    Settings::write(store, Settings::ProxyPort, port, section);
+    Settings::write(store, Settings::ProxyUser, user, section);
     if (withPassword)
-        store.write(section, kPassword,
-                    password.isEmpty() ? QString() : codec().scramble(password));
+        Settings::write(store, Settings::ProxyPassword, ScramblePassword(password), section);
     store.sync();
     return true;
 }

@@ -3,20 +3,11 @@
 #include <QNetworkProxy>
 #include <QString>
 #include <QUrl>
-#include <functional>
 
 struct AppIdentity;
 class QWidget;
 
 enum class ProxyMode { None, System, Manual };
-
-// How the proxy password is kept in the settings store. The scrambler lives above the
-// platform layer, so the program installs it once at start-up.
-struct ProxyPasswordCodec
-{
-    std::function<QString(const QString &)> scramble;
-    std::function<QString(const QString &)> unscramble;
-};
 
 // The proxy-settings object: loads itself from a settings section, edits itself in its
 // own dialog and saves itself back.
@@ -40,7 +31,4 @@ public:
 
     // The proxy for a request to target; the system's choice for it in System mode.
     QNetworkProxy toQNetworkProxy(const QUrl &target = QUrl()) const;
-
-    static void setPasswordCodec(ProxyPasswordCodec codec);
-    static bool hasPasswordCodec();
 };

@@ -154,11 +154,3 @@ QString SettingsStore::fileName() const
 {
     return m_settings->fileName();
 }
-
-QString SettingsStore::serviceBaseUrl()
-{
-    const SettingsStore store;
-    const QVariant value = store.read(QStringLiteral("Service"), QStringLiteral("Base URL"));
-    const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    return text.isEmpty() ? QStringLiteral("https://www.tumblr.com") : text;
-}

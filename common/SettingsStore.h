@@ -26,9 +26,6 @@ public:
     void sync();
     QString fileName() const;
 
-    // The service's base address, shared by the request and the link targets.
-    static QString serviceBaseUrl();
-
 private:
     static QString keyPath(const QString &section, const QString &key);
     void writeVerified(const QString &file);

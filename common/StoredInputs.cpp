@@ -1,75 +1,32 @@
 #include "common/StoredInputs.h"
 
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
-#include "platform/txSupport.h"
-
-#include <QVariant>
-
-namespace {
-
-const QString kEMail = QStringLiteral("E-Mail");
-const QString kPassword = QStringLiteral("Password");
-const QString kCreateFolderIn = QStringLiteral("Create Folder In");
-const QString kFolderName = QStringLiteral("Folder Name");
-const QString kFileName = QStringLiteral("File Name");
-const QString kGroupName = QStringLiteral("Group Name");
-const QString kSaveWhatIndex = QStringLiteral("Save What Index");
-
-// A hand-edited value QSettings reads as a list, a byte array or a variant is not text.
-QString readText(const SettingsStore &store, const QString &key, const QString &fallback)
-{
-    const QVariant value = store.read(QString(), key);
-    if (value.typeId() != QMetaType::QString)
-        return fallback;
-    return value.toString();
-}
-
-int readIndex(const SettingsStore &store, const QString &key)
-{
-    const QVariant value = store.read(QString(), key);
-    bool ok = false;
-    int index = 0;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        index = value.toInt(&ok);
-        break;
-    case QMetaType::QString:
-        index = value.toString().trimmed().toInt(&ok, 10);
-        break;
-    default:
-        break;
-    }
-    return ok && (index == 0 || index == 1) ? index : 0;
-}
-
-} // namespace
 
 StoredInputs readStoredInputs(const SettingsStore &store)
 {
     StoredInputs inputs;
-    inputs.EMail = readText(store, kEMail, QString());
+    inputs.EMail = Settings::read(store, Settings::EMail);
     inputs.Password =
-        UnscramblePassword(readText(store, kPassword, QString()), ScramblerConstant(store));
-    inputs.CreateFolderIn = readText(store, kCreateFolderIn, txGetSpecialFolder(CSIDL_DESKTOP));
-    inputs.FolderName = readText(store, kFolderName, QStringLiteral("Linkwright"));
-    inputs.FileName = readText(store, kFileName, QString());
-    inputs.GroupName = readText(store, kGroupName, QStringLiteral("Tumblr"));
-    inputs.SaveWhatIndex = readIndex(store, kSaveWhatIndex);
+        UnscramblePassword(Settings::read(store, Settings::Password), ScramblerConstant(store));
+    inputs.CreateFolderIn = Settings::read(store, Settings::CreateFolderIn);
+    inputs.FolderName = Settings::read(store, Settings::FolderName);
+    inputs.FileName = Settings::read(store, Settings::FileName);
+    inputs.GroupName = Settings::read(store, Settings::GroupName);
+    inputs.SaveWhatIndex = Settings::read(store, Settings::SaveWhatIndex);
     return inputs;
 }
 
 void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs)
 {
-    store.write(QString(), kEMail, inputs.EMail);
-    store.write(QString(), kPassword, ScramblePassword(inputs.Password, ScramblerConstant(store)));
-    store.write(QString(), kCreateFolderIn, inputs.CreateFolderIn);
-    store.write(QString(), kFolderName, inputs.FolderName);
-    store.write(QString(), kFileName, inputs.FileName);
-    store.write(QString(), kGroupName, inputs.GroupName);
-    store.write(QString(), kSaveWhatIndex, static_cast<qint32>(inputs.SaveWhatIndex));
+    Settings::write(store, Settings::EMail, inputs.EMail);
+    Settings::write(store, Settings::Password,
+                    ScramblePassword(inputs.Password, ScramblerConstant(store)));
+    Settings::write(store, Settings::CreateFolderIn, inputs.CreateFolderIn);
+    Settings::write(store, Settings::FolderName, inputs.FolderName);
+    Settings::write(store, Settings::FileName, inputs.FileName);
+    Settings::write(store, Settings::GroupName, inputs.GroupName);
+    Settings::write(store, Settings::SaveWhatIndex, inputs.SaveWhatIndex);
     store.sync();
 }

@@ -1,17 +1,14 @@
 #include "common/modPasswordCryptor.h"
 
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/TextDecoding.h"
 #include "platform/txSupport.h"
 
 #include <QByteArray>
-#include <QVariant>
 #include <algorithm>
 
 namespace {
-
-const QString kSection = QStringLiteral("Password Scrambler");
-const QString kKey = QStringLiteral("Constant");
 
 int hexDigit(QChar c)
 {
@@ -29,25 +26,7 @@ int hexDigit(QChar c)
 
 unsigned char ScramblerConstant(const SettingsStore &store)
 {
-    const QVariant value = store.read(kSection, kKey);
-    bool ok = false;
-    int number = -1;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        number = value.toInt(&ok);
-        break;
-    case QMetaType::QString:
-        number = value.toString().trimmed().toInt(&ok, 10);
-        break;
-    default:
-        break;
-    }
-    if (!ok || number < 0 || number > 255)
-        return kDefaultScramblerConstant;
-    return static_cast<unsigned char>(number);
+    return static_cast<unsigned char>(Settings::read(store, Settings::ScramblerConstant));
 }
 
 unsigned char ScramblerConstant()

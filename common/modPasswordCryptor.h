@@ -8,9 +8,8 @@ class SettingsStore;
 // digits per byte, the groups in reverse order, each byte as "constant minus code" and a
 // random byte beside it. Every character contributes the bytes of its UTF-8 form.
 
-// The one-byte constant lives in the settings store (section "Password Scrambler", key
-// "Constant"); anything but a number 0..255 there reads as the built-in value.
-constexpr unsigned char kDefaultScramblerConstant = 0x5A;
+// The one-byte constant is a setting (Settings::ScramblerConstant); anything but a number
+// 0..255 there reads as its default.
 unsigned char ScramblerConstant(const SettingsStore &store);
 unsigned char ScramblerConstant();
 

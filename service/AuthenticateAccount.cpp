@@ -3,7 +3,7 @@
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
-#include "common/SettingsStore.h"
+#include "common/Settings.h"
 #include "common/UserInterface.h"
 
 #include <QUrl>
@@ -31,9 +31,9 @@ QString AuthenticateAccount(const QString &email, const QString &password,
 
     ProxySettings proxy;
     request.attachProxySettings(&proxy);
-    request.proxySettings()->load(QStringLiteral("HTTP Proxy"), identity, true);
+    request.proxySettings()->load(QString::fromLatin1(Settings::ProxySection), identity, true);
 
-    QString base = SettingsStore::serviceBaseUrl();
+    QString base = Settings::serviceBaseUrl();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QUrl url(base + QStringLiteral("/api/authenticate"));

@@ -1,6 +1,7 @@
 #include "writers/DestinationPickers.h"
 
 #include "common/MessageBoxes.h"
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/UserInterface.h"
 #include "platform/txSupport.h"
@@ -9,8 +10,6 @@
 #include <QStringList>
 
 namespace {
-
-const QString lastHtmlFolderKey = QStringLiteral("Last HTML File Directory");
 
 // "*.HTM" -> "*.[hH][tT][mM]": native dialogs (GTK) match patterns case-sensitively.
 QString anyCase(const QString &pattern)
@@ -57,14 +56,14 @@ std::optional<QString> BrowseForFolder(const MessageBoxes &boxes, const QString 
 std::optional<QString> BrowseForFile(const MessageBoxes &boxes, const QString &currentFileName,
                                      SettingsStore &store)
 {
-    const QString startFolder = store.read(QString(), lastHtmlFolderKey, QString()).toString();
+    const QString startFolder = Settings::read(store, Settings::LastHtmlFileDirectory);
     const std::optional<QString> chosen = boxes.ui().chooseSaveFile(
         boxes.owner(), currentFileName,
         qtFileFilter(QStringLiteral("HTML files|*.HTM;*.HTML|All files|*.*")), startFolder);
     if (!chosen)
         return std::nullopt;
     const QString path = QDir::toNativeSeparators(*chosen);
-    store.write(QString(), lastHtmlFolderKey, txGetFilePath(path));
+    Settings::write(store, Settings::LastHtmlFileDirectory, txGetFilePath(path));
     store.sync();
     return path;
 }

@@ -5,6 +5,7 @@
 
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/TextFile.h"
 #include "platform/PlatformError.h"
@@ -62,7 +63,7 @@ void tst_common::textFileAtomicAndReadOnly()
 void tst_common::settingsFileIsOwnerOnly()
 {
     SettingsStore store;
-    QCOMPARE(SettingsStore::serviceBaseUrl(), QStringLiteral("https://www.tumblr.com"));
+    QCOMPARE(Settings::serviceBaseUrl(), QStringLiteral("https://www.tumblr.com"));
     store.write(QString(), QStringLiteral("E-Mail"), QStringLiteral("  a@b  "));
     store.sync();
     QCOMPARE(unixMode(store.fileName()), 0600);

@@ -133,8 +133,6 @@ private:
 
 void tst_service::initTestCase()
 {
-    ProxySettings::setPasswordCodec({[](const QString &text) { return ScramblePassword(text); },
-                                     [](const QString &text) { return UnscramblePassword(text); }});
     m_boxes = std::make_unique<MessageBoxes>(m_ui, nullptr);
 }
 

@@ -1,0 +1,73 @@
+#include "common/Settings.h"
+
+#include "common/SettingsStore.h"
+#include "platform/txSupport.h"
+
+#include <QVariant>
+
+namespace Settings {
+
+namespace {
+
+QString sectionOf(const char *own, const QString &given)
+{
+    return given.isNull() ? QString::fromLatin1(own) : given;
+}
+
+} // namespace
+
+QString desktopFolder()
+{
+    return txGetSpecialFolder(CSIDL_DESKTOP);
+}
+
+QString read(const SettingsStore &store, const Text &key, const QString &section)
+{
+    const QVariant value = store.read(sectionOf(key.section, section), QLatin1String(key.key));
+    // A hand-edited value that QSettings reads as a list or a byte array is not text.
+    if (value.typeId() != QMetaType::QString)
+        return key.fallback();
+    QString text = value.toString();
+    if (key.emptyMeansDefault && text.isEmpty())
+        return key.fallback();
+    return text;
+}
+
+int read(const SettingsStore &store, const Number &key, const QString &section)
+{
+    const QVariant value = store.read(sectionOf(key.section, section), QLatin1String(key.key));
+    bool ok = false;
+    int number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        number = value.toInt(&ok);
+        break;
+    case QMetaType::QString:
+        number = value.toString().trimmed().toInt(&ok, 10);
+        break;
+    default:
+        break;
+    }
+    return ok && number >= key.min && number <= key.max ? number : key.fallback;
+}
+
+void write(SettingsStore &store, const Text &key, const QString &value, const QString &section)
+{
+    store.write(sectionOf(key.section, section), QLatin1String(key.key), value);
+}
+
+void write(SettingsStore &store, const Number &key, int value, const QString &section)
+{
+    store.write(sectionOf(key.section, section), QLatin1String(key.key), qint32(value));
+}
+
+QString serviceBaseUrl()
+{
+    const SettingsStore store;
+    return read(store, ServiceBaseUrl);
+}
+
+} // namespace Settings
