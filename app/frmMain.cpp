@@ -281,12 +281,9 @@ void frmMain::guarded(const std::function<void()> &work)
 {
     try {
         work();
-    } catch (const PlatformError &error) {
-        boxes().error(QStringLiteral("The command stopped because of an error."), error.detail(),
-                      MsgStyle::Critical);
     } catch (const std::exception &error) {
         boxes().error(QStringLiteral("The command stopped because of an error."),
-                      QString::fromLocal8Bit(error.what()), MsgStyle::Critical);
+                      errorDetail(error), MsgStyle::Critical);
     }
 }
 

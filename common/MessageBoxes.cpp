@@ -4,12 +4,12 @@
 #include "common/UserInterface.h"
 #include "platform/txSupport.h"
 
-int MessageBoxes::plain(const QString &text, int style) const
+int MessageBoxes::plain(const QString &text, MsgStyles style) const
 {
     return m_ui.showMessage(m_owner, {appIdentity().Title, text, QString(), style});
 }
 
-int MessageBoxes::error(const QString &text, const QString &detail, int style) const
+int MessageBoxes::error(const QString &text, const QString &detail, MsgStyles style) const
 {
     return m_ui.showMessage(m_owner, {appIdentity().Title, text, detail, style});
 }

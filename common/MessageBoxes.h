@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/UserInterface.h"
+
 #include <QString>
 
 class IUserInterface;
@@ -11,9 +13,9 @@ class MessageBoxes
 public:
     MessageBoxes(IUserInterface &ui, QWidget *owner) : m_ui(ui), m_owner(owner) {}
 
-    int plain(const QString &text, int style) const;
+    int plain(const QString &text, MsgStyles style) const;
     // An error box: the fixed text together with the details of the error just caught.
-    int error(const QString &text, const QString &detail, int style) const;
+    int error(const QString &text, const QString &detail, MsgStyles style) const;
 
     IUserInterface &ui() const { return m_ui; }
     QWidget *owner() const { return m_owner; }

@@ -29,7 +29,7 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
     box.setText(displayText(request.text));
     if (!request.detail.isEmpty())
         box.setInformativeText(displayText(request.detail));
-    switch (request.style & MsgStyle::IconMask) {
+    switch (iconOf(request.style)) {
     case MsgStyle::Critical:
         box.setIcon(QMessageBox::Critical);
         break;
@@ -47,7 +47,7 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
     }
     QPushButton *ok = nullptr;
     QPushButton *retry = nullptr;
-    switch (request.style & MsgStyle::ButtonsMask) {
+    switch (buttonsOf(request.style)) {
     case MsgStyle::OkCancel:
         ok = box.addButton(QMessageBox::Ok);
         box.setEscapeButton(box.addButton(QMessageBox::Cancel));
@@ -70,8 +70,7 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
         return MsgResult::Ok;
     if (clicked && clicked == retry)
         return MsgResult::Retry;
-    return (request.style & MsgStyle::ButtonsMask) == MsgStyle::OkOnly ? MsgResult::Ok
-                                                                       : MsgResult::Cancel;
+    return buttonsOf(request.style) == MsgStyle::OkOnly ? MsgResult::Ok : MsgResult::Cancel;
 }
 
 QString QtUserInterface::askText(QWidget *owner, const QString &prompt, const QString &caption,

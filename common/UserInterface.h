@@ -1,23 +1,37 @@
 #pragma once
 
+#include <QFlags>
 #include <QString>
 #include <optional>
 
 class QWidget;
 struct AppIdentity;
 
-// Message box styles and answers, in the numbers the callers speak.
-namespace MsgStyle {
-constexpr int OkOnly = 0;
-constexpr int OkCancel = 1;
-constexpr int RetryCancel = 5;
-constexpr int Critical = 16;
-constexpr int Question = 32;
-constexpr int Exclamation = 48;
-constexpr int Information = 64;
-constexpr int ButtonsMask = 0x0F;
-constexpr int IconMask = 0xF0;
-} // namespace MsgStyle
+// Message box styles, in the numbers the callers speak: one button set and one icon,
+// combined with |, as in MsgStyle::Critical | MsgStyle::RetryCancel (21).
+enum class MsgStyle : int {
+    OkOnly = 0,
+    OkCancel = 1,
+    RetryCancel = 5,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64,
+};
+Q_DECLARE_FLAGS(MsgStyles, MsgStyle)
+Q_DECLARE_OPERATORS_FOR_FLAGS(MsgStyles)
+
+// The button set and the icon of a style.
+constexpr MsgStyle buttonsOf(MsgStyles style)
+{
+    return MsgStyle(style.toInt() & 0x0F);
+}
+constexpr MsgStyle iconOf(MsgStyles style)
+{
+    return MsgStyle(style.toInt() & 0xF0);
+}
+
+// Answers: the button pressed.
 
 namespace MsgResult {
 constexpr int Ok = 1;
@@ -30,7 +44,7 @@ struct MessageRequest
     QString caption;
     QString text;
     QString detail; // the error's details beside the fixed text; empty for plain boxes
-    int style = MsgStyle::OkOnly;
+    MsgStyles style = MsgStyle::OkOnly;
 };
 
 // Everything that asks or tells the user goes through here, so tests can script it.

@@ -99,13 +99,9 @@ void CHistory::LoadHistory()
             if (!entry.isEmpty())
                 m_entries.append(entry);
         }
-    } catch (const PlatformError &e) {
-        m_loadFailed = true;
-        boxes.error(kCantLoad, e.detail(), MsgStyle::Critical | MsgStyle::OkOnly);
     } catch (const std::exception &e) {
         m_loadFailed = true;
-        boxes.error(kCantLoad, QString::fromLocal8Bit(e.what()),
-                    MsgStyle::Critical | MsgStyle::OkOnly);
+        boxes.error(kCantLoad, errorDetail(e), MsgStyle::Critical | MsgStyle::OkOnly);
     }
 }
 
@@ -124,11 +120,8 @@ void CHistory::SaveHistory()
         // Owner only: the e-mail history holds addresses.
         TextFile::writeAll(m_fileName, m_entries.join(QChar(u'\0')).toUtf8(),
                            TextFile::Access::OwnerOnly);
-    } catch (const PlatformError &e) {
-        boxes.error(kCantSave, e.detail(), MsgStyle::Critical | MsgStyle::OkOnly);
     } catch (const std::exception &e) {
-        boxes.error(kCantSave, QString::fromLocal8Bit(e.what()),
-                    MsgStyle::Critical | MsgStyle::OkOnly);
+        boxes.error(kCantSave, errorDetail(e), MsgStyle::Critical | MsgStyle::OkOnly);
     }
 }
 

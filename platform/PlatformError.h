@@ -16,3 +16,12 @@ public:
 private:
     QString m_detail;
 };
+
+// The readable detail of any error caught: a PlatformError's own, else the library's text
+// (std::bad_alloc and the like).
+inline QString errorDetail(const std::exception &error)
+{
+    if (const auto *platform = dynamic_cast<const PlatformError *>(&error))
+        return platform->detail();
+    return QString::fromLocal8Bit(error.what());
+}

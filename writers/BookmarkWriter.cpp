@@ -267,7 +267,7 @@ void WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
         } catch (const PlatformError &error) {
             const int answer =
                 boxes.error(pathMessage(path, QStringLiteral("Can't save HTML file.")),
-                            error.detail(), MsgStyle::Critical + MsgStyle::RetryCancel);
+                            error.detail(), MsgStyle::Critical | MsgStyle::RetryCancel);
             if (answer != MsgResult::Retry)
                 return;
         }
@@ -278,7 +278,7 @@ void WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
                   QStringLiteral("in in your browser favorites. Check browser's help ") +
                   QStringLiteral("to know how to do it.") + QStringLiteral("\r\n\r\n") +
                   QStringLiteral("Open this file?"));
-    if (boxes.plain(created, MsgStyle::Information + MsgStyle::OkCancel) != MsgResult::Ok)
+    if (boxes.plain(created, MsgStyle::Information | MsgStyle::OkCancel) != MsgResult::Ok)
         return;
 
     path = readPath();
@@ -291,5 +291,5 @@ void WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
     if (!opened)
         boxes.plain(pathMessage(path, QStringLiteral("Can't open file. Find it and ") +
                                           QStringLiteral("open manually.")),
-                    MsgStyle::Critical + MsgStyle::OkOnly);
+                    MsgStyle::Critical | MsgStyle::OkOnly);
 }

@@ -48,7 +48,7 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     if (txIsFileOrDirectoryExist(top)) {
         const int answer =
             boxes.plain(pathMessage(top, QStringLiteral("Folder already exist. Delete it?")),
-                        MsgStyle::Question + MsgStyle::OkCancel);
+                        MsgStyle::Question | MsgStyle::OkCancel);
         if (answer != MsgResult::Ok)
             return;
         if (!DeleteFolder(top, false, true, boxes))
@@ -64,7 +64,7 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
             // The user gave up: what was made stays, but it lacks the rest.
             boxes.plain(pathMessage(top, QStringLiteral("Folder with shortcuts is incomplete. "
                                                         "Create it again to get all shortcuts.")),
-                        MsgStyle::Critical + MsgStyle::OkOnly);
+                        MsgStyle::Critical | MsgStyle::OkOnly);
             return;
         }
     }
@@ -81,13 +81,13 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                                         "I recommend you to place it on favorites bar!"
                                         "\r\n\r\n"
                                         "Open that folder?");
-    if (boxes.plain(pathMessage(top, done), MsgStyle::Information + MsgStyle::OkCancel) !=
+    if (boxes.plain(pathMessage(top, done), MsgStyle::Information | MsgStyle::OkCancel) !=
         MsgResult::Ok)
         return;
     if (!boxes.ui().openInShell(boxes.owner(), top)) {
         boxes.plain(pathMessage(top, QStringLiteral("Can't open folder. Find it and "
                                                     "open manually.")),
-                    MsgStyle::Critical + MsgStyle::OkOnly);
+                    MsgStyle::Critical | MsgStyle::OkOnly);
     }
 }
 
@@ -97,7 +97,7 @@ bool CreateTopFolder(const QString &path, const MessageBoxes &boxes)
         if (txCreateComplexDirectory(path))
             return true;
         if (boxes.plain(pathMessage(path, QStringLiteral("Can't create folder.")),
-                        MsgStyle::Question + MsgStyle::RetryCancel) != MsgResult::Retry)
+                        MsgStyle::Question | MsgStyle::RetryCancel) != MsgResult::Retry)
             return false;
     }
 }
@@ -149,7 +149,7 @@ bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,
                 return true;
             if (boxes.error(pathMessage(path, QStringLiteral("Can't clear temp folder.")),
                             error.detail(),
-                            MsgStyle::Critical + MsgStyle::RetryCancel) != MsgResult::Retry)
+                            MsgStyle::Critical | MsgStyle::RetryCancel) != MsgResult::Retry)
                 return false;
         }
     }
@@ -181,7 +181,7 @@ bool checkFolderName(const QString &createFolderIn, const QString &folderName,
         return true;
     boxes.plain(QStringLiteral("Folder name \"%1\" is not a folder inside destination folder.")
                     .arg(folderName),
-                MsgStyle::Critical + MsgStyle::OkOnly);
+                MsgStyle::Critical | MsgStyle::OkOnly);
     return false;
 }
 

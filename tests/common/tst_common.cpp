@@ -32,9 +32,9 @@ void tst_common::messageBoxesCarryTitleAndDetail()
     ui.messageAnswers.push_back(MsgResult::Retry);
     MessageBoxes boxes(ui, nullptr);
     QCOMPARE(boxes.error(pathMessage(QStringLiteral("/x/"), QStringLiteral("Oops.")),
-                         QStringLiteral("disk full"), 21),
+                         QStringLiteral("disk full"), MsgStyle::Critical | MsgStyle::RetryCancel),
              MsgResult::Retry);
-    QCOMPARE(boxes.plain(QStringLiteral("Note."), 64), MsgResult::Ok);
+    QCOMPARE(boxes.plain(QStringLiteral("Note."), MsgStyle::Information), MsgResult::Ok);
     QCOMPARE(ui.records.size(), 2);
     QCOMPARE(ui.records[0].caption, QStringLiteral("Tarvix - Linkwright"));
     QCOMPARE(ui.records[0].text, QStringLiteral("/x\r\n\r\nOops."));

@@ -126,7 +126,7 @@ int runFullDiskChild(const QStringList &args)
                                QStringLiteral("https://new.example.com/"), path);
         } catch (const PlatformError &error) {
             // No box of its own: the folder writer lets this reach the Create command.
-            ui.showMessage(nullptr, {QString(), QStringLiteral("thrown"), error.detail(), 16});
+            ui.showMessage(nullptr, {QString(), QStringLiteral("thrown"), error.detail(), MsgStyle::Critical});
         }
     } else {
         return 2;

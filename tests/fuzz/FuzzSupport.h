@@ -17,8 +17,8 @@ public:
     {
         ++messages;
         lastText = request.text;
-        return (request.style & MsgStyle::ButtonsMask) == MsgStyle::RetryCancel ? MsgResult::Cancel
-                                                                                : MsgResult::Ok;
+        return buttonsOf(request.style) == MsgStyle::RetryCancel ? MsgResult::Cancel
+                                                                 : MsgResult::Ok;
     }
     QString askText(QWidget *, const QString &, const QString &, const QString &) override
     {

@@ -229,7 +229,7 @@ void tst_service::authenticateFailures()
     const QList<ScriptedUserInterface::Record> messages = m_ui.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, text);
-    QCOMPARE(messages[0].style, MsgStyle::Critical);
+    QCOMPARE(messages[0].style, 16);
     QCOMPARE(messages[0].caption, appIdentity().Title);
     if (detail.isEmpty() && text == kNoData)
         QCOMPARE(messages[0].detail, QString());
@@ -394,7 +394,7 @@ void tst_service::readerDocumentShapes()
     if (complaint) {
         QCOMPARE(m_ui.messages().size(), 1);
         QCOMPARE(m_ui.messages()[0].text, kInvalidXml);
-        QCOMPARE(m_ui.messages()[0].style, MsgStyle::Critical);
+        QCOMPARE(m_ui.messages()[0].style, 16);
         QCOMPARE(m_ui.messages()[0].caption, appIdentity().Title);
     } else {
         QVERIFY(m_ui.messages().isEmpty());
