@@ -199,7 +199,7 @@ void tst_create::failures_data()
                                  << "" << 1;
     QTest::newRow("no blogs") << "no-blogs"
                               << "demo"
-                              << ""
+                              << "No blogs were found in the reply from Tumblr."
                               << "" << 1;
     QTest::newRow("redirect") << "redirect"
                               << "demo"
@@ -233,7 +233,8 @@ void tst_create::failures()
 
     QCOMPARE(run.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
-        QCOMPARE(run.ui.messages()[0].style, 16);
+        const bool information = message.startsWith(QLatin1String("No blogs"));
+        QCOMPARE(run.ui.messages()[0].style, information ? 64 : 16);
         QVERIFY2(run.ui.messages()[0].detail.contains(detail, Qt::CaseInsensitive),
                  qPrintable(run.ui.messages()[0].detail));
         QVERIFY(!run.ui.messages()[0].detail.contains(password) || password == "demo");

@@ -45,6 +45,7 @@ const QString kNoData =
     QStringLiteral("Program successfully authenticated on Tumblr but no data was returned.");
 const QString kInvalidXml =
     QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
+const QString kNoBlogs = QStringLiteral("No blogs were found in the reply from Tumblr.");
 
 quint16 freePort()
 {
@@ -418,62 +419,74 @@ void tst_service::readerConversions()
 void tst_service::readerDocumentShapes_data()
 {
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<int>("count");      // -1: no list
-    QTest::addColumn<bool>("complaint"); // the invalid-data box
+    QTest::addColumn<int>("count");       // -1: no list
+    QTest::addColumn<QString>("message"); // the one box shown, if any
+    QTest::addColumn<int>("style");
+    const int critical = MsgStyle::Critical;
+    const int information = MsgStyle::Information;
 
     const QString all = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\">"
         "<tumblelog title=\"Caf\u00e9\" is-admin=\"1\" name=\"n\" url=\"http://n.example/\" "
         "type=\"public\" private-id=\"7\" extra=\"x\">text<child/></tumblelog></tumblr>");
-    QTest::newRow("all six attributes") << all << 1 << false;
+    QTest::newRow("all six attributes") << all << 1 << QString() << 0;
     QTest::newRow("nested not read")
         << "<tumblr><group><tumblelog title=\"deep\"/></group><tumblelog title=\"top\"/></tumblr>"
-        << 1 << false;
-    QTest::newRow("wrong root") << "<tumblir><tumblelog title=\"x\"/></tumblir>" << -1 << false;
-    QTest::newRow("empty tumblr") << "<tumblr version=\"1.0\"/>" << -1 << false;
-    QTest::newRow("not XML") << "Service unavailable" << -1 << true;
+        << 1 << QString() << 0;
+    // Well-formed, but without a blog where the path looks: the user is told so.
+    QTest::newRow("wrong root") << "<tumblir><tumblelog title=\"x\"/></tumblir>" << -1 << kNoBlogs
+                                << information;
+    QTest::newRow("empty tumblr") << "<tumblr version=\"1.0\"/>" << -1 << kNoBlogs << information;
+    QTest::newRow("HTML page") << "<html><head><title>Tumblr</title></head><body><p>Log in</p>"
+                                  "</body></html>"
+                               << -1 << kNoBlogs << information;
+    QTest::newRow("prefixed root")
+        << "<t:tumblr xmlns:t=\"urn:x\"><t:tumblelog title=\"x\"/></t:tumblr>" << -1 << kNoBlogs
+        << information;
+    QTest::newRow("default namespace")
+        << "<tumblr xmlns=\"urn:x\"><tumblelog title=\"x\"/></tumblr>" << -1 << kNoBlogs
+        << information;
+    QTest::newRow("not XML") << "Service unavailable" << -1 << kInvalidXml << critical;
     QTest::newRow("broken after blogs")
-        << "<tumblr><tumblelog title=\"x\"/></tumblr><tail" << -1 << true;
+        << "<tumblr><tumblelog title=\"x\"/></tumblr><tail" << -1 << kInvalidXml << critical;
     QTest::newRow("undeclared entity")
-        << "<tumblr><tumblelog title=\"&nope;\"/></tumblr>" << -1 << true;
+        << "<tumblr><tumblelog title=\"&nope;\"/></tumblr>" << -1 << kInvalidXml << critical;
     QTest::newRow("internal entity")
         << "<!DOCTYPE tumblr [<!ENTITY n \"Nine\">]><tumblr><tumblelog title=\"&n;\"/></tumblr>"
-        << 1 << false;
+        << 1 << QString() << 0;
     QTest::newRow("external entity")
         << "<!DOCTYPE tumblr [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
            "<tumblr><tumblelog title=\"a\">&x;</tumblelog></tumblr>"
-        << -1 << true;
+        << -1 << kInvalidXml << critical;
     QTest::newRow("external entity in attribute")
         << "<!DOCTYPE tumblr [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
            "<tumblr><tumblelog title=\"&x;\"/></tumblr>"
-        << -1 << true;
+        << -1 << kInvalidXml << critical;
     QTest::newRow("external DTD") << "<!DOCTYPE tumblr SYSTEM \"http://127.0.0.1:9/x.dtd\">"
                                      "<tumblr><tumblelog title=\"a\">&x;</tumblelog></tumblr>"
-                                  << -1 << true;
+                                  << -1 << kInvalidXml << critical;
     QString laughs = QStringLiteral("<!DOCTYPE tumblr [<!ENTITY l0 \"ha\">");
     for (int i = 1; i <= 9; ++i)
         laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
                       .arg(i)
                       .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
     laughs += QStringLiteral("]><tumblr><tumblelog title=\"&l9;\"/></tumblr>");
-    QTest::newRow("billion laughs") << laughs << -1 << true;
+    QTest::newRow("billion laughs") << laughs << -1 << kInvalidXml << critical;
 }
 
 void tst_service::readerDocumentShapes()
 {
     QFETCH(QString, reply);
     QFETCH(int, count);
-    QFETCH(bool, complaint);
+    QFETCH(QString, message);
+    QFETCH(int, style);
 
     const auto records = ReadTumblelogs(reply, *m_boxes);
     QCOMPARE(records.has_value() ? int(records->size()) : -1, count);
-    if (complaint) {
-        QCOMPARE(m_ui.messages().size(), 1);
-        QCOMPARE(m_ui.messages()[0].text, kInvalidXml);
-        QCOMPARE(m_ui.messages()[0].style, MsgStyle::Critical);
+    QCOMPARE(m_ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        QCOMPARE(m_ui.messages()[0].style, style);
         QCOMPARE(m_ui.messages()[0].caption, appIdentity().Title);
-    } else {
-        QVERIFY(m_ui.messages().isEmpty());
     }
     if (QTest::currentDataTag() == QByteArrayLiteral("all six attributes")) {
         const CTumblelog &blog = records->at(0);
