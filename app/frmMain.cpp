@@ -404,6 +404,10 @@ bool frmMain::handleKey(QWidget *target, QKeyEvent *key)
         return true;
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // During a run the focus has fallen to Exit; an Enter meant for Create must not
+        // cancel. Only Exit clicked, Esc and a close request do.
+        if (IsBusy)
+            return true;
         // A focused button takes Enter itself, as on the platform this program comes from.
         auto *focused = qobject_cast<QPushButton *>(target);
         QPushButton *press = focused ? focused : cmdCreate;
