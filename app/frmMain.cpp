@@ -224,8 +224,17 @@ void frmMain::buildControls()
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
-    for (QRadioButton *opt : optCreateWhat)
+    // The pair is one tab stop, at the selected option, as option groups are on Windows:
+    // Tab enters on the selection and leaves after it; the arrows move within the pair.
+    const auto followSelection = [this] {
+        for (QRadioButton *opt : optCreateWhat)
+            opt->setFocusPolicy(opt->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    followSelection();
+    for (QRadioButton *opt : optCreateWhat) {
+        connect(opt, &QRadioButton::toggled, this, followSelection);
         connect(opt, &QRadioButton::clicked, this, [this] { RefreshControlStates(); });
+    }
     for (QLineEdit *edit : buddies)
         connect(edit, &QLineEdit::textChanged, this, [this] { RefreshControlStates(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
