@@ -221,8 +221,17 @@ void frmMain::buildControls()
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
-    for (QRadioButton *opt : optCreateWhat)
+    // The pair is one tab stop, at the selected option, as option groups are on Windows:
+    // Tab enters on the selection and leaves after it; the arrows move within the pair.
+    const auto followSelection = [this] {
+        for (QRadioButton *opt : optCreateWhat)
+            opt->setFocusPolicy(opt->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    followSelection();
+    for (QRadioButton *opt : optCreateWhat) {
+        connect(opt, &QRadioButton::toggled, this, followSelection);
         connect(opt, &QRadioButton::clicked, this, [this] { RefreshControlStates(); });
+    }
     for (QLineEdit *edit : buddies)
         connect(edit, &QLineEdit::textChanged, this, [this] { RefreshControlStates(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
@@ -398,6 +407,10 @@ bool frmMain::handleKey(QWidget *target, QKeyEvent *key)
         return true;
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // During a run the focus has fallen to Exit; an Enter meant for Create must not
+        // cancel. Only Exit clicked, Esc and a close request do.
+        if (IsBusy)
+            return true;
         // A focused button takes Enter itself, as on the platform this program comes from.
         auto *focused = qobject_cast<QPushButton *>(target);
         QPushButton *press = focused ? focused : cmdCreate;

@@ -9,6 +9,7 @@
 namespace {
 const QString kInvalidData =
     QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
+const QString kNoBlogs = QStringLiteral("No blogs were found in the reply from Tumblr.");
 
 // "private" in any case. Plain ASCII is compared in place; anything else takes the full
 // lower-casing, whose special cases an ASCII comparison would not know.
@@ -19,6 +20,11 @@ bool isPrivateType(QStringView type)
     if (ascii)
         return type.compare(QLatin1String("private"), Qt::CaseInsensitive) == 0;
     return type.toString().toLower() == QLatin1String("private");
+}
+
+bool isPlainElement(const QXmlStreamReader &reader, QLatin1String name)
+{
+    return reader.namespaceUri().isEmpty() && reader.qualifiedName() == name;
 }
 
 CTumblelog readRecord(const QXmlStreamAttributes &attributes)
@@ -49,10 +55,11 @@ std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             ++depth;
+            // The path names elements in no namespace, as XPath reads "/tumblr/tumblelog".
             if (depth == 1)
-                rootIsTumblr = reader.qualifiedName() == QLatin1String("tumblr");
+                rootIsTumblr = isPlainElement(reader, QLatin1String("tumblr"));
             else if (depth == 2 && rootIsTumblr &&
-                     reader.qualifiedName() == QLatin1String("tumblelog"))
+                     isPlainElement(reader, QLatin1String("tumblelog")))
                 records.push_back(readRecord(reader.attributes()));
             break;
         case QXmlStreamReader::EndElement:
@@ -77,7 +84,10 @@ std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
         boxes.plain(kInvalidData, MsgStyle::Critical);
         return std::nullopt;
     }
-    if (records.empty())
+    if (records.empty()) {
+        // Otherwise the Create would end with no output and no word.
+        boxes.plain(kNoBlogs, MsgStyle::Information);
         return std::nullopt;
+    }
     return records;
 }

@@ -9,6 +9,6 @@
 class MessageBoxes;
 
 // The blogs of the account reply, in document order. No list when the reply holds none
-// (silently) or is not valid XML (after telling the user).
+// or is not valid XML, in either case after telling the user.
 std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
                                                       const MessageBoxes &boxes);

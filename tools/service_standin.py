@@ -61,6 +61,7 @@ class Handler(BaseHTTPRequestHandler):
         entry = {
             "method": self.command,
             "path": self.path,
+            "version": self.request_version,
             "headers": [[name, value] for name, value in self.headers.items()],
             "fields": [[name, value] for name, value in fields],
             "body_length": body_length,

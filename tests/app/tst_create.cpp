@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -42,6 +43,8 @@ private slots:
     void failures();
     void cancel_data();
     void cancel();
+    void enterWhileBusyDoesNothing_data();
+    void enterWhileBusyDoesNothing();
     void runAfterCancelProceeds();
     void proxyButtonSavesHoweverClosed_data();
     void proxyButtonSavesHoweverClosed();
@@ -199,7 +202,7 @@ void tst_create::failures_data()
                                  << "" << 1;
     QTest::newRow("no blogs") << "no-blogs"
                               << "demo"
-                              << ""
+                              << "No blogs were found in the reply from Tumblr."
                               << "" << 1;
     QTest::newRow("redirect") << "redirect"
                               << "demo"
@@ -233,7 +236,8 @@ void tst_create::failures()
 
     QCOMPARE(run.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
-        QCOMPARE(run.ui.messages()[0].style, 16);
+        const bool information = message.startsWith(QLatin1String("No blogs"));
+        QCOMPARE(run.ui.messages()[0].style, information ? 64 : 16);
         QVERIFY2(run.ui.messages()[0].detail.contains(detail, Qt::CaseInsensitive),
                  qPrintable(run.ui.messages()[0].detail));
         QVERIFY(!run.ui.messages()[0].detail.contains(password) || password == "demo");
@@ -281,6 +285,58 @@ void tst_create::cancel()
     run.verifyIdle();
 }
 
+void tst_create::enterWhileBusyDoesNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("autoRepeat");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+    QTest::newRow("Return held down") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+}
+
+void tst_create::enterWhileBusyDoesNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, autoRepeat);
+    ServiceStandIn service(QStringLiteral("hang"));
+    service.becomeTheService();
+    CreateRun run;
+    QVERIFY(QTest::qWaitForWindowActive(run.form.get()));
+    run.form->txtGroupName->setFocus();
+
+    QWidget *focusMeanwhile = nullptr;
+    bool cancelledByEnter = true;
+    QTimer::singleShot(300, run.form.get(), [&] {
+        focusMeanwhile = QApplication::focusWidget();
+        QWidget *target = focusMeanwhile ? focusMeanwhile : run.form.get();
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(),
+                            autoRepeat && i > 0);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), QString(),
+                              autoRepeat && i > 0);
+            QApplication::sendEvent(target, &release);
+        }
+        cancelledByEnter = run.form->CancelRequested;
+    });
+    // The run goes on after the keys; only this ends it.
+    QTimer::singleShot(700, run.form.get(), [&] {
+        if (!run.form->CancelRequested)
+            run.form->cmdCancel->click();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(run.form->txtGroupName, Qt::Key_Return); // starts the run
+    QVERIFY(focusMeanwhile == run.form->cmdCancel);
+    QVERIFY(!cancelledByEnter);
+    QVERIFY2(timer.elapsed() >= 650, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(run.ui.messageTexts(), QStringList{QStringLiteral("Can't authenicate on Tumblr.")});
+    QCOMPARE(service.requests().size(), 1);
+    run.verifyIdle();
+}
+
 void tst_create::runAfterCancelProceeds()
 {
     ServiceStandIn hang(QStringLiteral("hang"));
@@ -288,7 +344,12 @@ void tst_create::runAfterCancelProceeds()
     CreateRun run;
     QTimer::singleShot(200, run.form.get(), [&] { run.form->cmdCancel->click(); });
     run.create();
-    QVERIFY(!run.form->CancelRequested || !run.form->IsBusy);
+    // The first run really was cancelled, not timed out or failed otherwise.
+    QCOMPARE(run.ui.messageTexts(), QStringList{QStringLiteral("Can't authenicate on Tumblr.")});
+    QVERIFY2(run.ui.messages()[0].detail.contains(QStringLiteral("cancel"), Qt::CaseInsensitive),
+             qPrintable(run.ui.messages()[0].detail));
+    QVERIFY(!QFile::exists(run.file()));
+    run.verifyIdle();
 
     ServiceStandIn service;
     service.becomeTheService();

@@ -1,15 +1,19 @@
 #include "ScriptedUserInterface.h"
+#include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
+#include "common/SettingsStore.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -93,6 +97,7 @@ private slots:
     void window();
     void geometry_data();
     void geometry();
+    void tabOrder_data();
     void tabOrder();
     void accessibility();
     void controlStates_data();
@@ -179,36 +184,71 @@ void tst_frmMain::geometry()
     QVERIFY2(actual.width() >= control->sizeHint().width(), "caption clipped");
 }
 
+void tst_frmMain::tabOrder_data()
+{
+    QTest::addColumn<int>("saveWhatIndex");
+    QTest::addColumn<QStringList>("forward"); // Tab from txtPassword round to it again
+    // Only the selected option is a tab stop; the other group's fields are disabled.
+    QTest::newRow("Create folder")
+        << 0 << QStringList{"optCreateWhat_0", "txtCreateFolderIn",
+                            "cmdBrowseFolder", "cmdCreateFolderInHistory",
+                            "txtFolderName",   "cmdFolderNameHistory",
+                            "cmdProxy",        "cmdCreate",
+                            "cmdCancel",       "txtEMail",
+                            "cmdEMailHistory", "txtPassword"};
+    QTest::newRow("Create HTML file")
+        << 1 << QStringList{"optCreateWhat_1",    "txtFileName",     "cmdBrowseFile",
+                            "cmdFileNameHistory", "txtGroupName",    "cmdGroupNameHistory",
+                            "cmdProxy",           "cmdCreate",       "cmdCancel",
+                            "txtEMail",           "cmdEMailHistory", "txtPassword"};
+}
+
 void tst_frmMain::tabOrder()
 {
+    QFETCH(int, saveWhatIndex);
+    QFETCH(QStringList, forward);
+    // A start with the option stored, as the user meets it.
+    forgetStoredState();
+    const auto forget = qScopeGuard([] { forgetStoredState(); });
+    {
+        SettingsStore store;
+        store.write(QString(), QStringLiteral("Save What Index"), saveWhatIndex);
+        store.sync();
+    }
     Window w;
-    const QStringList expected{"txtEMail",
-                               "cmdEMailHistory",
-                               "txtPassword",
-                               "optCreateWhat_0",
-                               "txtCreateFolderIn",
-                               "cmdBrowseFolder",
-                               "cmdCreateFolderInHistory",
-                               "txtFolderName",
-                               "cmdFolderNameHistory",
-                               "optCreateWhat_1",
-                               "txtFileName",
-                               "cmdBrowseFile",
-                               "cmdFileNameHistory",
-                               "txtGroupName",
-                               "cmdGroupNameHistory",
-                               "cmdProxy",
-                               "cmdCreate",
-                               "cmdCancel"};
-    QStringList actual;
-    QWidget *start = w->txtEMail;
-    QWidget *current = start;
-    do {
-        if (current->focusPolicy() & Qt::TabFocus)
-            actual << current->objectName();
-        current = current->nextInFocusChain();
-    } while (current != start && actual.size() < 40);
-    QCOMPARE(actual, expected);
+    QVERIFY(w->optCreateWhat[saveWhatIndex]->isChecked());
+    fillAll(w.form.get());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w->txtPassword->setFocus();
+
+    const auto walk = [](Qt::Key key, int steps) {
+        QStringList seen;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            seen << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                 : QStringLiteral("(none)"));
+        }
+        return seen;
+    };
+    QCOMPARE(walk(Qt::Key_Tab, int(forward.size())), forward);
+
+    QStringList backward = forward;
+    std::reverse(backward.begin(), backward.end());
+    backward.removeFirst();
+    backward << QStringLiteral("txtPassword");
+    QCOMPARE(walk(Qt::Key_Backtab, int(backward.size())), backward);
+
+    // Arrows move within the pair as usual; the tab stop follows the selection.
+    w->optCreateWhat[saveWhatIndex]->setFocus();
+    QTest::keyClick(w->optCreateWhat[saveWhatIndex], saveWhatIndex ? Qt::Key_Up : Qt::Key_Down);
+    const int other = 1 - saveWhatIndex;
+    QCOMPARE(QApplication::focusWidget(), w->optCreateWhat[other]);
+    QVERIFY(w->optCreateWhat[other]->isChecked());
+    QCOMPARE(w->txtFileName->isEnabled(), other == 1); // the states followed the selection
+    w->txtPassword->setFocus();
+    QTest::keyClick(w->txtPassword, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->optCreateWhat[other]);
 }
 
 void tst_frmMain::accessibility()

@@ -1,4 +1,5 @@
 // The main window remembers its inputs and histories across a restart.
+#include "FileEvents.h"
 #include "ScriptedUserInterface.h"
 #include "StoredState.h"
 #include "TestMain.h"
@@ -8,7 +9,9 @@
 #include "common/TextFile.h"
 #include "history/CHistory.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <memory>
@@ -88,22 +91,38 @@ void tst_persistence::restartKeepsInputs()
 void tst_persistence::historiesAreSavedBeforeSettings()
 {
     ScriptedUserInterface ui;
-    {
-        frmMain form(ui);
-        form.GroupNameHistory->Add(QStringLiteral("g"));
-        form.close();
-    }
     const QString settings = SettingsStore().fileName();
     const QStringList order{
         historyFile("E-Mail History.DAT"),           historyFile("Folder Name History.DAT"),
         historyFile("Create Folder In History.DAT"), historyFile("File Name History.DAT"),
         historyFile("Group Name History.DAT"),       settings};
-    QDateTime previous;
-    for (const QString &file : order) {
-        QVERIFY2(QFile::exists(file), qPrintable(file));
-        const QDateTime written = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
-        QVERIFY2(!previous.isValid() || previous <= written, qPrintable(file));
-        previous = written;
+    {
+        frmMain form(ui);
+        form.GroupNameHistory->Add(QStringLiteral("g"));
+        QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+        // A file comes into place by a link (an atomic write), a rename or a write.
+        FileEvents events({CHistory::defaultFolder(), QFileInfo(settings).path()},
+                          IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+        QVERIFY(events.watching(2));
+        QVERIFY(form.close());
+
+        const QList<FileEvents::Event> seen = events.take();
+        qsizetype previousLast = -1;
+        for (const QString &file : order) {
+            qsizetype first = -1;
+            qsizetype last = -1;
+            for (qsizetype i = 0; i < seen.size(); ++i) {
+                if (seen[i].path != file)
+                    continue;
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+            QVERIFY2(first >= 0, qPrintable(file + " was not written"));
+            // Every write of this file comes after every write of the one before.
+            QVERIFY2(first > previousLast, qPrintable(file + " was written too early"));
+            previousLast = last;
+        }
     }
     QCOMPARE(TextFile::readAll(historyFile("Group Name History.DAT")), QByteArray("g"));
 }

@@ -1,13 +1,17 @@
 // The program as a process: the start-up guard, a missing display and the toolbar link.
+#include "FileEvents.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
+#include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <pwd.h>
 #include <unistd.h>
@@ -47,6 +51,12 @@ struct Sandbox
         return process;
     }
 };
+
+QByteArray fileBytes(const QFileInfo &info)
+{
+    QFile file(info.filePath());
+    return info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool waitFor(const std::function<bool()> &condition, int ms = 10000)
 {
@@ -89,16 +99,77 @@ private slots:
 void tst_process::secondStartEndsAtOnce()
 {
     Sandbox box;
+    // What a user has from earlier runs: settings and histories.
+    const QString settingsDir = box.path("config") + QStringLiteral("/Corvantis");
+    const QString historyDir = box.path("data") + QStringLiteral("/Corvantis/Linkwright");
+    QVERIFY(QDir().mkpath(settingsDir) && QDir().mkpath(historyDir));
+    const QMap<QString, QByteArray> seeded{
+        {settingsDir + "/Linkwright.conf", "[General]\nE-Mail=seed@example.com\n"},
+        {historyDir + "/E-Mail History.DAT", "seed@example.com"},
+        {historyDir + "/Group Name History.DAT", "Tumblr"}};
+    for (auto it = seeded.cbegin(); it != seeded.cend(); ++it) {
+        QFile file(it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+    }
+    QFile::setPermissions(settingsDir + "/Linkwright.conf", QFile::ReadOwner | QFile::WriteOwner);
+
+    const QStringList folders{box.path("config"),
+                              settingsDir,
+                              box.path("data"),
+                              box.path("data") + QStringLiteral("/Corvantis"),
+                              historyDir,
+                              box.path("home"),
+                              box.path("home/Desktop")};
+    FileEvents events(folders, IN_OPEN | IN_ACCESS | IN_ATTRIB | IN_CREATE | IN_MODIFY |
+                                   IN_MOVED_TO | IN_DELETE);
+    QVERIFY(events.watching(int(folders.size())));
+
     auto first = box.start();
     QVERIFY(first->waitForStarted());
-    QVERIFY(waitFor([&] { return QFile::exists(box.lockFile()); }));
+    const auto stopFirst = qScopeGuard([&] {
+        first->kill();
+        first->waitForFinished();
+    });
+    // The first start is up once it has read the last history; then all is quiet.
+    const QString lastLoaded = historyDir + "/Group Name History.DAT";
+    QList<FileEvents::Event> seen;
+    QVERIFY(waitFor([&] {
+        seen += events.take();
+        return std::any_of(seen.cbegin(), seen.cend(), [&](const FileEvents::Event &event) {
+            return event.path == lastLoaded && (event.mask & IN_OPEN);
+        });
+    }));
+    QTest::qWait(300);
+    events.take();
+    const auto snapshot = [&] {
+        QStringList state;
+        for (const QString &folder : folders)
+            for (const QFileInfo &info :
+                 QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                state << info.filePath() + QLatin1Char(' ') +
+                             QString::number(info.lastModified().toMSecsSinceEpoch()) +
+                             QLatin1Char(' ') + QString::fromLatin1(fileBytes(info).toHex());
+        return state;
+    };
+    const QStringList before = snapshot();
+    events.take(); // the snapshot's own reads
 
     auto second = box.start();
     QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    // It read and wrote nothing: the first has written no settings yet, nor has the second.
-    QVERIFY(QDir(box.path("config")).isEmpty());
+
+    // It read and wrote nothing: no file was opened, touched or made meanwhile.
+    QStringList touched;
+    for (const FileEvents::Event &event : events.take())
+        touched << event.path + QStringLiteral(" 0x") + QString::number(event.mask, 16);
+    QVERIFY2(touched.isEmpty(), qPrintable(touched.join(QLatin1Char('\n'))));
+    QCOMPARE(snapshot(), before);
+    for (auto it = seeded.cbegin(); it != seeded.cend(); ++it) {
+        QFile file(it.key());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), it.value());
+    }
     QCOMPARE(first->state(), QProcess::Running);
     terminate(*first);
 }

@@ -45,6 +45,7 @@ const QString kNoData =
     QStringLiteral("Program successfully authenticated on Tumblr but no data was returned.");
 const QString kInvalidXml =
     QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
+const QString kNoBlogs = QStringLiteral("No blogs were found in the reply from Tumblr.");
 
 quint16 freePort()
 {
@@ -65,6 +66,32 @@ bool waitForListening(quint16 port, int timeoutMs)
         QTest::qWait(50);
     }
     return false;
+}
+
+// The protocol names a TLS ClientHello offers through ALPN; "none" when it offers none.
+QStringList alpnOffered(const QByteArray &hello)
+{
+    const auto byte = [&](qsizetype at) { return at < hello.size() ? quint8(hello.at(at)) : 0; };
+    const auto word = [&](qsizetype at) { return (byte(at) << 8) | byte(at + 1); };
+    // Record header (5), handshake header (4), version (2), random (32).
+    qsizetype at = 5 + 4 + 2 + 32;
+    at += 1 + byte(at); // session id
+    at += 2 + word(at); // cipher suites
+    at += 1 + byte(at); // compression methods
+    const qsizetype end = at + 2 + word(at);
+    at += 2;
+    while (at + 4 <= end && at + 4 <= hello.size()) {
+        const int type = word(at);
+        const int length = word(at + 2);
+        if (type == 16) { // application_layer_protocol_negotiation
+            QStringList names;
+            for (qsizetype p = at + 6; p < at + 4 + length; p += 1 + byte(p))
+                names << QString::fromLatin1(hello.mid(p + 1, byte(p)));
+            return names;
+        }
+        at += 4 + length;
+    }
+    return {QStringLiteral("none")};
 }
 
 // Behaves like the main window: tests its cancel flag, then lets events run.
@@ -115,6 +142,8 @@ private slots:
     void cancelStopsSilentServer();
     void silentServerTimesOut();
     void longErrorBodyIsCut();
+    void requestSpeaksHttp11Only_data();
+    void requestSpeaksHttp11Only();
 
     void readerConversions_data();
     void readerConversions();
@@ -296,6 +325,52 @@ void tst_service::longErrorBodyIsCut()
     QCOMPARE(cut, QString(499, QLatin1Char('a')) + QChar(0x2026));
 }
 
+void tst_service::requestSpeaksHttp11Only_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain HTTP") << false;
+    QTest::newRow("TLS offers no h2") << true;
+}
+
+void tst_service::requestSpeaksHttp11Only()
+{
+    QFETCH(bool, tls);
+    Callback callback;
+    if (!tls) {
+        ServiceStandIn standIn(QStringLiteral("ok"), kAccounts);
+        QVERIFY(standIn.port());
+        standIn.becomeTheService();
+        QVERIFY(!AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000).isEmpty());
+        const QList<QJsonObject> requests = standIn.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].value(QLatin1String("version")).toString(),
+                 QStringLiteral("HTTP/1.1"));
+        QCOMPARE(ServiceStandIn::header(requests[0], QStringLiteral("Upgrade")), QString());
+        return;
+    }
+    // The offer is in the ClientHello, before any certificate is looked at; the exchange
+    // itself then fails.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray hello;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&hello, socket] {
+            hello += socket->readAll();
+            if (hello.size() >= 5 &&
+                hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4])))
+                socket->abort();
+        });
+    });
+    ServiceStandIn::useBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+    QCOMPARE(AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 5000), QString());
+    QVERIFY2(hello.size() > 5 && hello.at(0) == 0x16, "no TLS handshake arrived");
+    const QStringList offered = alpnOffered(hello);
+    QVERIFY2(offered == QStringList{QStringLiteral("http/1.1")} ||
+                 offered == QStringList{QStringLiteral("none")},
+             qPrintable(offered.join(QLatin1Char(','))));
+}
+
 void tst_service::readerConversions_data()
 {
     QTest::addColumn<QString>("attributes");
@@ -342,62 +417,74 @@ void tst_service::readerConversions()
 void tst_service::readerDocumentShapes_data()
 {
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<int>("count");      // -1: no list
-    QTest::addColumn<bool>("complaint"); // the invalid-data box
+    QTest::addColumn<int>("count");       // -1: no list
+    QTest::addColumn<QString>("message"); // the one box shown, if any
+    QTest::addColumn<int>("style");
+    const int critical = 16;
+    const int information = 64;
 
     const QString all = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\">"
         "<tumblelog title=\"Caf\u00e9\" is-admin=\"1\" name=\"n\" url=\"http://n.example/\" "
         "type=\"public\" private-id=\"7\" extra=\"x\">text<child/></tumblelog></tumblr>");
-    QTest::newRow("all six attributes") << all << 1 << false;
+    QTest::newRow("all six attributes") << all << 1 << QString() << 0;
     QTest::newRow("nested not read")
         << "<tumblr><group><tumblelog title=\"deep\"/></group><tumblelog title=\"top\"/></tumblr>"
-        << 1 << false;
-    QTest::newRow("wrong root") << "<tumblir><tumblelog title=\"x\"/></tumblir>" << -1 << false;
-    QTest::newRow("empty tumblr") << "<tumblr version=\"1.0\"/>" << -1 << false;
-    QTest::newRow("not XML") << "Service unavailable" << -1 << true;
+        << 1 << QString() << 0;
+    // Well-formed, but without a blog where the path looks: the user is told so.
+    QTest::newRow("wrong root") << "<tumblir><tumblelog title=\"x\"/></tumblir>" << -1 << kNoBlogs
+                                << information;
+    QTest::newRow("empty tumblr") << "<tumblr version=\"1.0\"/>" << -1 << kNoBlogs << information;
+    QTest::newRow("HTML page") << "<html><head><title>Tumblr</title></head><body><p>Log in</p>"
+                                  "</body></html>"
+                               << -1 << kNoBlogs << information;
+    QTest::newRow("prefixed root")
+        << "<t:tumblr xmlns:t=\"urn:x\"><t:tumblelog title=\"x\"/></t:tumblr>" << -1 << kNoBlogs
+        << information;
+    QTest::newRow("default namespace")
+        << "<tumblr xmlns=\"urn:x\"><tumblelog title=\"x\"/></tumblr>" << -1 << kNoBlogs
+        << information;
+    QTest::newRow("not XML") << "Service unavailable" << -1 << kInvalidXml << critical;
     QTest::newRow("broken after blogs")
-        << "<tumblr><tumblelog title=\"x\"/></tumblr><tail" << -1 << true;
+        << "<tumblr><tumblelog title=\"x\"/></tumblr><tail" << -1 << kInvalidXml << critical;
     QTest::newRow("undeclared entity")
-        << "<tumblr><tumblelog title=\"&nope;\"/></tumblr>" << -1 << true;
+        << "<tumblr><tumblelog title=\"&nope;\"/></tumblr>" << -1 << kInvalidXml << critical;
     QTest::newRow("internal entity")
         << "<!DOCTYPE tumblr [<!ENTITY n \"Nine\">]><tumblr><tumblelog title=\"&n;\"/></tumblr>"
-        << 1 << false;
+        << 1 << QString() << 0;
     QTest::newRow("external entity")
         << "<!DOCTYPE tumblr [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
            "<tumblr><tumblelog title=\"a\">&x;</tumblelog></tumblr>"
-        << -1 << true;
+        << -1 << kInvalidXml << critical;
     QTest::newRow("external entity in attribute")
         << "<!DOCTYPE tumblr [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
            "<tumblr><tumblelog title=\"&x;\"/></tumblr>"
-        << -1 << true;
+        << -1 << kInvalidXml << critical;
     QTest::newRow("external DTD") << "<!DOCTYPE tumblr SYSTEM \"http://127.0.0.1:9/x.dtd\">"
                                      "<tumblr><tumblelog title=\"a\">&x;</tumblelog></tumblr>"
-                                  << -1 << true;
+                                  << -1 << kInvalidXml << critical;
     QString laughs = QStringLiteral("<!DOCTYPE tumblr [<!ENTITY l0 \"ha\">");
     for (int i = 1; i <= 9; ++i)
         laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
                       .arg(i)
                       .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
     laughs += QStringLiteral("]><tumblr><tumblelog title=\"&l9;\"/></tumblr>");
-    QTest::newRow("billion laughs") << laughs << -1 << true;
+    QTest::newRow("billion laughs") << laughs << -1 << kInvalidXml << critical;
 }
 
 void tst_service::readerDocumentShapes()
 {
     QFETCH(QString, reply);
     QFETCH(int, count);
-    QFETCH(bool, complaint);
+    QFETCH(QString, message);
+    QFETCH(int, style);
 
     const auto records = ReadTumblelogs(reply, *m_boxes);
     QCOMPARE(records.has_value() ? int(records->size()) : -1, count);
-    if (complaint) {
-        QCOMPARE(m_ui.messages().size(), 1);
-        QCOMPARE(m_ui.messages()[0].text, kInvalidXml);
-        QCOMPARE(m_ui.messages()[0].style, 16);
+    QCOMPARE(m_ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        QCOMPARE(m_ui.messages()[0].style, style);
         QCOMPARE(m_ui.messages()[0].caption, appIdentity().Title);
-    } else {
-        QVERIFY(m_ui.messages().isEmpty());
     }
     if (QTest::currentDataTag() == QByteArrayLiteral("all six attributes")) {
         const CTumblelog &blog = records->at(0);
@@ -413,22 +500,30 @@ void tst_service::readerDocumentShapes()
 void tst_service::proxyThroughTinyproxy_data()
 {
     QTest::addColumn<QString>("proxyUser"); // the proxy asks for these when set
+    QTest::addColumn<QString>("givenUser");
     QTest::addColumn<QString>("givenPassword");
-    QTest::addColumn<bool>("reaches");
+    QTest::addColumn<int>("refusal"); // the proxy's status; 0: the service is reached
 
     QTest::newRow("open proxy") << ""
-                                << "" << true;
+                                << ""
+                                << "" << 0;
     QTest::newRow("basic auth") << "proxyuser"
-                                << "s3cret-proxy" << true;
+                                << "proxyuser"
+                                << "s3cret-proxy" << 0;
     QTest::newRow("wrong proxy password") << "proxyuser"
-                                          << "wrong-pass" << false;
+                                          << "proxyuser"
+                                          << "wrong-pass" << 401;
+    QTest::newRow("407 without credentials") << "proxyuser"
+                                             << ""
+                                             << "" << 407;
 }
 
 void tst_service::proxyThroughTinyproxy()
 {
     QFETCH(QString, proxyUser);
+    QFETCH(QString, givenUser);
     QFETCH(QString, givenPassword);
-    QFETCH(bool, reaches);
+    QFETCH(int, refusal);
 
     QString tinyproxy = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
     if (tinyproxy.isEmpty())
@@ -467,14 +562,14 @@ void tst_service::proxyThroughTinyproxy()
     settings.mode = ProxyMode::Manual;
     settings.host = QStringLiteral("127.0.0.1");
     settings.port = proxyPort;
-    settings.user = proxyUser;
+    settings.user = givenUser;
     settings.password = givenPassword;
     settings.save(QStringLiteral("HTTP Proxy"), appIdentity(), true);
 
     Callback callback;
     const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000);
     const QList<QJsonObject> requests = standIn.requests();
-    if (reaches) {
+    if (refusal == 0) {
         QVERIFY2(m_ui.messages().isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
         QVERIFY(body.contains(QLatin1String("<tumblelog")));
         QCOMPARE(requests.size(), 1);
@@ -482,16 +577,35 @@ void tst_service::proxyThroughTinyproxy()
                      .contains(QLatin1String("tinyproxy")),
                  qPrintable(ServiceStandIn::header(requests[0], QStringLiteral("Via"))));
         QCOMPARE(ServiceStandIn::fields(requests[0]).value(1).second, kPassword);
-    } else {
-        QCOMPARE(body, QString());
-        QCOMPARE(requests.size(), 0);
-        QCOMPARE(m_ui.messages().size(), 1);
-        // tinyproxy answers with a status of its own; a proxy that drops the connection
-        // would give the failed-exchange message instead.
-        const ScriptedUserInterface::Record box = m_ui.messages()[0];
-        QVERIFY2(box.text.startsWith(kRefused) || box.text == kFailed, qPrintable(box.text));
-        QVERIFY(!box.text.contains(givenPassword) && !box.detail.contains(givenPassword));
+        return;
     }
+    QCOMPARE(body, QString());
+    QCOMPARE(requests.size(), 0);
+    // The proxy's refusal is a complete reply: its page follows the non-200 message.
+    // The page is fetched here straight from the proxy, past the program.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, proxyPort);
+    QVERIFY(raw.waitForConnected(5000));
+    QByteArray ask = "POST " + standIn.baseUrl().toLatin1() +
+                     "/api/authenticate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n"
+                     "Connection: close\r\n";
+    if (!givenUser.isEmpty())
+        ask += "Proxy-Authorization: Basic " +
+               (givenUser + ':' + givenPassword).toUtf8().toBase64() + "\r\n";
+    raw.write(ask + "\r\n");
+    QByteArray answer;
+    while (raw.state() == QAbstractSocket::ConnectedState && raw.waitForReadyRead(5000))
+        answer += raw.readAll();
+    answer += raw.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.") && answer.mid(9, 3).toInt() == refusal,
+             answer.left(40).constData());
+    const QString page = QString::fromUtf8(answer.mid(answer.indexOf("\r\n\r\n") + 4));
+    QVERIFY(!page.isEmpty() && page.size() < 500);
+
+    QCOMPARE(m_ui.messageTexts(), QStringList{kRefused + page});
+    const ScriptedUserInterface::Record box = m_ui.messages()[0];
+    QCOMPARE(box.detail, QStringLiteral("HTTP status %1").arg(refusal));
+    QCOMPARE(box.style, 16);
 }
 
 void tst_service::proxyDialogSavesHoweverClosed_data()
