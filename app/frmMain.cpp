@@ -19,8 +19,6 @@
 #include "writers/DestinationPickers.h"
 #include "writers/ShortcutFolderWriter.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -46,34 +44,15 @@ public:
     }
 };
 
-const QString kHistoryTip = QStringLiteral(" History ");
-
-// The separator lines are decoration: screen readers should meet them as separators, not
-// as nameless frames.
-QAccessibleInterface *separatorAccessible(const QString &className, QObject *object)
-{
-    auto *frame = qobject_cast<QFrame *>(object);
-    if (className == QLatin1String("QFrame") && frame && frame->frameShape() == QFrame::HLine)
-        return new QAccessibleWidget(frame, QAccessible::Separator);
-    return nullptr;
-}
-
 } // namespace
 
 frmMain::frmMain(IUserInterface &ui, QWidget *parent) : QWidget(parent), m_ui(ui)
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Linkwright"));
+    setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(programFont());
-    setFixedSize(409, 269);
-    static const bool separatorsRegistered = [] {
-        QAccessible::installFactory(separatorAccessible);
-        return true;
-    }();
-    Q_UNUSED(separatorsRegistered);
     buildControls();
     qApp->installEventFilter(this);
     Form_Load();
@@ -86,140 +65,35 @@ QList<QRadioButton *> frmMain::createWhatOptions() const
     return {optCreateWhat[0], optCreateWhat[1]};
 }
 
+// What the layout in frmMain.ui cannot hold: the control arrays, the password character,
+// the locked path fields, the caption widening and the connections.
 void frmMain::buildControls()
 {
-    auto place = [this](QWidget *w, const char *name, int x, int y, int width, int height) {
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(x, y, width, height);
-    };
-    auto label = [&](int index, const QString &text, int x, int y, int width, int height) {
-        lblTag[index] = new QLabel(text, this);
-        place(lblTag[index], qPrintable(QStringLiteral("lblTag_%1").arg(index)), x, y, width,
-              height);
-        return lblTag[index];
-    };
-    auto field = [&](const char *name, const QString &accessible, int x, int y, int width) {
-        auto *edit = new QLineEdit(this);
-        place(edit, name, x, y, width, 21);
-        edit->setAccessibleName(accessible);
-        return edit;
-    };
-    auto button = [&](const char *name, const QString &text, const QString &accessible, int x,
-                      int y, int width, int height) {
-        auto *b = new QPushButton(text, this);
-        place(b, name, x, y, width, height);
-        b->setAccessibleName(accessible);
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto historyButton = [&](const char *name, const QString &field, int x, int y) {
-        QPushButton *b =
-            button(name, QStringLiteral("H!"), field + QStringLiteral(" history"), x, y, 25, 21);
-        b->setToolTip(kHistoryTip);
-        b->setAccessibleDescription(QStringLiteral("Pick an earlier value"));
-        return b;
-    };
-    auto lockField = [](QLineEdit *edit) {
-        edit->setReadOnly(true);
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-        edit->setPalette(palette);
-    };
-    auto separator = [&](int index, int x, int y, int width) {
-        hzsSeparator[index] = new QFrame(this);
-        hzsSeparator[index]->setFrameShape(QFrame::HLine);
-        hzsSeparator[index]->setFrameShadow(QFrame::Sunken);
-        hzsSeparator[index]->setFocusPolicy(Qt::NoFocus);
-        place(hzsSeparator[index], qPrintable(QStringLiteral("hzsSeparator_%1").arg(index)), x, y,
-              width, 2);
-    };
-    auto option = [&](int index, const QString &text, int x, int y, int width) {
-        optCreateWhat[index] = new QRadioButton(text, this);
-        place(optCreateWhat[index], qPrintable(QStringLiteral("optCreateWhat_%1").arg(index)), x, y,
-              width, 17);
-    };
+    lblTag = {lblTag_0, lblTag_1, lblTag_2, lblTag_3, lblTag_4, lblTag_5};
+    optCreateWhat = {optCreateWhat_0, optCreateWhat_1};
+    hzsSeparator = {hzsSeparator_0, hzsSeparator_1};
 
-    label(0, QStringLiteral("E-Mail:"), 12, 11, 34, 14);
-    txtEMail = field("txtEMail", QStringLiteral("E-Mail"), 76, 8, 297);
-    cmdEMailHistory = historyButton("cmdEMailHistory", QStringLiteral("E-Mail"), 376, 8);
-    label(1, QStringLiteral("Password:"), 12, 39, 55, 14);
-    txtPassword = field("txtPassword", QStringLiteral("Password"), 76, 36, 297);
-    txtPassword->setEchoMode(QLineEdit::Password);
     auto *passwordStyle = new PasswordStyle;
     passwordStyle->setParent(txtPassword);
     txtPassword->setStyle(passwordStyle);
-    option(0, QStringLiteral("Create folder"), 12, 64, 97);
-    optCreateWhat[0]->setChecked(true);
-    separator(0, 120, 72, 277);
-    label(2, QStringLiteral("Create folder in:"), 32, 91, 88, 14);
-    txtCreateFolderIn =
-        field("txtCreateFolderIn", QStringLiteral("Create folder in"), 136, 88, 209);
-    lockField(txtCreateFolderIn);
-    cmdBrowseFolder = button("cmdBrowseFolder", QStringLiteral("..."),
-                             QStringLiteral("Choose folder"), 348, 88, 25, 21);
-    cmdCreateFolderInHistory =
-        historyButton("cmdCreateFolderInHistory", QStringLiteral("Create folder in"), 376, 88);
-    label(3, QStringLiteral("Folder name:"), 32, 119, 71, 14);
-    txtFolderName = field("txtFolderName", QStringLiteral("Folder name"), 136, 116, 237);
-    cmdFolderNameHistory =
-        historyButton("cmdFolderNameHistory", QStringLiteral("Folder name"), 376, 116);
-    option(1, QStringLiteral("Create HTML file"), 12, 144, 117);
-    separator(1, 136, 152, 261);
-    label(4, QStringLiteral("File name:"), 32, 171, 55, 14);
-    txtFileName = field("txtFileName", QStringLiteral("File name"), 136, 168, 209);
-    lockField(txtFileName);
-    cmdBrowseFile = button("cmdBrowseFile", QStringLiteral("..."), QStringLiteral("Choose file"),
-                           348, 168, 25, 21);
-    cmdFileNameHistory = historyButton("cmdFileNameHistory", QStringLiteral("File name"), 376, 168);
-    label(5, QStringLiteral("Group name:"), 32, 199, 71, 14);
-    txtGroupName = field("txtGroupName", QStringLiteral("Group name"), 136, 196, 237);
-    cmdGroupNameHistory =
-        historyButton("cmdGroupNameHistory", QStringLiteral("Group name"), 376, 196);
-    cmdProxy = button("cmdProxy", QStringLiteral("Proxy..."), QStringLiteral("Proxy settings"), 8,
-                      232, 81, 29);
-    cmdCreate =
-        button("cmdCreate", QStringLiteral("Create"), QStringLiteral("Create"), 232, 232, 81, 29);
-    cmdCreate->setDefault(true);
-    cmdCancel =
-        button("cmdCancel", QStringLiteral("Exit"), QStringLiteral("Exit"), 320, 232, 81, 29);
+    // Filled by the pickers only; greyed like a read-only field on Windows.
+    for (QLineEdit *edit : {txtCreateFolderIn, txtFileName}) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        edit->setPalette(palette);
+    }
 
     const std::array<QLineEdit *, 6> buddies{txtEMail,      txtPassword, txtCreateFolderIn,
                                              txtFolderName, txtFileName, txtGroupName};
-    for (int i = 0; i < 6; ++i)
-        lblTag[i]->setBuddy(buddies[i]);
-
     // Captions may need a few pixels more than their design box in the fallback font; they
     // grow to the right, into free space, and keep their left, top and height.
-    for (QWidget *w :
-         {static_cast<QWidget *>(lblTag[0]), static_cast<QWidget *>(lblTag[1]),
-          static_cast<QWidget *>(lblTag[2]), static_cast<QWidget *>(lblTag[3]),
-          static_cast<QWidget *>(lblTag[4]), static_cast<QWidget *>(lblTag[5]),
-          static_cast<QWidget *>(optCreateWhat[0]), static_cast<QWidget *>(optCreateWhat[1])}) {
+    QList<QWidget *> captions(lblTag.begin(), lblTag.end());
+    captions << optCreateWhat_0 << optCreateWhat_1;
+    for (QWidget *w : captions) {
         const int need = w->sizeHint().width();
         if (need > w->width())
             w->resize(need, w->height());
     }
-
-    const QList<QWidget *> tabOrder{txtEMail,
-                                    cmdEMailHistory,
-                                    txtPassword,
-                                    optCreateWhat[0],
-                                    txtCreateFolderIn,
-                                    cmdBrowseFolder,
-                                    cmdCreateFolderInHistory,
-                                    txtFolderName,
-                                    cmdFolderNameHistory,
-                                    optCreateWhat[1],
-                                    txtFileName,
-                                    cmdBrowseFile,
-                                    cmdFileNameHistory,
-                                    txtGroupName,
-                                    cmdGroupNameHistory,
-                                    cmdProxy,
-                                    cmdCreate,
-                                    cmdCancel};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     // The pair is one tab stop, at the selected option, as option groups are on Windows:
     // Tab enters on the selection and leaves after it; the arrows move within the pair.

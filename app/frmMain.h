@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IHTTPRequestCallback.h"
+#include "ui_frmMain.h"
 
 #include <QList>
 #include <QWidget>
@@ -18,7 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class frmMain : public QWidget, public IHTTPRequestCallback
+class frmMain : public QWidget, public Ui::frmMain, public IHTTPRequestCallback
 {
     Q_OBJECT
 
@@ -47,26 +48,11 @@ public:
     std::unique_ptr<CHistory> FileNameHistory;
     std::unique_ptr<CHistory> GroupNameHistory;
 
-    // Controls, named as the window's design names them.
+    // The control arrays of the window's design, over the controls of frmMain.ui (the
+    // named controls themselves come from Ui::frmMain).
     std::array<QLabel *, 6> lblTag{};
-    QLineEdit *txtEMail = nullptr;
-    QPushButton *cmdEMailHistory = nullptr;
-    QLineEdit *txtPassword = nullptr;
     std::array<QRadioButton *, 2> optCreateWhat{};
     std::array<QFrame *, 2> hzsSeparator{};
-    QLineEdit *txtCreateFolderIn = nullptr;
-    QPushButton *cmdBrowseFolder = nullptr;
-    QPushButton *cmdCreateFolderInHistory = nullptr;
-    QLineEdit *txtFolderName = nullptr;
-    QPushButton *cmdFolderNameHistory = nullptr;
-    QLineEdit *txtFileName = nullptr;
-    QPushButton *cmdBrowseFile = nullptr;
-    QPushButton *cmdFileNameHistory = nullptr;
-    QLineEdit *txtGroupName = nullptr;
-    QPushButton *cmdGroupNameHistory = nullptr;
-    QPushButton *cmdProxy = nullptr;
-    QPushButton *cmdCreate = nullptr;
-    QPushButton *cmdCancel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

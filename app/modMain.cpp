@@ -1,5 +1,6 @@
 #include "app/modMain.h"
 
+#include "app/Accessibility.h"
 #include "app/frmMain.h"
 #include "common/QtUserInterface.h"
 #include "platform/Signals.h"
@@ -47,6 +48,7 @@ int Main(int argc, char **argv)
     if (!StartupGuard.startCheck(AppGuid))
         return 0;
 
+    installAccessibleSeparators();
     ToolbarShow();
     QtUserInterface ui;
     frmMain window(ui);

@@ -14,43 +14,16 @@
 
 frmHistory::frmHistory(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmHistory"));
+    setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(programFont());
-    setFixedSize(401, 253);
-
-    shpBack = new QFrame(this);
-    shpBack->setObjectName(QStringLiteral("shpBack"));
-    shpBack->setGeometry(-4, -8, 149, 265);
-    shpBack->setFrameShape(QFrame::NoFrame);
-    shpBack->setAutoFillBackground(true);
+    // The shape behind the list: a quiet band that takes no clicks.
     QPalette backPalette = shpBack->palette();
     backPalette.setColor(QPalette::Window, palette().color(QPalette::Midlight));
     shpBack->setPalette(backPalette);
-    shpBack->setFocusPolicy(Qt::NoFocus);
     shpBack->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    lstHistory = new QListWidget(this);
-    lstHistory->setObjectName(QStringLiteral("lstHistory"));
-    lstHistory->setGeometry(8, 8, 385, 200);
-    lstHistory->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstHistory->setAccessibleName(QStringLiteral("History"));
-
-    cmdOk = new QPushButton(QStringLiteral("Ok"), this);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setGeometry(200, 216, 93, 29);
-    cmdOk->setAccessibleName(QStringLiteral("Ok"));
-    cmdOk->setDefault(true);
-
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(300, 216, 93, 29);
-    cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
-
     shpBack->lower();
-    setTabOrder(lstHistory, cmdOk);
-    setTabOrder(cmdOk, cmdCancel);
     lstHistory->setFocus();
 
     connect(cmdOk, &QPushButton::clicked, this, &frmHistory::cmdOk_Click);
@@ -66,7 +39,7 @@ frmHistory::frmHistory(QWidget *parent) : QDialog(parent)
     setWindowIcon(QIcon(blank)); // an empty QIcon would fall back to the program's icon
     QString app = appIdentity().Title;
     app.remove(QStringLiteral("Tarvix - "), Qt::CaseSensitive);
-    QString caption = QStringLiteral("<App> :: History");
+    QString caption = windowTitle(); // "<App> :: History"
     caption.replace(QStringLiteral("<App>"), app, Qt::CaseSensitive);
     setWindowTitle(caption);
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "ui_frmHistory.h"
 
-class QFrame;
-class QListWidget;
-class QPushButton;
+#include <QDialog>
 
 // The pick dialog for one field's history. Ok and Cancel only hide it; the owner reads
 // Ok and the selected entry, then destroys it.
-class frmHistory : public QDialog
+class frmHistory : public QDialog, public Ui::frmHistory
 {
     Q_OBJECT
 
@@ -17,11 +15,6 @@ public:
     ~frmHistory() override;
 
     bool Ok = false;
-
-    QFrame *shpBack = nullptr;
-    QListWidget *lstHistory = nullptr;
-    QPushButton *cmdOk = nullptr;
-    QPushButton *cmdCancel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -2,6 +2,7 @@
 #include "StoredState.h"
 #include "TestMain.h"
 
+#include "app/Accessibility.h"
 #include "app/frmMain.h"
 #include "common/SettingsStore.h"
 
@@ -94,6 +95,7 @@ class tst_frmMain : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installAccessibleSeparators(); } // as the program's start-up does
     void window();
     void geometry_data();
     void geometry();
