@@ -72,6 +72,33 @@ void frmMain::buildControls()
     lblTag = {lblTag_0, lblTag_1, lblTag_2, lblTag_3, lblTag_4, lblTag_5};
     optCreateWhat = {optCreateWhat_0, optCreateWhat_1};
     hzsSeparator = {hzsSeparator_0, hzsSeparator_1};
+    using G = ControlGroup;
+    m_controlStates = {
+        {lblTag_0, G::Idle},
+        {txtEMail, G::Idle},
+        {cmdEMailHistory, G::Idle},
+        {lblTag_1, G::Idle},
+        {txtPassword, G::Idle},
+        {optCreateWhat_0, G::Idle},
+        {lblTag_2, G::Folder},
+        {txtCreateFolderIn, G::Folder},
+        {cmdBrowseFolder, G::Folder},
+        {cmdCreateFolderInHistory, G::Folder},
+        {lblTag_3, G::Folder},
+        {txtFolderName, G::Folder},
+        {cmdFolderNameHistory, G::Folder},
+        {optCreateWhat_1, G::Idle},
+        {lblTag_4, G::Html},
+        {txtFileName, G::Html},
+        {cmdBrowseFile, G::Html},
+        {cmdFileNameHistory, G::Html},
+        {lblTag_5, G::Html},
+        {txtGroupName, G::Html},
+        {cmdGroupNameHistory, G::Html},
+        {cmdProxy, G::Idle},
+        {cmdCreate, G::Create},
+        {cmdCancel, G::Exit},
+    };
 
     auto *passwordStyle = new PasswordStyle;
     passwordStyle->setParent(txtPassword);
@@ -313,66 +340,46 @@ bool frmMain::createRuleHolds(bool folder) const
                   : filled(txtFileName) && filled(txtGroupName);
 }
 
+// The enabled state a group's controls get, or nothing for a Create button that no rule
+// speaks for (no option selected).
+std::optional<bool> frmMain::enabledState(ControlGroup group) const
+{
+    if (group == ControlGroup::Exit)
+        return true;
+    if (IsBusy)
+        return false;
+    const bool folder = optCreateWhat[0]->isChecked();
+    const bool html = optCreateWhat[1]->isChecked();
+    switch (group) {
+    case ControlGroup::Idle:
+        return true;
+    case ControlGroup::Folder:
+        return folder;
+    case ControlGroup::Html:
+        return html;
+    case ControlGroup::Create:
+        if (folder || html)
+            return createRuleHolds(folder);
+        return std::nullopt;
+    case ControlGroup::Exit:
+        break;
+    }
+    return true;
+}
+
+// In the table's order; while idle the Create button comes last, after Exit.
 void frmMain::RefreshControlStates()
 {
-    const std::array<QWidget *, 24> controls{lblTag[0],
-                                             txtEMail,
-                                             cmdEMailHistory,
-                                             lblTag[1],
-                                             txtPassword,
-                                             optCreateWhat[0],
-                                             lblTag[2],
-                                             txtCreateFolderIn,
-                                             cmdBrowseFolder,
-                                             cmdCreateFolderInHistory,
-                                             lblTag[3],
-                                             txtFolderName,
-                                             cmdFolderNameHistory,
-                                             optCreateWhat[1],
-                                             lblTag[4],
-                                             txtFileName,
-                                             cmdBrowseFile,
-                                             cmdFileNameHistory,
-                                             lblTag[5],
-                                             txtGroupName,
-                                             cmdGroupNameHistory,
-                                             cmdProxy,
-                                             cmdCreate,
-                                             cmdCancel};
-    if (IsBusy) {
-        for (QWidget *w : controls)
-            w->setEnabled(w == cmdCancel);
-        return;
+    for (const auto &[control, group] : m_controlStates) {
+        if (group == ControlGroup::Create && !IsBusy)
+            continue;
+        if (const auto enabled = enabledState(group))
+            control->setEnabled(*enabled);
     }
-    for (QWidget *w : {static_cast<QWidget *>(lblTag[0]), static_cast<QWidget *>(txtEMail),
-                       static_cast<QWidget *>(cmdEMailHistory), static_cast<QWidget *>(lblTag[1]),
-                       static_cast<QWidget *>(txtPassword)})
-        w->setEnabled(true);
-
-    const bool folder = optCreateWhat[0]->isChecked();
-    optCreateWhat[0]->setEnabled(true);
-    for (QWidget *w :
-         {static_cast<QWidget *>(lblTag[2]), static_cast<QWidget *>(txtCreateFolderIn),
-          static_cast<QWidget *>(cmdBrowseFolder), static_cast<QWidget *>(cmdCreateFolderInHistory),
-          static_cast<QWidget *>(lblTag[3]), static_cast<QWidget *>(txtFolderName),
-          static_cast<QWidget *>(cmdFolderNameHistory)})
-        w->setEnabled(folder);
-
-    const bool html = optCreateWhat[1]->isChecked();
-    optCreateWhat[1]->setEnabled(true);
-    for (QWidget *w :
-         {static_cast<QWidget *>(lblTag[4]), static_cast<QWidget *>(txtFileName),
-          static_cast<QWidget *>(cmdBrowseFile), static_cast<QWidget *>(cmdFileNameHistory),
-          static_cast<QWidget *>(lblTag[5]), static_cast<QWidget *>(txtGroupName),
-          static_cast<QWidget *>(cmdGroupNameHistory)})
-        w->setEnabled(html);
-
-    cmdProxy->setEnabled(true);
-    cmdCancel->setEnabled(true);
-    if (folder)
-        cmdCreate->setEnabled(createRuleHolds(true));
-    else if (html)
-        cmdCreate->setEnabled(createRuleHolds(false));
+    if (IsBusy)
+        return;
+    if (const auto enabled = enabledState(ControlGroup::Create))
+        cmdCreate->setEnabled(*enabled);
 }
 
 void frmMain::cmdCreate_Click()

@@ -8,6 +8,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class CHistory;
 class MessageBoxes;
@@ -76,6 +79,13 @@ private:
     void cmdBrowseFolder_Click();
     void cmdBrowseFile_Click();
     bool createRuleHolds(bool folder) const;
+
+    // Each control's enabled state follows one rule: Idle (enabled unless busy), Folder or
+    // Html (enabled while idle with that output selected), Create (the Create rule while
+    // idle), Exit (always enabled).
+    enum class ControlGroup { Idle, Folder, Html, Create, Exit };
+    std::optional<bool> enabledState(ControlGroup group) const;
+    std::vector<std::pair<QWidget *, ControlGroup>> m_controlStates;
 
     IUserInterface &m_ui;
     bool m_unloaded = false;
