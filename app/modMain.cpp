@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #ifdef LINKWRIGHT_START_PROBE
-#include <QTimer>
+#include "ExitAfterFirstPaint.h"
 #endif
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +55,8 @@ int Main(int argc, char **argv)
     routeTerminationTo(&window);
     window.show();
 #ifdef LINKWRIGHT_START_PROBE
-    // Start-up timing build only (bench/): leave as soon as the window is up.
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    // Start-up timing build only (bench/).
+    window.installEventFilter(new ExitAfterFirstPaint(&window));
 #endif
     return app.exec();
 }

@@ -2,9 +2,10 @@
 // window's size and leaves as soon as it is up. With "--text" the window carries one
 // label, which shows what loading the fonts costs on its own.
 
+#include "ExitAfterFirstPaint.h"
+
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 
 int main(int argc, char **argv)
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
     window.setFixedSize(409, 269);
     if (QCoreApplication::arguments().contains(QStringLiteral("--text")))
         new QLabel(QStringLiteral("E-Mail:"), &window);
+    window.installEventFilter(new ExitAfterFirstPaint(&window));
     window.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

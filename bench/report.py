@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads Google Benchmark's JSON and prints one ratio per case against its baseline, the
 per-blog linearity check, and the start-up time and peak memory of the program against a
-minimal Qt Widgets program, both measured with /usr/bin/time -v."""
+floor that builds the same controls from the same .ui with no logic (and, for reference, a
+minimal Qt Widgets program), all measured with /usr/bin/time -v."""
 
 import argparse
 import json
@@ -19,7 +20,7 @@ PAIRS = [  # case, baseline, goal, smallest N the goal holds for
     ("ReadTumblelogs", "XmlScan", 1.5, 0),
 ]
 LINEAR_LIMIT = 1.5
-START_GOAL = 1.3
+START_GOAL = 1.15  # against the same-controls floor
 RSS_GOAL_MIB = 15.0
 
 UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
@@ -117,10 +118,11 @@ def run_once(program, *arguments):
     return wall, timed, int(rss.group(1))
 
 
-def process_figures(probe, minimal, runs):
-    # The third is for explanation only: the minimal window with one label, which has to
-    # load the font database as every window with text does.
-    programs = {"probe": (probe,), "minimal": (minimal,), "text": (minimal, "--text")}
+def process_figures(probe, controls, minimal, runs):
+    # The floor is the same window without its logic; the minimal windows, empty and with
+    # one label (which loads the font database), are there for explanation.
+    programs = {"probe": (probe,), "controls": (controls,), "minimal": (minimal,),
+                "text": (minimal, "--text")}
     results = {key: [] for key in programs}
     for command in programs.values():  # one warm-up each, so all start from a warm cache
         run_once(*command)
@@ -132,22 +134,26 @@ def process_figures(probe, minimal, runs):
         return [statistics.median(column) for column in zip(*rows)]
 
     p_wall, p_timed, p_rss = medians(results["probe"])
+    c_wall, c_timed, c_rss = medians(results["controls"])
     m_wall, m_timed, m_rss = medians(results["minimal"])
     t_wall, t_timed, t_rss = medians(results["text"])
-    ratio = p_wall / m_wall
+    ratio = p_wall / c_wall
     extra_mib = (p_rss - m_rss) / 1024
     print()
     print(f"Whole process, offscreen, median of {runs} runs each (isolated HOME/XDG folders)")
     print(f"{'program':<28}{'start to shown':>16}{'time -v elapsed':>17}{'peak RSS':>12}")
     print(f"{'linkwright (start probe)':<28}{p_wall * 1e3:>13.1f} ms{p_timed:>15.2f} s"
           f"{p_rss / 1024:>8.1f} MiB")
+    print(f"{'same controls, no logic':<28}{c_wall * 1e3:>13.1f} ms{c_timed:>15.2f} s"
+          f"{c_rss / 1024:>8.1f} MiB   (floor)")
     print(f"{'minimal Widgets window':<28}{m_wall * 1e3:>13.1f} ms{m_timed:>15.2f} s"
-          f"{m_rss / 1024:>8.1f} MiB")
+          f"{m_rss / 1024:>8.1f} MiB   (for explanation)")
     print(f"{'minimal window + one label':<28}{t_wall * 1e3:>13.1f} ms{t_timed:>15.2f} s"
           f"{t_rss / 1024:>8.1f} MiB   (for explanation)")
     start_ok = ratio <= START_GOAL
     rss_ok = extra_mib <= RSS_GOAL_MIB
-    print(f"start-up ratio {ratio:.2f} (goal <= {START_GOAL}) {'met' if start_ok else 'MISSED'}")
+    print(f"start-up ratio to the same-controls floor {ratio:.2f} (goal <= {START_GOAL}) "
+          f"{'met' if start_ok else 'MISSED'}; to the empty window {p_wall / m_wall:.2f}")
     print(f"peak RSS above minimal {extra_mib:.1f} MiB (goal <= {RSS_GOAL_MIB:.0f} MiB) "
           f"{'met' if rss_ok else 'MISSED'}")
     return start_ok and rss_ok
@@ -158,6 +164,7 @@ def main():
     parser.add_argument("json")
     parser.add_argument("--probe")
     parser.add_argument("--minimal")
+    parser.add_argument("--controls")
     parser.add_argument("--runs", type=int, default=20)
     args = parser.parse_args()
 
@@ -165,9 +172,9 @@ def main():
     print(f"{context.get('date', '')}  {context.get('num_cpus', '?')} CPUs")
     print()
     ok = benchmark_tables(times)
-    if args.probe and args.minimal:
-        ok &= process_figures(os.path.abspath(args.probe), os.path.abspath(args.minimal),
-                              args.runs)
+    if args.probe and args.controls and args.minimal:
+        ok &= process_figures(os.path.abspath(args.probe), os.path.abspath(args.controls),
+                              os.path.abspath(args.minimal), args.runs)
     print()
     print("all goals met" if ok else "some goals missed (see above)")
 

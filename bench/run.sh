@@ -12,7 +12,8 @@ PROCESS_RUNS=${PROCESS_RUNS:-20}
 cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKWRIGHT_BENCH=ON \
     -DBUILD_TESTING=OFF
 cmake --build "$BENCH_BUILD" -j "$(nproc)" \
-    --target linkwright-bench linkwright-startprobe linkwright-minimal-window
+    --target linkwright-bench linkwright-startprobe linkwright-minimal-window \
+    linkwright-controls-floor
 
 mkdir -p "$OUT_DIR"
 "$BENCH_BUILD/bench/linkwright-bench" \
@@ -22,4 +23,5 @@ mkdir -p "$OUT_DIR"
 python3 bench/report.py "$OUT_DIR/bench.json" \
     --probe "$BENCH_BUILD/bench/linkwright-startprobe" \
     --minimal "$BENCH_BUILD/bench/linkwright-minimal-window" \
+    --controls "$BENCH_BUILD/bench/linkwright-controls-floor" \
     --runs "$PROCESS_RUNS" | tee "$OUT_DIR/bench-report.txt"

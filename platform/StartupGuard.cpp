@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,12 @@ bool isPrivateFolder(const QString &path)
 } // namespace
 
 StartupGuard::StartupGuard() = default;
-StartupGuard::~StartupGuard() = default;
+
+StartupGuard::~StartupGuard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 QString StartupGuard::lockFilePath(const QString &appGuid)
 {
@@ -37,22 +44,22 @@ QString StartupGuard::lockFilePath(const QString &appGuid)
     return QDir(folder).filePath(appGuid + QStringLiteral(".lock"));
 }
 
+// The kernel holds the lock for the open file and drops it when the process ends, however
+// it ends: a lock is never stale, and taking it writes and syncs nothing.
 bool StartupGuard::startCheck(const QString &appGuid)
 {
     const QString path = lockFilePath(appGuid);
     if (path.isEmpty())
         return true; // no place for a lock: a second window is better than none
-    m_lock = std::make_unique<QLockFile>(path);
-    // Only a dead owner makes a lock stale; age alone must not, or a long-running
-    // instance would lose its lock.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                  S_IRUSR | S_IWUSR);
+    struct stat info = {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return true; // something that is not a lock file sits in its place
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
         return true;
-    if (m_lock->error() != QLockFile::LockFailedError)
-        return true;
-    // Held only counts when a running owner can be named; anything else in the lock's
-    // place is not a lock.
-    qint64 pid = 0;
-    QString host, app;
-    return !m_lock->getLockInfo(&pid, &host, &app);
+    const bool held = errno == EWOULDBLOCK;
+    ::close(m_fd);
+    m_fd = -1;
+    return !held;
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 
-class QLockFile;
-
-// One running instance per user: a lock file held for the object's whole life.
+// One running instance per user: an exclusive lock on a file in the user's private runtime
+// folder, held for the object's whole life.
 class StartupGuard
 {
 public:
@@ -21,5 +19,5 @@ public:
     static QString lockFilePath(const QString &appGuid);
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 #include <QIcon>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -42,11 +43,14 @@ QWidget *txGetThunderMainHandle()
 
 bool txSetWindowResIconAll(QWidget *window, const QString &resourceName)
 {
-    QIcon icon;
+    // The program and its window get the same icon: read its images once.
+    static QHash<QString, QIcon> loaded;
+    QIcon &icon = loaded[resourceName];
     for (int size : {16, 32}) {
         const QString file = QStringLiteral(":/icons/%1-%2.png").arg(resourceName).arg(size);
-        if (QFileInfo::exists(file))
-            icon.addFile(file, QSize(size, size));
+        if (icon.availableSizes().contains(QSize(size, size)) || !QFileInfo::exists(file))
+            continue;
+        icon.addFile(file, QSize(size, size));
     }
     if (icon.isNull())
         return false;
