@@ -3,19 +3,65 @@
 #include <QStringBuilder>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // A value from the reply as one path segment: "/", "?", "#" and the rest cannot reach
 // the structure of the URL. Service names ("demo-blog", "my_blog") come out unchanged.
+inline bool isUnreserved(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'-' || c == u'.' || c == u'_' || c == u'~';
+}
+
 QString segment(const QString &value)
 {
+    // Almost every name needs no escape: keep it shared rather than encode a copy.
+    if (std::all_of(value.cbegin(), value.cend(),
+                    [](QChar c) { return isUnreserved(c.unicode()); }))
+        return value;
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// "http://" or "https://", in any case, then a host of plain DNS labels up to the path:
+// the usual blog address, which QUrl would take as it stands.
+bool isPlainWebAddress(QStringView text)
+{
+    qsizetype at = 0;
+    for (QLatin1String scheme : {QLatin1String("https://"), QLatin1String("http://")}) {
+        if (text.startsWith(scheme, Qt::CaseInsensitive)) {
+            at = scheme.size();
+            break;
+        }
+    }
+    if (at == 0)
+        return false;
+    qsizetype label = 0; // length of the current label
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c == u'/' || c == u'?' || c == u'#')
+            break;
+        if (c == u'.') {
+            if (label == 0)
+                return false;
+            label = 0;
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                   (c >= u'0' && c <= u'9') || c == u'-') {
+            ++label;
+        } else {
+            return false;
+        }
+    }
+    return label > 0;
 }
 
 // Only a web address may become a "Web" link: javascript:, data: or file: targets would
 // run in the browser.
 bool isWebAddress(const QString &text)
 {
+    if (isPlainWebAddress(text))
+        return true;
     const QUrl url(text);
     if (!url.isValid() || url.host().isEmpty())
         return false;
