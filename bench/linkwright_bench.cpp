@@ -1,9 +1,9 @@
 // Each case runs beside a baseline that does only the unavoidable part of the same work,
 // so the ratio of the two says how much the program adds to the floor.
 
+#include "SilentUserInterface.h"
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
-#include "common/UserInterface.h"
 #include "links/BuildLinkTree.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
@@ -31,36 +31,6 @@ const QString kGroupName = QStringLiteral("Tumblr");
 const QString kServiceBase = QStringLiteral("https://www.tumblr.com");
 const QString kFolderName = QStringLiteral("Tumblr links");
 const int kSizes[] = {10, 1000, 10000, 100000};
-
-// Answers Cancel to every box and gives up on every prompt; counts what it was asked.
-class SilentUserInterface : public IUserInterface
-{
-public:
-    int messages = 0;
-    int prompts = 0;
-
-    int showMessage(QWidget *, const MessageRequest &) override
-    {
-        ++messages;
-        return MsgResult::Cancel;
-    }
-    QString askText(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        ++prompts;
-        return QString();
-    }
-    std::optional<QString> chooseFolder(QWidget *, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseSaveFile(QWidget *, const QString &, const QString &,
-                                          const QString &) override
-    {
-        return std::nullopt;
-    }
-    bool openInShell(QWidget *, const QString &) override { return false; }
-    void showAbout(QWidget *, const AppIdentity &, const QString &, const QString &) override {}
-};
 
 // A reply as the service sends it: a quarter each of administered public, public,
 // administered private and private blogs, with escaped and non-ASCII titles.
