@@ -14,14 +14,9 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString &path, const QString &what, const QString &why)
-{
-    throw PlatformError(QStringLiteral("%1 \"%2\": %3").arg(what, path, why));
-}
-
 [[noreturn]] void failWrite(const QString &path, const QString &why)
 {
-    fail(path, QStringLiteral("Cannot write"), why);
+    throw PlatformError(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
 }
 
 QString lastError()
