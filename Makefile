@@ -7,6 +7,10 @@ RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts
 BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev $(RUNTIME_PKGS)
 TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin tinyproxy desktop-file-utils appstream
 SHOT_PKGS    := $(BUILD_PKGS) xvfb xauth imagemagick
+# The package test opens a .URL file with xdg-open as GNOME (gio), KDE (kde-open5) and a
+# bare machine (xdg-mime, mimetype) do.
+PKGTEST_PKGS := xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin \
+                libfile-mimeinfo-perl kde-cli-tools
 
 .PHONY: all build run test deps deps-test screenshot demo clean
 
@@ -65,6 +69,7 @@ package: deps-package
 	cmake --build $(PKG_BUILD) -j $(JOBS) --target package
 
 package-test: deps-test package $(BUILD)/build.ninja
+	@tools/deps.sh $(PKGTEST_PKGS)
 	cmake --build $(BUILD) -j $(JOBS) --target RibboltStub
 	tools/package_test.sh $(PKG_BUILD) $(BUILD)/tests/app/RibboltStub
 

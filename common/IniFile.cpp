@@ -134,6 +134,42 @@ QByteArray merged(const QByteArray &data, const QString &section, const QString 
 
 } // namespace
 
+std::optional<QString> iniValue(const QByteArray &data, const QString &section, const QString &key)
+{
+    bool inSection = false;
+    for (const Line &line : splitLines(data)) {
+        if (const auto name = sectionOf(line.text)) {
+            if (inSection)
+                return std::nullopt; // as the writer, only the first such section counts
+            inSection = sameName(*name, section);
+            continue;
+        }
+        if (!inSection || line.text.trimmed().startsWith(';'))
+            continue;
+        const qsizetype equals = line.text.indexOf('=');
+        if (equals >= 0 && sameName(line.text.left(equals), key))
+            return QString::fromUtf8(line.text.mid(equals + 1)).trimmed();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> readShortcutUrl(const QString &path)
+{
+    // Far above any shortcut that a program writes, far below what could hurt.
+    constexpr qint64 maxBytes = 64 * 1024;
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        throw PlatformError(QStringLiteral("Cannot read \"%1\": no such file").arg(path));
+    if (QFileInfo(path).isDir())
+        throw PlatformError(QStringLiteral("Cannot read \"%1\": it is a folder").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlatformError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray data = file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        throw PlatformError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    return iniValue(data, QStringLiteral("InternetShortcut"), QStringLiteral("URL"));
+}
+
 void txWriteStringToINI(const QString &section, const QString &key, const QString &value,
                         const QString &filePath, int /*flags*/)
 {

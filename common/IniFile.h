@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Our own INI writer, in the way Windows' profile functions treat a file: section and key
 // names compare without regard to case, every line we do not touch stays byte for byte,
@@ -19,3 +20,13 @@ QByteArray shortcutFileBytes(const QString &url);
 // lines; an existing one (the same link title twice in a folder) gets the two key writes.
 // A failure throws PlatformError.
 void writeShortcutFile(const QString &path, const QString &url);
+
+// Reads a key the way txWriteStringToINI finds it: the first section of that name, names
+// compared without regard to case, CR LF or LF, a UTF-8 byte-order mark. The value is
+// trimmed; nothing when the section or the key is missing.
+std::optional<QString> iniValue(const QByteArray &data, const QString &section, const QString &key);
+
+// The URL= of an Internet Shortcut file's [InternetShortcut] section; nothing when it has
+// none. Only the head of a file is read, so a huge file or a device cannot stall the
+// caller. A missing or unreadable file throws PlatformError.
+std::optional<QString> readShortcutUrl(const QString &path);

@@ -1,9 +1,11 @@
 #include "common/QtUserInterface.h"
 
 #include "common/AppIdentity.h"
+#include "platform/Shell.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -111,6 +113,16 @@ std::optional<QString> QtUserInterface::chooseSaveFile(QWidget *owner, const QSt
 bool QtUserInterface::openInShell(QWidget *, const QString &path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtUserInterface::openUrl(const QUrl &url)
+{
+    // Qt's offscreen and minimal platforms open nothing; a headless start (a file manager
+    // without a display, a test) still has the desktop's opener.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return openWithDesktop(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void QtUserInterface::showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,

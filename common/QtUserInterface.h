@@ -15,6 +15,7 @@ public:
                                           const QString &filter,
                                           const QString &startFolder) override;
     bool openInShell(QWidget *owner, const QString &path) override;
+    bool openUrl(const QUrl &url) override;
     void showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
                    const QString &dedication) override;
 };

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+class QUrl;
 class QWidget;
 struct AppIdentity;
 
@@ -65,6 +66,8 @@ public:
                                                   const QString &startFolder) = 0;
     // Shell "open" of a file or folder; false when nothing could open it.
     virtual bool openInShell(QWidget *owner, const QString &path) = 0;
+    // A web address in the user's default browser; false when nothing could open it.
+    virtual bool openUrl(const QUrl &url) = 0;
     virtual void showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
                            const QString &dedication) = 0;
 };

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -100,4 +102,11 @@ void deleteTree(const QString &path)
         info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!gone)
         throw PlatformError(QStringLiteral("\"%1\" cannot be deleted.").arg(path));
+}
+
+bool openWithDesktop(const QUrl &url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    // The address goes as one argument, never through a shell.
+    return !opener.isEmpty() && QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
 }

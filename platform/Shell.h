@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 // Shell operations: the trash, and the nearest Linux form of file attributes.
 
 // Moves a file or folder tree to the freedesktop trash. Throws PlatformError with a
@@ -14,3 +16,8 @@ void deleteTree(const QString &path);
 // Read-only for everyone (0444): the stand-in for the read-only attribute. Throws
 // PlatformError when the mode cannot be set.
 void setReadOnly(const QString &path);
+
+// Hands a web address to the desktop's own opener (xdg-open), which starts the user's
+// default browser, and does not wait for it. For where Qt's platform cannot open URLs
+// (offscreen, no display). False when xdg-open cannot be started.
+bool openWithDesktop(const QUrl &url);

@@ -2,8 +2,10 @@
 # package_test.sh <folder with the .deb> <RibboltStub>
 # Installs the Linkwright .deb into this machine, starts the installed program the way
 # its menu entry does (offscreen, in a home of its own), checks that the main window comes
-# up and that the program quits cleanly on SIGTERM, and removes the package again. Whatever
-# happens, the machine is left with the packages it had before.
+# up and that the program quits cleanly on SIGTERM, then that xdg-open of a written .URL
+# file under GNOME, KDE and no desktop opens its link in the user's default browser, and
+# removes the package again. Whatever happens, the machine is left with the packages it
+# had before.
 set -euo pipefail
 
 debDir=$(realpath "$1")
@@ -123,8 +125,9 @@ runEnv=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
 stubPid=$!
 waitFor 10 grep -qx ready "$tmp/stub.out" || fail "the toolbar stub did not start"
 
-# Start it as the menu entry does: its Exec line, found on PATH.
-execLine=$(sed -n 's/^Exec=//p' "$desktop")
+# Start it as the menu entry does: its Exec line, found on PATH, without files (a field
+# code with nothing to stand for goes away).
+execLine=$(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[fFuU]//g')
 [[ $("${runEnv[@]}" sh -c "command -v $execLine") == /usr/bin/linkwright ]] ||
     fail "Exec=$execLine does not start /usr/bin/linkwright"
 # shellcheck disable=SC2086 # the Exec line is a command line
@@ -148,3 +151,64 @@ conf=$tmp/config/Corvantis/Linkwright.conf
 [[ -f $conf ]] || fail "no settings were saved on the way out"
 [[ $(stat -c %a "$conf") == 600 ]] || fail "the settings file is not readable by its owner only"
 echo "The installed linkwright started, showed its window and quit cleanly"
+
+# A double-click on a written shortcut, the way each desktop's opener does it: xdg-open
+# hands the .URL file to the program that declares application/x-mswinurl (found through
+# the desktop database that the package's triggers update), and the program hands the
+# link to the user's browser, here a stand-in that records what it was given.
+sc=$tmp/shortcut
+mkdir -p "$sc/home/.local/share/applications" "$sc/runtime"
+chmod 700 "$sc/runtime"
+cat >"$sc/standin" <<STANDIN
+#!/bin/sh
+printf '%s\n' "\$@" >>"$sc/received"
+STANDIN
+chmod +x "$sc/standin"
+cat >"$sc/home/.local/share/applications/standin.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Stand-in browser
+Exec=$sc/standin %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+NoDisplay=true
+ENTRY
+url='https://www.tumblr.com/blog/ca%20ts?a=1&b=%C3%BC'
+printf '[Default]\r\nBaseURL=%s\r\n[InternetShortcut]\r\nURL=%s\r\n' "$url" "$url" \
+    >"$sc/home/Dash board.URL"
+# No display and no session bus: what a file manager on a bare machine would give.
+scEnv=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$sc/home" XDG_RUNTIME_DIR="$sc/runtime")
+"${scEnv[@]}" xdg-mime default standin.desktop x-scheme-handler/https
+[[ $("${scEnv[@]}" xdg-mime query filetype "$sc/home/Dash board.URL") == application/x-mswinurl ]] ||
+    fail "a .URL file is not application/x-mswinurl here"
+
+# Without a desktop, xdg-open looks programs up only where it sees a display variable; the
+# program itself needs none (it opens no window), so a display that is not there will do.
+for desktop in GNOME KDE ''; do
+    extra=()
+    case $desktop in
+    GNOME) extra=(XDG_CURRENT_DESKTOP=GNOME) ;;
+    # kde-open5 is a Qt 5 program that wants a display of its own; a KDE session has one.
+    KDE) extra=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 QT_QPA_PLATFORM=offscreen) ;;
+    '') extra=(DISPLAY=:99) ;;
+    esac
+    label=${desktop:-no desktop}
+    rm -f "$sc/received"
+    "${scEnv[@]}" "${extra[@]}" xdg-open "$sc/home/Dash board.URL" >"$sc/open.out" 2>&1 ||
+        fail "xdg-open ($label) failed: $(cat "$sc/open.out")"
+    waitFor 20 test -s "$sc/received" ||
+        fail "the browser stand-in got nothing ($label): $(cat "$sc/open.out")"
+    sleep 0.5 # a second delivery would show up by now
+    got=$(cat "$sc/received")
+    # KDE's launcher hands a browser the URL in its decoded display form, as it does for
+    # every link; that is the same address, and it is all KDE's own doing.
+    if [[ $desktop == KDE ]]; then
+        decoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1]))' "$url")
+        [[ $got == "$url" || $got == "$decoded" ]] ||
+            fail "the browser stand-in got '$got' ($label), not '$url'"
+    else
+        [[ $got == "$url" ]] || fail "the browser stand-in got '$got' ($label), not '$url'"
+    fi
+    echo "xdg-open of a .URL file ($label) opened its link in the default browser"
+done
+[[ ! -e $sc/runtime/$guid.lock && ! -e $sc/home/.config/Corvantis ]] ||
+    fail "opening a shortcut left a lock or settings behind"

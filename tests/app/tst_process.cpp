@@ -1,5 +1,6 @@
 // The program as a process: the start-up guard, a missing display and the toolbar link.
 #include "FileEvents.h"
+#include "FileHelpers.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -94,6 +95,7 @@ private slots:
     void noDisplayFailsCleanly();
     void toolbarGetsItsCalls();
     void noBusStartsNormally();
+    void shortcutOpensBesideTheWindow();
 };
 
 void tst_process::secondStartEndsAtOnce()
@@ -316,6 +318,70 @@ void tst_process::noBusStartsNormally()
     QVERIFY(!process->waitForFinished(1000));
     terminate(*process);
     QVERIFY(process->readAllStandardError().isEmpty());
+}
+
+void tst_process::shortcutOpensBesideTheWindow()
+{
+    Sandbox box;
+    // A stand-in for the desktop's opener that records what it was handed.
+    const QString bin = box.path("bin");
+    const QString record = box.path("opened");
+    QVERIFY(QDir().mkpath(bin));
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s|%s\\n' \"$*\" \"$QT_QPA_PLATFORM\" >>\"" +
+                 QFile::encodeName(record) + "\"\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFile::ExeOwner));
+    box.env.insert("PATH", bin + QStringLiteral(":/usr/bin:/bin"));
+    const QString url = QStringLiteral("https://www.tumblr.com/blog/ca%20ts?a=1&b=%C3%BC");
+    const QString shortcut = box.path("home/Desktop") + QStringLiteral("/Dash board.URL");
+    {
+        QFile file(shortcut);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Default]\r\nBaseURL=https://other.example/\r\n[InternetShortcut]\r\nURL=" +
+                   url.toUtf8() + "\r\n");
+    }
+    const QStringList folders{box.path("config"), box.path("data"), box.path("runtime")};
+    const auto entries = [&] {
+        QStringList all;
+        for (const QString &folder : folders)
+            all += QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return all;
+    };
+    const auto opened = [&] { return QString::fromUtf8(readFile(record)); };
+
+    // Alone, headless as a file manager without a display may start it: it opens the link
+    // and leaves no lock, settings or histories behind. The opener does not inherit the
+    // platform fallback.
+    box.env.remove("QT_QPA_PLATFORM");
+    box.env.remove("DISPLAY");
+    box.env.remove("WAYLAND_DISPLAY");
+    auto alone = box.start({shortcut});
+    QVERIFY(alone->waitForFinished(10000));
+    QCOMPARE(alone->exitCode(), 0);
+    QVERIFY(waitFor([&] { return !opened().isEmpty(); }));
+    QCOMPARE(opened(), url + QStringLiteral("|\n"));
+    QCOMPARE(entries(), QStringList());
+
+    // A bad file there: the box text goes to the error output instead of waiting forever.
+    auto missing = box.start({box.path("home/none.URL")});
+    QVERIFY(missing->waitForFinished(10000));
+    QCOMPARE(missing->exitCode(), 1);
+    QVERIFY(missing->readAllStandardError().contains("Can't find this shortcut file."));
+
+    // Beside a running window that holds the lock.
+    box.env.insert("QT_QPA_PLATFORM", "offscreen");
+    auto window = box.start();
+    QVERIFY(waitFor([&] { return QFile::exists(box.lockFile()); }));
+    QFile::remove(record);
+    auto beside = box.start({shortcut});
+    QVERIFY(beside->waitForFinished(10000));
+    QCOMPARE(beside->exitCode(), 0);
+    QVERIFY(waitFor([&] { return !opened().isEmpty(); }));
+    QCOMPARE(opened(), url + QStringLiteral("|offscreen\n"));
+    QCOMPARE(window->state(), QProcess::Running);
+    terminate(*window);
 }
 
 LW_TEST_MAIN(tst_process)

@@ -63,13 +63,19 @@ if(NOT rc EQUAL 0 OR out MATCHES ": (error|warning): ")
     fail("desktop-file-validate:\n${out}")
 endif()
 
-# The menu entry starts the installed program with no file arguments, under its icon.
+# The menu entry starts the installed program, given the files a file manager opens with
+# it (Internet Shortcuts), under its icon.
 file(STRINGS ${desktop} exec REGEX "^Exec=")
 file(STRINGS ${desktop} icon REGEX "^Icon=")
 string(REGEX REPLACE "^Exec=" "" exec "${exec}")
 string(REGEX REPLACE "^Icon=" "" icon "${icon}")
-if(exec MATCHES "[ %]" OR NOT EXISTS ${usr}/bin/${exec})
-    fail("Exec=${exec} is not the installed program alone")
+if(NOT exec MATCHES "^([^ %]+) %F$" OR NOT EXISTS ${usr}/bin/${CMAKE_MATCH_1})
+    fail("Exec=${exec} is not the installed program with its files (%F)")
+endif()
+# Read whole: a list separator in a value would split file(STRINGS).
+file(READ ${desktop} entry)
+if(NOT entry MATCHES "\nMimeType=application/x-mswinurl;\n")
+    fail("the entry does not declare Internet Shortcuts (application/x-mswinurl) alone")
 endif()
 if(NOT EXISTS ${usr}/share/icons/hicolor/48x48/apps/${icon}.png)
     fail("Icon=${icon} names no installed icon")
