@@ -16,7 +16,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -29,12 +31,17 @@ namespace {
 using Listing = QMap<QString, QByteArray>; // relative path -> bytes, "<dir>" for folders
 
 const QString iconName = QString::fromLatin1(FolderIconFileName);
+const QString pngName = QStringLiteral(".folder-icon.png");
+const QByteArray directoryFile = "[Desktop Entry]\nIcon=./.folder-icon.png\n";
+const QByteArray hiddenNames =
+    (iconName + "\nDesktop.INI\n.folder-icon.png\n.directory\n").toUtf8();
 // The offer after a finished folder; where is "on your desktop" or "in " and the folder.
 QString finalText(const QString &where)
 {
     return "\r\n\r\nFolder with shortcuts created " + where +
-           ". Now place it in your IE's favorites folder and use! ^_^ I recommend you to place "
-           "it on favorites bar!\r\n\r\nOpen that folder?";
+           ". Double-click a shortcut to open it in your browser. To get the links into your "
+           "browser's bookmarks, use \"Create HTML file\" and import that file.\r\n\r\nOpen "
+           "that folder?";
 }
 const QString incompleteText = QStringLiteral(
     "\r\n\r\nFolder with shortcuts is incomplete. Create it again to get all shortcuts.");
@@ -104,7 +111,10 @@ Listing expectedListing(const CLinkGroup &root, const QStringList &folderNames, 
                   "IconFile={BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}.ICO\r\n"
                   "IconIndex=0\r\n"
                   "ConfirmFileOp=0\r\n");
-    result.insert(QStringLiteral(".hidden"), (iconName + "\nDesktop.INI\n").toUtf8());
+    result.insert(pngName,
+                  readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-48.png")));
+    result.insert(QStringLiteral(".directory"), directoryFile);
+    result.insert(QStringLiteral(".hidden"), hiddenNames);
     return result;
 }
 
@@ -144,6 +154,7 @@ private slots:
 
     void iconAsset();
     void folderIconFiles();
+    void folderIconPicture();
     void folderIconFailureOrder_data();
     void folderIconFailureOrder();
 
@@ -506,10 +517,10 @@ void tst_folderwriter::groupFolderPrompt_data()
     QTest::newRow("the same in another case")
         << QStringList{"help.url"} << QStringList{"Help"} << QStringList{"Help"}
         << QStringList{"help.url"} << true;
+    const QStringList iconFiles{iconName, "Desktop.INI", pngName, ".directory", ".hidden"};
+    const QStringList typedForIconFiles{"Icon", "Ini", "Png", "Directory", "Hidden"};
     QTest::newRow("titles of the icon files")
-        << QStringList{iconName, "Desktop.INI", ".hidden"} << QStringList{"Icon", "Ini", "Hidden"}
-        << QStringList{"Icon", "Ini", "Hidden"} << QStringList{iconName, "Desktop.INI", ".hidden"}
-        << true;
+        << iconFiles << typedForIconFiles << typedForIconFiles << iconFiles << true;
     QTest::newRow("typed name of a top folder file")
         << QStringList{"Same", "Same"} << QStringList{"LOG IN....url", "Same 2"}
         << QStringList{"Same", "Same 2"} << QStringList{"Same", "LOG IN....url"} << true;
@@ -640,14 +651,46 @@ void tst_folderwriter::folderIconFiles()
                         "IconFile={BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}.ICO\r\n"
                         "IconIndex=0\r\n"
                         "ConfirmFileOp=0\r\n"));
-    QCOMPARE(unixMode(folder + '/' + iconName), 0444);
-    QCOMPARE(unixMode(folder + "/Desktop.INI"), 0444);
+    QCOMPARE(readFile(folder + "/.directory"), directoryFile);
+    for (const QString &name :
+         {iconName, QStringLiteral("Desktop.INI"), pngName, QStringLiteral(".directory")})
+        QCOMPARE(unixMode(folder + '/' + name), 0444);
     QCOMPARE(unixMode(folder), folderMode);
-    QCOMPARE(readFile(folder + "/.hidden"), ("keep.txt\n" + iconName + "\nDesktop.INI\n").toUtf8());
+    QCOMPARE(readFile(folder + "/.hidden"), "keep.txt\n" + hiddenNames);
 
     // Again into the same folder: the read-only files stay, the list gets no duplicates.
     WriteFolderIcon(folder);
-    QCOMPARE(readFile(folder + "/.hidden"), ("keep.txt\n" + iconName + "\nDesktop.INI\n").toUtf8());
+    QCOMPARE(readFile(folder + "/.hidden"), "keep.txt\n" + hiddenNames);
+}
+
+void tst_folderwriter::folderIconPicture()
+{
+    const QByteArray png = readFile(QStringLiteral(":/icons/folder-48.png"));
+    QCOMPARE(png, readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-48.png")));
+    const QImage large = QImage::fromData(png, "PNG");
+    QVERIFY(!large.isNull());
+    QVERIFY(large.width() >= 48 && large.width() == large.height());
+
+    // The icon file's picture: the PNG brought down to 16 x 16 and laid on white, as the
+    // icon's rim is, matches it but for the smoothing.
+    const QImage icon = QImage::fromData(readFile(QStringLiteral(":/icons/folder.ico")), "ICO");
+    QCOMPARE(icon.size(), QSize(16, 16));
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    QPainter(&small).drawImage(
+        QRect(0, 0, 16, 16), large.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    int far = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            if (qAlpha(icon.pixel(x, y)) < 255)
+                continue; // the corners
+            const QRgb a = icon.pixel(x, y), b = small.pixel(x, y);
+            far +=
+                qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) >
+                120;
+        }
+    }
+    QVERIFY2(far <= 12, qPrintable(QString::number(far)));
 }
 
 void tst_folderwriter::folderIconFailureOrder_data()
@@ -662,7 +705,12 @@ void tst_folderwriter::folderIconFailureOrder_data()
         << ":/icons/folder.ico" << iconName << QStringList{iconName} << "";
     QTest::newRow("Desktop.INI cannot be written")
         << ":/icons/folder.ico"
-        << "Desktop.INI" << QStringList{".hidden", "Desktop.INI", iconName} << iconName + "\n";
+        << "Desktop.INI" << QStringList{".directory", pngName, ".hidden", "Desktop.INI", iconName}
+        << iconName + "\n.folder-icon.png\n.directory\n";
+    // Without its picture a .directory would name nothing: neither is written.
+    QTest::newRow("PNG cannot be written")
+        << ":/icons/folder.ico" << pngName
+        << QStringList{pngName, ".hidden", "Desktop.INI", iconName} << iconName + "\nDesktop.INI\n";
 }
 
 void tst_folderwriter::folderIconFailureOrder()
