@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 
 RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts-dejavu-extra
 BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev $(RUNTIME_PKGS)
-TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin tinyproxy desktop-file-utils appstream
+TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin gvfs tinyproxy desktop-file-utils appstream
 SHOT_PKGS    := $(BUILD_PKGS) xvfb xauth imagemagick
 
 .PHONY: all build run test deps deps-test screenshot demo clean

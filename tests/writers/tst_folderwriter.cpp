@@ -19,9 +19,16 @@
 #include <QImage>
 #include <QMap>
 #include <QPainter>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+// GIO's headers use "signals" as a name, which Qt makes a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +130,46 @@ QString trashFolder()
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
 }
 
+// GNOME's custom icon of a folder as GIO reads it back; empty when none is set.
+QUrl customIcon(const QString &path)
+{
+    GFile *file = g_file_new_for_path(QFile::encodeName(path).constData());
+    GFileInfo *info =
+        g_file_query_info(file, "metadata::custom-icon", G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    QUrl url;
+    if (info) {
+        if (const char *value = g_file_info_get_attribute_string(info, "metadata::custom-icon"))
+            url = QUrl::fromEncoded(value, QUrl::StrictMode);
+        g_object_unref(info);
+    }
+    g_object_unref(file);
+    return url;
+}
+
+bool clearCustomIcon(const QString &path)
+{
+    GFile *file = g_file_new_for_path(QFile::encodeName(path).constData());
+    const gboolean cleared =
+        g_file_set_attribute(file, "metadata::custom-icon", G_FILE_ATTRIBUTE_TYPE_INVALID, nullptr,
+                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    g_object_unref(file);
+    return cleared;
+}
+
+// True when GIO keeps metadata here, which takes gvfs's module and its daemon.
+bool gioKeepsMetadata(const QString &path)
+{
+    GFile *file = g_file_new_for_path(QFile::encodeName(path).constData());
+    GFileAttributeInfoList *spaces = g_file_query_writable_namespaces(file, nullptr, nullptr);
+    bool found = false;
+    for (int i = 0; spaces && i < spaces->n_infos; ++i)
+        found = found || qstrcmp(spaces->infos[i].name, "metadata") == 0;
+    if (spaces)
+        g_file_attribute_info_list_unref(spaces);
+    g_object_unref(file);
+    return found;
+}
+
 } // namespace
 
 class tst_folderwriter : public QObject
@@ -157,12 +204,20 @@ private slots:
     void folderIconPicture();
     void folderIconFailureOrder_data();
     void folderIconFailureOrder();
+    void folderCustomIcon_data();
+    void folderCustomIcon();
 
     void folderPicker();
     void filePicker();
     void fileFilterMatchesAnyCase();
 
+    void cleanupTestCase();
+
 private:
+    QString privateBus();
+
+    QProcess m_bus; // a session bus of this test's own, started when a test needs one
+    QString m_busAddress;
     std::unique_ptr<QTemporaryDir> m_dir;
     ScriptedUserInterface m_ui;
     MessageBoxes m_boxes{m_ui, nullptr};
@@ -173,6 +228,29 @@ void tst_folderwriter::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_ui = ScriptedUserInterface();
+}
+
+void tst_folderwriter::cleanupTestCase()
+{
+    if (m_bus.state() == QProcess::NotRunning)
+        return;
+    m_bus.terminate(); // the metadata daemon leaves with its bus
+    m_bus.waitForFinished();
+}
+
+QString tst_folderwriter::privateBus()
+{
+    if (!m_busAddress.isEmpty())
+        return m_busAddress;
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return QString();
+    // It inherits this process's folders, so the metadata daemon keeps its store in ours.
+    m_bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+    if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
+        return QString();
+    m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
+    return m_busAddress;
 }
 
 void tst_folderwriter::writesTreeAndOffersToOpen_data()
@@ -730,6 +808,59 @@ void tst_folderwriter::folderIconFailureOrder()
     QCOMPARE(QString::fromUtf8(readFile(folder + "/.hidden")), hidden);
     if (files.contains(iconName) && inTheWay != iconName)
         QCOMPARE(unixMode(folder + '/' + iconName), 0444);
+}
+
+void tst_folderwriter::folderCustomIcon_data()
+{
+    QTest::addColumn<bool>("bus");
+    // First: once GIO has met a bus it keeps it for the process.
+    QTest::newRow("no session bus") << false;
+    QTest::newRow("session bus with the metadata daemon") << true;
+}
+
+void tst_folderwriter::folderCustomIcon()
+{
+    QFETCH(bool, bus);
+    auto noBus = qScopeGuard([] { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); });
+    if (bus) {
+        if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                   "dbus-1/services/org.gtk.vfs.Metadata.service")
+                .isEmpty())
+            QSKIP("gvfs's metadata daemon is not installed (Debian package gvfs)");
+        const QString address = privateBus();
+        if (address.isEmpty())
+            QSKIP("no session bus could be started (Debian package dbus-daemon)");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        if (!gioKeepsMetadata(m_dir->path()))
+            QSKIP("GIO keeps no metadata here: its gvfs module is missing (Debian package gvfs)");
+    } else {
+        QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+        QVERIFY(!QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/bus"));
+    }
+
+    // A name that a URI has to escape.
+    const QString name = QStringLiteral("Links Ü #%1").arg(QTest::currentDataTag());
+    const QString top = m_dir->filePath(name);
+    const CLinkGroup root = tree({QStringLiteral("Blog")});
+    // The second Create replaces the folder and has to mark it all again.
+    for (int round = 0; round < 2; ++round) {
+        m_ui = ScriptedUserInterface();
+        m_ui.messageAnswers = round == 0 ? std::deque<int>{MsgResult::Cancel}
+                                         : std::deque<int>{MsgResult::Ok, MsgResult::Cancel};
+        WriteShortcutFolder(root, m_dir->path(), name, m_boxes);
+
+        QCOMPARE(listing(top), expectedListing(root, {QStringLiteral("Blog")}, true));
+        for (const QString &file : {pngName, QStringLiteral(".directory")})
+            QCOMPARE(unixMode(top + '/' + file), 0444);
+        // Nothing said about the icon either way: the question, then the final message.
+        QCOMPARE(m_ui.records.size(), round + 1);
+        QCOMPARE(m_ui.records.last().text, top + finalText("in " + m_dir->path()));
+        if (!bus)
+            continue;
+        QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
+        QVERIFY(clearCustomIcon(top));
+        QCOMPARE(customIcon(top), QUrl());
+    }
 }
 
 void tst_folderwriter::folderPicker()
