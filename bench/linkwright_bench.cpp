@@ -273,8 +273,13 @@ std::vector<FolderStep> folderSteps(const CLinkGroup &root)
     icon.open(QIODevice::ReadOnly);
     steps.push_back({top + '/' + FolderIconFileName, false, icon.readAll()});
     steps.push_back({top + '/' + DesktopIniFileName, false, desktopIniBytes()});
+    QFile png(QStringLiteral(":/icons/folder-48.png"));
+    png.open(QIODevice::ReadOnly);
+    steps.push_back({top + '/' + FolderPngFileName, false, png.readAll()});
+    steps.push_back({top + '/' + DirectoryFileName, false, directoryFileBytes()});
     steps.push_back({top + "/.hidden", false,
-                     QByteArray(FolderIconFileName) + '\n' + DesktopIniFileName + '\n'});
+                     QByteArray(FolderIconFileName) + '\n' + DesktopIniFileName + '\n' +
+                         FolderPngFileName + '\n' + DirectoryFileName + '\n'});
     return steps;
 }
 

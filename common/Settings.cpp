@@ -3,6 +3,8 @@
 #include "common/SettingsStore.h"
 #include "platform/txSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QVariant>
 
 namespace Settings {
@@ -18,7 +20,11 @@ QString sectionOf(const char *own, const QString &given)
 
 QString desktopFolder()
 {
-    return txGetSpecialFolder(CSIDL_DESKTOP);
+    // A fresh account may have no desktop folder yet: home is there to take the folder.
+    const QString desktop = txGetSpecialFolder(CSIDL_DESKTOP);
+    if (QFileInfo(desktop).isDir())
+        return desktop;
+    return QDir::toNativeSeparators(QDir::homePath());
 }
 
 QString read(const SettingsStore &store, const Text &key, const QString &section)

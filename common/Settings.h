@@ -29,7 +29,7 @@ struct Number
 // The main window's inputs.
 inline constexpr Text EMail{"", "E-Mail"};
 inline constexpr Text Password{"", "Password"}; // the scrambled form
-QString desktopFolder();
+QString desktopFolder(); // the desktop, or home where the desktop folder is missing
 inline constexpr Text CreateFolderIn{"", "Create Folder In", desktopFolder};
 inline constexpr Text FolderName{"", "Folder Name", [] { return QStringLiteral("Linkwright"); }};
 inline constexpr Text FileName{"", "File Name"};

@@ -1,9 +1,9 @@
 #include "platform/modRibbolt.h"
 
+#include "platform/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFileInfo>
 #include <QWidget>
 #include <optional>
 
@@ -16,22 +16,6 @@ std::optional<QDBusConnection> &ToolbarProxy()
 {
     static std::optional<QDBusConnection> proxy;
     return proxy;
-}
-
-QString sessionBusAddress()
-{
-    // Resolve the address ourselves: left to libdbus, a missing address may
-    // autolaunch a bus through X11, which blocks start-up.
-    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (!address.isEmpty())
-        return address;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        const QString socket = QDir(runtime).filePath(QStringLiteral("bus"));
-        if (QFileInfo(socket).exists())
-            return QStringLiteral("unix:path=") + socket;
-    }
-    return QString();
 }
 
 void call(const QString &method, const QList<QVariant> &arguments)

@@ -2,7 +2,9 @@
 """Draws the program's icons: a white lowercase "t" on a dark-blue rounded square.
 
 Writes resources/icons/A_MAIN-<size>.png (window icon) and, with --ico, the 16 x 16
-24-bit folder icon resources/icons/folder.ico (894 bytes, corners transparent).
+24-bit folder icon resources/icons/folder.ico (894 bytes, corners transparent) and the
+same picture at 48 x 48 as resources/icons/folder-48.png, which the Linux file managers
+show for the folder.
 Only the standard library is used, so the images can be rebuilt anywhere.
 """
 import argparse
@@ -114,6 +116,8 @@ def main():
         (out / f"A_MAIN-{size}.png").write_bytes(png(render(size, size * 0.22)))
     if args.ico:
         (out / "folder.ico").write_bytes(ico16(render(16, 3.5)))
+        # The folder icon's rounding, scaled: the ICO's 3.5 of 16.
+        (out / "folder-48.png").write_bytes(png(render(48, 3.5 * 48 / 16)))
 
 
 if __name__ == "__main__":

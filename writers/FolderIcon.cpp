@@ -1,6 +1,7 @@
 #include "writers/FolderIcon.h"
 
 #include "common/TextFile.h"
+#include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
 #include "platform/txSupport.h"
@@ -47,6 +48,14 @@ QByteArray desktopIniBytes()
                              "ConfirmFileOp=0\r\n");
 }
 
+QByteArray directoryFileBytes()
+{
+    // "./" makes KDE take the name relative to the folder, so the folder can move.
+    return QByteArrayLiteral("[Desktop Entry]\n"
+                             "Icon=./") +
+           QByteArray(FolderPngFileName) + '\n';
+}
+
 void WriteFolderIcon(const QString &folder)
 {
     writeFolderIconFrom(folder, QStringLiteral(":/icons/folder.ico"));
@@ -75,10 +84,25 @@ void writeFolderIconFrom(const QString &folder, const QString &iconResource)
     } catch (const PlatformError &) {
     }
 
+    // Linux file managers read neither: GNOME and KDE get the picture as PNG.
+    const QString pngName = QString::fromLatin1(FolderPngFileName);
+    const QString directoryName = QString::fromLatin1(DirectoryFileName);
+    const QString pngPath = txBuildFileName(folder, pngName);
+    bool pngWritten = false;
+    QFile png(QStringLiteral(":/icons/folder-48.png"));
+    if (png.open(QIODevice::ReadOnly)) {
+        try {
+            TextFile::writeAll(pngPath, png.readAll());
+            pngWritten = true;
+            TextFile::writeAll(txBuildFileName(folder, directoryName), directoryFileBytes());
+        } catch (const PlatformError &) {
+        }
+    }
+
     // Linux has no hidden or system attribute: read-only plus the folder's .hidden list.
     // The folder itself keeps its permissions, so the user can still change it.
     QStringList hidden;
-    for (const QString &name : {iconName, iniName}) {
+    for (const QString &name : {iconName, iniName, pngName, directoryName}) {
         const QString path = txBuildFileName(folder, name);
         if (!QFileInfo(path).isFile())
             continue;
@@ -92,4 +116,9 @@ void writeFolderIconFrom(const QString &folder, const QString &iconResource)
         addHiddenNames(folder, hidden);
     } catch (const PlatformError &) {
     }
+
+    // Without a session bus or its metadata daemon GNOME shows the plain folder; the
+    // .directory file still serves KDE.
+    if (pngWritten)
+        setFolderCustomIcon(folder, pngPath);
 }

@@ -75,12 +75,19 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
         isDesktopFolder(createFolderIn)
             ? QStringLiteral("on your desktop")
             : QStringLiteral("in ") + txRemoveBackslash(QDir::toNativeSeparators(createFolderIn));
+#ifdef Q_OS_WIN
+    const QString advice = QStringLiteral("Now place it in your IE's favorites folder and use! ^_^ "
+                                          "I recommend you to place it on favorites bar!");
+#else
+    // No IE's favorites here: the shortcuts open from the folder itself, and browsers take
+    // bookmarks in from the HTML file.
+    const QString advice = QStringLiteral("Double-click a shortcut to open it in your browser. "
+                                          "To get the links into your browser's bookmarks, use "
+                                          "\"Create HTML file\" and import that file.");
+#endif
     const QString done = QStringLiteral("Folder with shortcuts created ") + where +
-                         QStringLiteral(". "
-                                        "Now place it in your IE's favorites folder and use! ^_^ "
-                                        "I recommend you to place it on favorites bar!"
-                                        "\r\n\r\n"
-                                        "Open that folder?");
+                         QStringLiteral(". ") + advice +
+                         QStringLiteral("\r\n\r\nOpen that folder?");
     if (boxes.plain(pathMessage(top, done), MsgStyle::Information | MsgStyle::OkCancel) !=
         MsgResult::Ok)
         return;
@@ -188,10 +195,11 @@ bool checkFolderName(const QString &createFolderIn, const QString &folderName,
 QStringList topFolderFileNames(const CLinkGroup &root)
 {
     QStringList names;
-    names.reserve(qsizetype(root.Links.size()) + 3);
+    names.reserve(qsizetype(root.Links.size()) + 5);
     for (const CLink &link : root.Links)
         names << link.Title + QLatin1String(".URL");
     names << QString::fromLatin1(FolderIconFileName) << QString::fromLatin1(DesktopIniFileName)
+          << QString::fromLatin1(FolderPngFileName) << QString::fromLatin1(DirectoryFileName)
           << QStringLiteral(".hidden");
     return names;
 }

@@ -67,6 +67,8 @@ void tst_folder::folderCreateWritesTheTree()
 
     const QString top = out.filePath(QStringLiteral("Tumblr links"));
     const QStringList expected{
+        ".directory",
+        ".folder-icon.png",
         ".hidden",
         "Café Müller – Ürün günlüğü",
         "Café Müller – Ürün günlüğü/Customize.URL",
@@ -103,9 +105,9 @@ void tst_folder::folderCreateWritesTheTree()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text,
              top + "\r\n\r\nFolder with shortcuts created in " + out.path() +
-                 ". Now place it in your "
-                 "IE's favorites folder and use! ^_^ I recommend you to place it on "
-                 "favorites bar!\r\n\r\nOpen that folder?");
+                 ". Double-click a shortcut to open it in your browser. To get the links "
+                 "into your browser's bookmarks, use \"Create HTML file\" and import that "
+                 "file.\r\n\r\nOpen that folder?");
     QCOMPARE(messages[0].style, 65);
     QCOMPARE(ui.records.last().kind, QStringLiteral("open"));
     QCOMPARE(ui.records.last().extra, top);

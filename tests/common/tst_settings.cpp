@@ -9,6 +9,7 @@
 #include "platform/txSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -79,6 +80,7 @@ private slots:
     void unscrambleWindows1252();
     void constantFromStore();
 
+    void firstStartDefaults_data();
     void firstStartDefaults();
     void roundTrip_data();
     void roundTrip();
@@ -203,13 +205,28 @@ void tst_settings::constantFromStore()
     QCOMPARE(readStoredInputs(SettingsStore()), inputs);
 }
 
+void tst_settings::firstStartDefaults_data()
+{
+    QTest::addColumn<bool>("desktopExists");
+    QTest::newRow("desktop folder") << true;
+    // A fresh account without one: home, so the first Create finds its destination.
+    QTest::newRow("no desktop folder") << false;
+}
+
 void tst_settings::firstStartDefaults()
 {
+    QFETCH(bool, desktopExists);
+    const QString desktop = txGetSpecialFolder(CSIDL_DESKTOP);
+    QVERIFY(QFileInfo(desktop).isDir());
+    if (!desktopExists)
+        QVERIFY(QDir(desktop).removeRecursively());
+    auto restore = qScopeGuard([desktop] { QDir().mkpath(desktop); });
+
     QVERIFY(!QFileInfo::exists(settingsFile()));
     const StoredInputs inputs = readStoredInputs(SettingsStore());
     const StoredInputs expected{QString(),
                                 QString(),
-                                txGetSpecialFolder(CSIDL_DESKTOP),
+                                desktopExists ? desktop : qEnvironmentVariable("HOME"),
                                 QStringLiteral("Linkwright"),
                                 QString(),
                                 QStringLiteral("Tumblr"),

@@ -16,10 +16,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QMap>
+#include <QPainter>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+// GIO's headers use "signals" as a name, which Qt makes a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,12 +38,17 @@ namespace {
 using Listing = QMap<QString, QByteArray>; // relative path -> bytes, "<dir>" for folders
 
 const QString iconName = QString::fromLatin1(FolderIconFileName);
+const QString pngName = QStringLiteral(".folder-icon.png");
+const QByteArray directoryFile = "[Desktop Entry]\nIcon=./.folder-icon.png\n";
+const QByteArray hiddenNames =
+    (iconName + "\nDesktop.INI\n.folder-icon.png\n.directory\n").toUtf8();
 // The offer after a finished folder; where is "on your desktop" or "in " and the folder.
 QString finalText(const QString &where)
 {
     return "\r\n\r\nFolder with shortcuts created " + where +
-           ". Now place it in your IE's favorites folder and use! ^_^ I recommend you to place "
-           "it on favorites bar!\r\n\r\nOpen that folder?";
+           ". Double-click a shortcut to open it in your browser. To get the links into your "
+           "browser's bookmarks, use \"Create HTML file\" and import that file.\r\n\r\nOpen "
+           "that folder?";
 }
 const QString incompleteText = QStringLiteral(
     "\r\n\r\nFolder with shortcuts is incomplete. Create it again to get all shortcuts.");
@@ -104,13 +118,56 @@ Listing expectedListing(const CLinkGroup &root, const QStringList &folderNames, 
                   "IconFile={BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}.ICO\r\n"
                   "IconIndex=0\r\n"
                   "ConfirmFileOp=0\r\n");
-    result.insert(QStringLiteral(".hidden"), (iconName + "\nDesktop.INI\n").toUtf8());
+    result.insert(pngName,
+                  readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-48.png")));
+    result.insert(QStringLiteral(".directory"), directoryFile);
+    result.insert(QStringLiteral(".hidden"), hiddenNames);
     return result;
 }
 
 QString trashFolder()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+}
+
+// GNOME's custom icon of a folder as GIO reads it back; empty when none is set.
+QUrl customIcon(const QString &path)
+{
+    GFile *file = g_file_new_for_path(QFile::encodeName(path).constData());
+    GFileInfo *info =
+        g_file_query_info(file, "metadata::custom-icon", G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    QUrl url;
+    if (info) {
+        if (const char *value = g_file_info_get_attribute_string(info, "metadata::custom-icon"))
+            url = QUrl::fromEncoded(value, QUrl::StrictMode);
+        g_object_unref(info);
+    }
+    g_object_unref(file);
+    return url;
+}
+
+bool clearCustomIcon(const QString &path)
+{
+    GFile *file = g_file_new_for_path(QFile::encodeName(path).constData());
+    const gboolean cleared =
+        g_file_set_attribute(file, "metadata::custom-icon", G_FILE_ATTRIBUTE_TYPE_INVALID, nullptr,
+                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    g_object_unref(file);
+    return cleared;
+}
+
+// True when GIO keeps metadata here, which takes gvfs's module and its daemon.
+bool gioKeepsMetadata(const QString &path)
+{
+    GFile *file = g_file_new_for_path(QFile::encodeName(path).constData());
+    GFileAttributeInfoList *spaces = g_file_query_writable_namespaces(file, nullptr, nullptr);
+    bool found = false;
+    for (int i = 0; spaces && i < spaces->n_infos; ++i)
+        found = found || qstrcmp(spaces->infos[i].name, "metadata") == 0;
+    if (spaces)
+        g_file_attribute_info_list_unref(spaces);
+    g_object_unref(file);
+    return found;
 }
 
 } // namespace
@@ -144,14 +201,23 @@ private slots:
 
     void iconAsset();
     void folderIconFiles();
+    void folderIconPicture();
     void folderIconFailureOrder_data();
     void folderIconFailureOrder();
+    void folderCustomIcon_data();
+    void folderCustomIcon();
 
     void folderPicker();
     void filePicker();
     void fileFilterMatchesAnyCase();
 
+    void cleanupTestCase();
+
 private:
+    QString privateBus();
+
+    QProcess m_bus; // a session bus of this test's own, started when a test needs one
+    QString m_busAddress;
     std::unique_ptr<QTemporaryDir> m_dir;
     ScriptedUserInterface m_ui;
     MessageBoxes m_boxes{m_ui, nullptr};
@@ -162,6 +228,29 @@ void tst_folderwriter::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_ui = ScriptedUserInterface();
+}
+
+void tst_folderwriter::cleanupTestCase()
+{
+    if (m_bus.state() == QProcess::NotRunning)
+        return;
+    m_bus.terminate(); // the metadata daemon leaves with its bus
+    m_bus.waitForFinished();
+}
+
+QString tst_folderwriter::privateBus()
+{
+    if (!m_busAddress.isEmpty())
+        return m_busAddress;
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return QString();
+    // It inherits this process's folders, so the metadata daemon keeps its store in ours.
+    m_bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+    if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
+        return QString();
+    m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
+    return m_busAddress;
 }
 
 void tst_folderwriter::writesTreeAndOffersToOpen_data()
@@ -506,10 +595,10 @@ void tst_folderwriter::groupFolderPrompt_data()
     QTest::newRow("the same in another case")
         << QStringList{"help.url"} << QStringList{"Help"} << QStringList{"Help"}
         << QStringList{"help.url"} << true;
+    const QStringList iconFiles{iconName, "Desktop.INI", pngName, ".directory", ".hidden"};
+    const QStringList typedForIconFiles{"Icon", "Ini", "Png", "Directory", "Hidden"};
     QTest::newRow("titles of the icon files")
-        << QStringList{iconName, "Desktop.INI", ".hidden"} << QStringList{"Icon", "Ini", "Hidden"}
-        << QStringList{"Icon", "Ini", "Hidden"} << QStringList{iconName, "Desktop.INI", ".hidden"}
-        << true;
+        << iconFiles << typedForIconFiles << typedForIconFiles << iconFiles << true;
     QTest::newRow("typed name of a top folder file")
         << QStringList{"Same", "Same"} << QStringList{"LOG IN....url", "Same 2"}
         << QStringList{"Same", "Same 2"} << QStringList{"Same", "LOG IN....url"} << true;
@@ -640,14 +729,46 @@ void tst_folderwriter::folderIconFiles()
                         "IconFile={BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}.ICO\r\n"
                         "IconIndex=0\r\n"
                         "ConfirmFileOp=0\r\n"));
-    QCOMPARE(unixMode(folder + '/' + iconName), 0444);
-    QCOMPARE(unixMode(folder + "/Desktop.INI"), 0444);
+    QCOMPARE(readFile(folder + "/.directory"), directoryFile);
+    for (const QString &name :
+         {iconName, QStringLiteral("Desktop.INI"), pngName, QStringLiteral(".directory")})
+        QCOMPARE(unixMode(folder + '/' + name), 0444);
     QCOMPARE(unixMode(folder), folderMode);
-    QCOMPARE(readFile(folder + "/.hidden"), ("keep.txt\n" + iconName + "\nDesktop.INI\n").toUtf8());
+    QCOMPARE(readFile(folder + "/.hidden"), "keep.txt\n" + hiddenNames);
 
     // Again into the same folder: the read-only files stay, the list gets no duplicates.
     WriteFolderIcon(folder);
-    QCOMPARE(readFile(folder + "/.hidden"), ("keep.txt\n" + iconName + "\nDesktop.INI\n").toUtf8());
+    QCOMPARE(readFile(folder + "/.hidden"), "keep.txt\n" + hiddenNames);
+}
+
+void tst_folderwriter::folderIconPicture()
+{
+    const QByteArray png = readFile(QStringLiteral(":/icons/folder-48.png"));
+    QCOMPARE(png, readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-48.png")));
+    const QImage large = QImage::fromData(png, "PNG");
+    QVERIFY(!large.isNull());
+    QVERIFY(large.width() >= 48 && large.width() == large.height());
+
+    // The icon file's picture: the PNG brought down to 16 x 16 and laid on white, as the
+    // icon's rim is, matches it but for the smoothing.
+    const QImage icon = QImage::fromData(readFile(QStringLiteral(":/icons/folder.ico")), "ICO");
+    QCOMPARE(icon.size(), QSize(16, 16));
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    QPainter(&small).drawImage(
+        QRect(0, 0, 16, 16), large.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    int far = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            if (qAlpha(icon.pixel(x, y)) < 255)
+                continue; // the corners
+            const QRgb a = icon.pixel(x, y), b = small.pixel(x, y);
+            far +=
+                qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) >
+                120;
+        }
+    }
+    QVERIFY2(far <= 12, qPrintable(QString::number(far)));
 }
 
 void tst_folderwriter::folderIconFailureOrder_data()
@@ -662,7 +783,12 @@ void tst_folderwriter::folderIconFailureOrder_data()
         << ":/icons/folder.ico" << iconName << QStringList{iconName} << "";
     QTest::newRow("Desktop.INI cannot be written")
         << ":/icons/folder.ico"
-        << "Desktop.INI" << QStringList{".hidden", "Desktop.INI", iconName} << iconName + "\n";
+        << "Desktop.INI" << QStringList{".directory", pngName, ".hidden", "Desktop.INI", iconName}
+        << iconName + "\n.folder-icon.png\n.directory\n";
+    // Without its picture a .directory would name nothing: neither is written.
+    QTest::newRow("PNG cannot be written")
+        << ":/icons/folder.ico" << pngName
+        << QStringList{pngName, ".hidden", "Desktop.INI", iconName} << iconName + "\nDesktop.INI\n";
 }
 
 void tst_folderwriter::folderIconFailureOrder()
@@ -682,6 +808,59 @@ void tst_folderwriter::folderIconFailureOrder()
     QCOMPARE(QString::fromUtf8(readFile(folder + "/.hidden")), hidden);
     if (files.contains(iconName) && inTheWay != iconName)
         QCOMPARE(unixMode(folder + '/' + iconName), 0444);
+}
+
+void tst_folderwriter::folderCustomIcon_data()
+{
+    QTest::addColumn<bool>("bus");
+    // First: once GIO has met a bus it keeps it for the process.
+    QTest::newRow("no session bus") << false;
+    QTest::newRow("session bus with the metadata daemon") << true;
+}
+
+void tst_folderwriter::folderCustomIcon()
+{
+    QFETCH(bool, bus);
+    auto noBus = qScopeGuard([] { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); });
+    if (bus) {
+        if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                   "dbus-1/services/org.gtk.vfs.Metadata.service")
+                .isEmpty())
+            QSKIP("gvfs's metadata daemon is not installed (Debian package gvfs)");
+        const QString address = privateBus();
+        if (address.isEmpty())
+            QSKIP("no session bus could be started (Debian package dbus-daemon)");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        if (!gioKeepsMetadata(m_dir->path()))
+            QSKIP("GIO keeps no metadata here: its gvfs module is missing (Debian package gvfs)");
+    } else {
+        QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+        QVERIFY(!QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/bus"));
+    }
+
+    // A name that a URI has to escape.
+    const QString name = QStringLiteral("Links Ü #%1").arg(QTest::currentDataTag());
+    const QString top = m_dir->filePath(name);
+    const CLinkGroup root = tree({QStringLiteral("Blog")});
+    // The second Create replaces the folder and has to mark it all again.
+    for (int round = 0; round < 2; ++round) {
+        m_ui = ScriptedUserInterface();
+        m_ui.messageAnswers = round == 0 ? std::deque<int>{MsgResult::Cancel}
+                                         : std::deque<int>{MsgResult::Ok, MsgResult::Cancel};
+        WriteShortcutFolder(root, m_dir->path(), name, m_boxes);
+
+        QCOMPARE(listing(top), expectedListing(root, {QStringLiteral("Blog")}, true));
+        for (const QString &file : {pngName, QStringLiteral(".directory")})
+            QCOMPARE(unixMode(top + '/' + file), 0444);
+        // Nothing said about the icon either way: the question, then the final message.
+        QCOMPARE(m_ui.records.size(), round + 1);
+        QCOMPARE(m_ui.records.last().text, top + finalText("in " + m_dir->path()));
+        if (!bus)
+            continue;
+        QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
+        QVERIFY(clearCustomIcon(top));
+        QCOMPARE(customIcon(top), QUrl());
+    }
 }
 
 void tst_folderwriter::folderPicker()

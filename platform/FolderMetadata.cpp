@@ -1,0 +1,45 @@
+#include "platform/FolderMetadata.h"
+
+#include "platform/SessionBus.h"
+
+#include <QFile>
+
+// GIO's headers use "signals" as a name, which Qt makes a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <memory>
+
+namespace {
+
+struct Unref
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using File = std::unique_ptr<GFile, Unref>;
+
+File fileFor(const QString &path)
+{
+    return File(g_file_new_for_path(QFile::encodeName(path).constData()));
+}
+
+} // namespace
+
+bool setFolderCustomIcon(const QString &folder, const QString &iconPath)
+{
+    // The metadata lives in a daemon on the session bus. Without a bus GIO would try to
+    // autolaunch one, which can block; there is nothing to set then anyway.
+    if (sessionBusAddress().isEmpty())
+        return false;
+    const File target = fileFor(folder);
+    const File icon = fileFor(iconPath);
+    gchar *uri = g_file_get_uri(icon.get());
+    GError *error = nullptr;
+    const bool set = g_file_set_attribute_string(target.get(), "metadata::custom-icon", uri,
+                                                 G_FILE_QUERY_INFO_NONE, nullptr, &error) != FALSE;
+    g_clear_error(&error);
+    g_free(uri);
+    return set;
+}
