@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the program's icons: a white lowercase "t" on a dark-blue rounded square.
+"""Draws the program's icons.
 
-Writes resources/icons/A_MAIN-<size>.png (window icon) and, with --ico, the 16 x 16
+The program's own mark, A_MAIN, is an amber bookmark ribbon carrying a white chain link: it
+writes resources/icons/A_MAIN-<size>.png (window icon; --out packaging/icons --sizes
+16,32,48,128,256 for the menu) and, with --svg, the same drawing as SVG. The folder icon is
+another picture, a white lowercase "t" on a dark-blue rounded square: with --ico, the 16 x 16
 24-bit folder icon resources/icons/folder.ico (894 bytes, corners transparent) and the
 same picture at 48 x 48 as resources/icons/folder-48.png, which the Linux file managers
 show for the folder.
@@ -14,6 +17,14 @@ from pathlib import Path
 
 BLUE = (0x2B, 0x3F, 0x6C)
 WHITE = (0xFF, 0xFF, 0xFF)
+AMBER = (0xD9, 0x6C, 0x1E)
+
+# The mark, in unit coordinates (0..1): the ribbon, its notch, and two interlocked rings
+# (each a stadium: a segment of half-length LINK_HALF with a round end of radii R_IN..R_OUT).
+RIBBON = (0.20, 0.04, 0.80, 0.96)  # left, top, right, bottom
+NOTCH = 0.20  # depth of the V cut into the ribbon's foot
+LINKS = ((0.40, 0.42), (0.60, 0.42))
+LINK_HALF, R_IN, R_OUT = 0.07, 0.055, 0.115
 SUPER = 8  # supersampling per axis
 
 
@@ -34,6 +45,69 @@ def inside_t(x, y, size):
     hook = u <= cu and v >= cv and r_in ** 2 <= d2 <= r_out ** 2 and u >= 0.40
     tip = cu <= u <= 0.76 and 0.78 <= v <= 0.96
     return stem or bar or hook or tip
+
+
+def inside_ribbon(u, v):
+    left, top, right, bottom = RIBBON
+    if not (left <= u <= right and top <= v <= bottom):
+        return False
+    half = (right - left) / 2
+    # The V at the foot: from both bottom corners up to the middle, NOTCH high.
+    return v <= bottom - NOTCH * (1 - abs(u - (left + half)) / half)
+
+
+def inside_links(u, v):
+    for cu, cv in LINKS:
+        du = max(abs(u - cu) - LINK_HALF, 0.0)
+        d2 = du * du + (v - cv) ** 2
+        if R_IN ** 2 <= d2 <= R_OUT ** 2:
+            return True
+    return False
+
+
+def render_mark(size):
+    """The mark: rows of (r, g, b, a) tuples, top row first; transparent around it."""
+    rows = []
+    n = SUPER * SUPER
+    for py in range(size):
+        row = []
+        for px in range(size):
+            cover = ink = 0
+            for sy in range(SUPER):
+                for sx in range(SUPER):
+                    u = (px + (sx + 0.5) / SUPER) / size
+                    v = (py + (sy + 0.5) / SUPER) / size
+                    if inside_ribbon(u, v):
+                        cover += 1
+                        if inside_links(u, v):
+                            ink += 1
+            if cover == 0:
+                row.append((0, 0, 0, 0))
+                continue
+            k = ink / cover
+            rgb = tuple(round(AMBER[i] * (1 - k) + WHITE[i] * k) for i in range(3))
+            row.append(rgb + (round(255 * cover / n),))
+        rows.append(row)
+    return rows
+
+
+def svg_mark():
+    left, top, right, bottom = (round(c * 100, 2) for c in RIBBON)
+    mid, notch = (left + right) / 2, round(bottom - NOTCH * 100, 2)
+    r_mid, stroke = (R_IN + R_OUT) / 2 * 100, (R_OUT - R_IN) * 100
+    rings = "".join(
+        f'    <rect x="{(cu - LINK_HALF) * 100 - r_mid:g}" y="{cv * 100 - r_mid:g}" '
+        f'width="{(2 * LINK_HALF) * 100 + 2 * r_mid:g}" height="{2 * r_mid:g}" '
+        f'rx="{r_mid:g}" ry="{r_mid:g}"/>\n' for cu, cv in LINKS)
+    return (f'<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<!-- Linkwright\'s mark, drawn by tools/make_icons.py: a bookmark ribbon '
+            f'carrying a chain link. -->\n'
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+            f'viewBox="0 0 100 100">\n'
+            f'  <path fill="#{"".join(f"{c:02x}" for c in AMBER)}" '
+            f'd="M{left:g} {top:g} H{right:g} V{bottom:g} L{mid:g} {notch:g} L{left:g} {bottom:g} Z"/>\n'
+            f'  <g fill="none" stroke="#ffffff" stroke-width="{stroke:g}">\n{rings}  </g>\n'
+            f'</svg>\n')
 
 
 def render(size, radius):
@@ -109,11 +183,15 @@ def main():
                                              / "resources" / "icons"))
     parser.add_argument("--ico", action="store_true", help="also write folder.ico")
     parser.add_argument("--sizes", default="16,32")
+    parser.add_argument("--svg", action="store_true",
+                        help="also write com.corvantis.Linkwright.svg")
     args = parser.parse_args()
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     for size in (int(s) for s in args.sizes.split(",")):
-        (out / f"A_MAIN-{size}.png").write_bytes(png(render(size, size * 0.22)))
+        (out / f"A_MAIN-{size}.png").write_bytes(png(render_mark(size)))
+    if args.svg:
+        (out / "com.corvantis.Linkwright.svg").write_text(svg_mark(), encoding="utf-8")
     if args.ico:
         (out / "folder.ico").write_bytes(ico16(render(16, 3.5)))
         # The folder icon's rounding, scaled: the ICO's 3.5 of 16.
