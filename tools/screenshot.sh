@@ -7,6 +7,9 @@ bin=${2:-build/app/linkwright}
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$(dirname "$out")"
+# The window as a user sees it at a first start, with a home folder that reads like one.
+mkdir -p "$home/.config/Corvantis"
+printf '[General]\nCreate%%20Folder%%20In=/home/alex/Desktop\n' > "$home/.config/Corvantis/Linkwright.conf"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
 XDG_RUNTIME_DIR=$home DBUS_SESSION_BUS_ADDRESS= \
 xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" bash -c '
