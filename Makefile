@@ -28,7 +28,9 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: the tests take far longer to build than it does.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target linkwright
 	$(BUILD)/app/linkwright
 
 test: deps-test $(BUILD)/build.ninja
@@ -44,7 +46,7 @@ demo: build
 	tools/demo.sh $(BUILD)/app/linkwright
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PKG_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 # Install and package. `make install` installs the $(BUILD) tree under PREFIX (DESTDIR
 # works too); `make package` builds a Release .deb in $(PKG_BUILD); `make package-test`
@@ -114,8 +116,9 @@ fuzz:
 fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=15
 
-# Benchmarks: Release build in build-bench, Google Benchmark's JSON in build/bench.json.
+# Benchmarks: Release build in $(BENCH_BUILD), Google Benchmark's JSON in build/bench.json.
+BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time
-	bench/run.sh
+	BENCH_BUILD=$(BENCH_BUILD) bench/run.sh

@@ -3,6 +3,7 @@
 #include "app/Accessibility.h"
 #include "app/ShortcutOpener.h"
 #include "app/frmMain.h"
+#include "common/AppIdentity.h"
 #include "common/QtUserInterface.h"
 #include "platform/Signals.h"
 #include "platform/StartupGuard.h"
@@ -11,12 +12,13 @@
 
 #include <QApplication>
 #include <QByteArrayView>
+#include <QCommandLineParser>
 #ifdef LINKWRIGHT_START_PROBE
 #include "ExitAfterFirstPaint.h"
 #endif
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -24,51 +26,93 @@ void fatalToExit(QtMsgType type, const QMessageLogContext &, const QString &mess
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
     // Qt's fatal errors (no display, say) end the process with a plain failure code
-    // rather than an abort and a core dump.
-    if (type == QtFatalMsg)
+    // rather than an abort and a core dump. Only the platform's start can fail here, and
+    // Qt's words do not tell a newcomer what is missing.
+    if (type == QtFatalMsg) {
+        std::fputs("Linkwright needs a graphical session: an X11 or Wayland desktop, or "
+                   "xvfb-run.\n",
+                   stderr);
         std::_Exit(EXIT_FAILURE);
-}
-
-// True when the command line names files, before QApplication has taken its own options
-// out: the platform must be chosen before it starts.
-bool namesFiles(int argc, char **argv)
-{
-    // Qt's options that take the next argument as their value.
-    static constexpr QByteArrayView valued[] = {"platform",
-                                                "platformpluginpath",
-                                                "platformtheme",
-                                                "plugin",
-                                                "qwindowgeometry",
-                                                "qwindowicon",
-                                                "qwindowtitle",
-                                                "display",
-                                                "geometry",
-                                                "title",
-                                                "name",
-                                                "style",
-                                                "stylesheet",
-                                                "session"};
-    for (int i = 1; i < argc; ++i) {
-        QByteArrayView arg(argv[i]);
-        if (!arg.startsWith('-'))
-            return true;
-        arg = arg.sliced(arg.startsWith("--") ? 2 : 1);
-        if (std::find(std::begin(valued), std::end(valued), arg) != std::end(valued))
-            ++i;
     }
-    return false;
 }
 
-// Arguments that are left once QApplication has taken its own options out.
-QStringList fileArguments()
+// What the command line asks for. Parsed before any platform starts, so that --help and
+// --version answer without a display and the opener can still choose its platform.
+struct CommandLine
 {
+    std::optional<int> exitCode; // set when the answer is given and the process ends
     QStringList files;
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    for (const QString &arg : args) {
-        if (!arg.startsWith(QLatin1Char('-')))
-            files.append(arg);
+};
+
+CommandLine parseCommandLine(int argc, char **argv)
+{
+    QCoreApplication core(argc, argv);
+    const AppIdentity &identity = appIdentity();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Makes links to the blogs of a Tumblr account, or opens Internet "
+                       "Shortcut (.URL) files in the default browser."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("files"),
+        QStringLiteral("Internet Shortcut (.URL) files to open in the default browser, with "
+                       "no window. Without files, the window opens."),
+        QStringLiteral("[FILE.URL...]"));
+    // QApplication takes these out later; they must not count as unknown here.
+    static constexpr const char *qtValued[] = {"platform",
+                                               "platformpluginpath",
+                                               "platformtheme",
+                                               "plugin",
+                                               "qwindowgeometry",
+                                               "qwindowicon",
+                                               "qwindowtitle",
+                                               "display",
+                                               "geometry",
+                                               "title",
+                                               "icon",
+                                               "name",
+                                               "style",
+                                               "stylesheet",
+                                               "session",
+                                               "qmljsdebugger"};
+    static constexpr const char *qtFlags[] = {"reverse", "widgetcount", "testability", "nograb",
+                                              "dograb",  "sync",        "qdevel",      "qdebug"};
+    for (const char *name : qtValued) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
     }
-    return files;
+    for (const char *name : qtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(parser.errorText()));
+        return {2, {}};
+    }
+    const bool all = parser.isSet(QStringLiteral("help-all"));
+    if (all || parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        // The parser here runs before QApplication, so it cannot list Qt's options itself.
+        if (all)
+            std::fputs("\nQt's own options are accepted too, among them -platform NAME, "
+                       "-platformtheme NAME,\n-style NAME, -stylesheet FILE, -reverse, "
+                       "-qwindowgeometry GEOMETRY, -qwindowtitle TITLE\nand, on X11, "
+                       "-display DISPLAY.\n",
+                       stdout);
+        return {EXIT_SUCCESS, {}};
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(identity.ExecutableName), qPrintable(identity.Version));
+        return {EXIT_SUCCESS, {}};
+    }
+    return {std::nullopt, parser.positionalArguments()};
 }
 
 // A file manager may start us without a reachable display (or with a stale DISPLAY), and a
@@ -132,7 +176,7 @@ private:
 
 // Opens the shortcuts named on the command line and ends: no window, no start-up lock,
 // no settings or histories, so it works beside a running window.
-int openFiles(int argc, char **argv)
+int openFiles(int argc, char **argv, const QStringList &files)
 {
     const bool chosen = choosePlatformForFiles(argc, argv);
     qInstallMessageHandler(fatalToExit);
@@ -145,18 +189,21 @@ int openFiles(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Linkwright"));
     if (chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         ConsoleUserInterface console;
-        return OpenShortcuts(fileArguments(), console);
+        return OpenShortcuts(files, console);
     }
     QtUserInterface ui;
-    return OpenShortcuts(fileArguments(), ui);
+    return OpenShortcuts(files, ui);
 }
 
 } // namespace
 
 int Main(int argc, char **argv)
 {
-    if (namesFiles(argc, argv))
-        return openFiles(argc, argv);
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
+    if (!commandLine.files.isEmpty())
+        return openFiles(argc, argv, commandLine.files);
 
     ignoreFileSizeLimitSignal();
     holdTerminationSignals();

@@ -93,6 +93,8 @@ private slots:
     void lockNotInASharedFolder();
     void fileSizeLimitIsNoDeath();
     void noDisplayFailsCleanly();
+    void commandLineAnswersWithoutWindow_data();
+    void commandLineAnswersWithoutWindow();
     void toolbarGetsItsCalls();
     void noBusStartsNormally();
     void shortcutOpensBesideTheWindow();
@@ -258,7 +260,69 @@ void tst_process::noDisplayFailsCleanly()
     QVERIFY(process->waitForFinished(10000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit); // no abort, no core dump
     QVERIFY(process->exitCode() != 0);
-    QVERIFY(process->readAllStandardError().contains("display"));
+    const QByteArray error = process->readAllStandardError();
+    QVERIFY(error.contains("display")); // Qt's own message stays
+    QVERIFY2(error.split('\n').contains("Linkwright needs a graphical session: an X11 or Wayland "
+                                        "desktop, or xvfb-run."),
+             error.constData());
+}
+
+void tst_process::commandLineAnswersWithoutWindow_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output"); // all of it when whole, else a part
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray(".URL") << false
+                          << QByteArray();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("--version") << false
+                        << QByteArray();
+    QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << QByteArray("-platform NAME")
+                              << false << QByteArray();
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QByteArray("Linkwright 1.01.0010\n") << true << QByteArray();
+    // Qt's own options are no unknown options, and the answer still needs no display.
+    QTest::newRow("Qt option first")
+        << QStringList{"-platform", "xcb", "-style=fusion", "--version"} << 0
+        << QByteArray("Linkwright 1.01.0010\n") << true << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << QByteArray() << true
+                                    << QByteArray("Unknown option 'frobnicate'");
+    QTest::newRow("unknown beside a file")
+        << QStringList{"--frobnicate", "Dash board.URL"} << 2 << QByteArray() << true
+        << QByteArray("Unknown option 'frobnicate'");
+}
+
+void tst_process::commandLineAnswersWithoutWindow()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(bool, whole);
+    QFETCH(QByteArray, error);
+
+    Sandbox box;
+    // No display at all: a window, or even a platform, would fail the start.
+    box.env.remove("QT_QPA_PLATFORM");
+    box.env.remove("DISPLAY");
+    box.env.remove("WAYLAND_DISPLAY");
+    auto process = box.start(args);
+    QVERIFY(process->waitForFinished(10000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    const QByteArray out = process->readAllStandardOutput();
+    const QByteArray err = process->readAllStandardError();
+    QVERIFY2(process->exitCode() == exitCode, err.constData());
+    if (whole)
+        QCOMPARE(out, output);
+    else
+        QVERIFY2(out.contains(output), out.constData());
+    QVERIFY2(err.contains(error), err.constData());
+    // No lock, settings or histories.
+    for (const char *sub : {"config", "data", "runtime"})
+        QCOMPARE(
+            QDir(box.path(sub)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
 }
 
 void tst_process::toolbarGetsItsCalls()
