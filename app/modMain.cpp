@@ -4,6 +4,7 @@
 #include "app/ShortcutOpener.h"
 #include "app/frmMain.h"
 #include "common/QtUserInterface.h"
+#include "platform/Activation.h"
 #include "platform/Signals.h"
 #include "platform/StartupGuard.h"
 #include "platform/modRibbolt.h"
@@ -160,6 +161,7 @@ int Main(int argc, char **argv)
 
     ignoreFileSizeLimitSignal();
     holdTerminationSignals();
+    const QVariantMap activation = ActivationPlatformData();
     qInstallMessageHandler(fatalToExit);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvantis"));
@@ -173,8 +175,10 @@ int Main(int argc, char **argv)
 
     // Held until the process ends.
     static StartupGuard StartupGuard;
-    if (!StartupGuard.startCheck(AppGuid))
+    if (!StartupGuard.startCheck(AppGuid)) {
+        RequestActivation(QGuiApplication::desktopFileName(), activation);
         return 0;
+    }
 
     installAccessibleSeparators();
     ToolbarShow();
@@ -182,6 +186,7 @@ int Main(int argc, char **argv)
     frmMain window(ui);
     routeTerminationTo(&window);
     window.show();
+    ServeActivation(QGuiApplication::desktopFileName(), &window);
 #ifdef LINKWRIGHT_START_PROBE
     // Start-up timing build only (bench/).
     window.installEventFilter(new ExitAfterFirstPaint(&window));
