@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 #include "common/AppIdentity.h"
 #include "common/QtUserInterface.h"
+#include "platform/Activation.h"
 #include "platform/Signals.h"
 #include "platform/StartupGuard.h"
 #include "platform/modRibbolt.h"
@@ -207,6 +208,7 @@ int Main(int argc, char **argv)
 
     ignoreFileSizeLimitSignal();
     holdTerminationSignals();
+    const QVariantMap activation = ActivationPlatformData();
     qInstallMessageHandler(fatalToExit);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvantis"));
@@ -220,8 +222,10 @@ int Main(int argc, char **argv)
 
     // Held until the process ends.
     static StartupGuard StartupGuard;
-    if (!StartupGuard.startCheck(AppGuid))
+    if (!StartupGuard.startCheck(AppGuid)) {
+        RequestActivation(QGuiApplication::desktopFileName(), activation);
         return 0;
+    }
 
     installAccessibleSeparators();
     ToolbarShow();
@@ -229,6 +233,7 @@ int Main(int argc, char **argv)
     frmMain window(ui);
     routeTerminationTo(&window);
     window.show();
+    ServeActivation(QGuiApplication::desktopFileName(), &window);
 #ifdef LINKWRIGHT_START_PROBE
     // Start-up timing build only (bench/).
     window.installEventFilter(new ExitAfterFirstPaint(&window));

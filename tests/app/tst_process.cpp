@@ -3,12 +3,15 @@
 #include "FileHelpers.h"
 #include "TestMain.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -80,6 +83,31 @@ void terminate(QProcess &process)
     QCOMPARE(process.exitCode(), 0);
 }
 
+// A session bus of the test's own, in the sandbox's runtime folder.
+struct PrivateBus
+{
+    QProcess daemon;
+    QString address;
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+
+    explicit PrivateBus(const Sandbox &box)
+    {
+        if (program.isEmpty())
+            return;
+        daemon.start(program, {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                               "--address=unix:path=" + box.path("runtime") + "/test-bus"});
+        if (daemon.waitForReadyRead(10000))
+            address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+};
+
+const QString kAppId = QStringLiteral("com.corvantis.Linkwright");
+
 } // namespace
 
 class tst_process : public QObject
@@ -97,6 +125,8 @@ private slots:
     void commandLineAnswersWithoutWindow();
     void toolbarGetsItsCalls();
     void noBusStartsNormally();
+    void secondStartBringsTheFirstForward();
+    void hungFirstDoesNotHoldTheSecond();
     void shortcutOpensBesideTheWindow();
 };
 
@@ -327,17 +357,12 @@ void tst_process::commandLineAnswersWithoutWindow()
 
 void tst_process::toolbarGetsItsCalls()
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        QSKIP("dbus-daemon is not installed");
     Sandbox box;
-    const QString socket = box.path("runtime") + QStringLiteral("/test-bus");
-    QProcess bus;
-    bus.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                       "--address=unix:path=" + socket});
-    QVERIFY(bus.waitForReadyRead(10000));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    QVERIFY(!address.isEmpty());
+    PrivateBus bus(box);
+    if (bus.program.isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    QVERIFY(!bus.address.isEmpty());
+    const QString address = bus.address;
 
     QProcess stub;
     QProcessEnvironment stubEnv = box.env;
@@ -366,9 +391,7 @@ void tst_process::toolbarGetsItsCalls()
     QCOMPARE(lines[2], "Un" + lines[1]); // the same handle both times
 
     stub.kill();
-    bus.kill();
     stub.waitForFinished();
-    bus.waitForFinished();
 }
 
 void tst_process::noBusStartsNormally()
@@ -382,6 +405,98 @@ void tst_process::noBusStartsNormally()
     QVERIFY(!process->waitForFinished(1000));
     terminate(*process);
     QVERIFY(process->readAllStandardError().isEmpty());
+}
+
+void tst_process::secondStartBringsTheFirstForward()
+{
+    Sandbox box;
+    PrivateBus bus(box);
+    const QString monitorProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
+    if (bus.program.isEmpty() || monitorProgram.isEmpty())
+        QSKIP("dbus-daemon or dbus-monitor is not installed");
+    QVERIFY(!bus.address.isEmpty());
+    box.env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address, "tst-watcher-forward");
+    QVERIFY(watcher.isConnected());
+
+    auto first = box.start();
+    QVERIFY(waitFor([&] { return watcher.interface()->isServiceRegistered(kAppId).value(); }));
+
+    // Every Activate call and every reply on the bus.
+    QProcess monitor;
+    monitor.start(monitorProgram,
+                  {"--address", bus.address, "interface='org.freedesktop.Application'",
+                   "type='method_return'", "type='error'"});
+    QByteArray seen;
+    // Its own name is lost once it has become a monitor.
+    QVERIFY(waitFor([&] {
+        seen += monitor.readAllStandardOutput();
+        return seen.contains("member=NameLost");
+    }));
+
+    box.env.insert("XDG_ACTIVATION_TOKEN", "xdg-token-1");
+    box.env.insert("DESKTOP_STARTUP_ID", "startup-id-1");
+    auto second = box.start();
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+
+    // The second asked the first, with the desktop's tokens, and the first answered it.
+    const auto answered = [&] {
+        seen += monitor.readAllStandardOutput();
+        const QString text = QString::fromUtf8(seen);
+        const QRegularExpressionMatch call =
+            QRegularExpression(
+                R"(method call .* sender=(\S+) -> destination=com\.corvantis\.Linkwright .*)"
+                R"(path=/com/corvantis/Linkwright; interface=org\.freedesktop\.Application; )"
+                R"(member=Activate)")
+                .match(text);
+        return call.hasMatch() &&
+               text.indexOf(QRegularExpression("method return .*destination=" +
+                                               QRegularExpression::escape(call.captured(1)) +
+                                               R"(\s)"),
+                            call.capturedEnd()) >= 0;
+    };
+    QVERIFY2(waitFor(answered, 5000), seen.constData());
+    QVERIFY(seen.contains("\"xdg-token-1\""));
+    QVERIFY(seen.contains("\"startup-id-1\""));
+    QVERIFY(!seen.contains("error time="));
+
+    QCOMPARE(first->state(), QProcess::Running);
+    terminate(*first);
+    monitor.kill();
+    monitor.waitForFinished();
+}
+
+void tst_process::hungFirstDoesNotHoldTheSecond()
+{
+    Sandbox box;
+    PrivateBus bus(box);
+    if (bus.program.isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    QVERIFY(!bus.address.isEmpty());
+    box.env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address, "tst-watcher-hung");
+    QVERIFY(watcher.isConnected());
+    auto first = box.start();
+    QVERIFY(waitFor([&] { return watcher.interface()->isServiceRegistered(kAppId).value(); }));
+
+    // Stopped, it holds the lock and the name but answers nothing.
+    ::kill(pid_t(first->processId()), SIGSTOP);
+    const auto resume = qScopeGuard([&] { ::kill(pid_t(first->processId()), SIGCONT); });
+    QElapsedTimer timer;
+    timer.start();
+    auto second = box.start();
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
+    ::kill(pid_t(first->processId()), SIGCONT);
+    // Running again before it is asked to close.
+    QVERIFY(waitFor([&] {
+        return !readFile(QStringLiteral("/proc/%1/status").arg(first->processId()))
+                    .contains("State:\tT");
+    }));
+    terminate(*first);
 }
 
 void tst_process::shortcutOpensBesideTheWindow()

@@ -1,6 +1,7 @@
 #include "FileHelpers.h"
 #include "TestMain.h"
 
+#include "platform/Activation.h"
 #include "platform/PlatformError.h"
 #include "platform/StartupGuard.h"
 #include "platform/txSupport.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -25,6 +27,8 @@ private slots:
     void hexAndRandom();
     void trim();
     void startupGuard();
+    void bringForward_data();
+    void bringForward();
 };
 
 void tst_platform::buildFileName_data()
@@ -158,6 +162,37 @@ void tst_platform::startupGuard()
     StartupGuard again; // the first one's lock went with it
     QVERIFY(again.startCheck(guid));
     QVERIFY(StartupGuard::lockFilePath(guid).startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+}
+
+void tst_platform::bringForward_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("hidden") << "hidden";
+    QTest::newRow("minimized") << "minimized";
+    QTest::newRow("behind another") << "behind";
+}
+
+void tst_platform::bringForward()
+{
+    QFETCH(QString, state);
+    QWidget window;
+    QWidget other;
+    if (state == QLatin1String("minimized")) {
+        window.showMinimized();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    } else if (state == QLatin1String("behind")) {
+        window.show();
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+
+    BringForward(&window, {{QStringLiteral("activation-token"), QStringLiteral("token-1")}});
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // A token used up here must not reach a browser that we start later.
+    QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
 }
 
 LW_TEST_MAIN(tst_platform)
