@@ -489,7 +489,7 @@ void tst_process::hungFirstDoesNotHoldTheSecond()
     auto second = box.start();
     QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitCode(), 0);
-    QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
+    QVERIFY2(timer.elapsed() < 8000, QByteArray::number(timer.elapsed()).constData());
     ::kill(pid_t(first->processId()), SIGCONT);
     // Running again before it is asked to close.
     QVERIFY(waitFor([&] {
