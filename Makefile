@@ -7,9 +7,9 @@ RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts
 BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev $(RUNTIME_PKGS)
 TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin gvfs tinyproxy desktop-file-utils appstream
 SHOT_PKGS    := $(BUILD_PKGS) xvfb xauth imagemagick
-# The package test opens a .URL file with xdg-open as GNOME (gio), KDE (kde-open5) and a
-# bare machine (xdg-mime, mimetype) do.
-PKGTEST_PKGS := xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin \
+# The package test checks the .deb with lintian, and opens a .URL file with xdg-open as
+# GNOME (gio), KDE (kde-open5) and a bare machine (xdg-mime, mimetype) do.
+PKGTEST_PKGS := lintian xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin \
                 libfile-mimeinfo-perl kde-cli-tools
 
 .PHONY: all build run test deps deps-test screenshot demo clean

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # package_test.sh <folder with the .deb> <RibboltStub>
-# Installs the Linkwright .deb into this machine, starts the installed program the way
-# its menu entry does (offscreen, in a home of its own), checks that the main window comes
-# up and that the program quits cleanly on SIGTERM, then that xdg-open of a written .URL
+# Checks the Linkwright .deb with lintian (any error or warning fails), installs it into
+# this machine, starts the installed program the way its menu entry does (offscreen, in a
+# home of its own), checks that the main window comes up and that the program quits
+# cleanly on SIGTERM, then that xdg-open of a written .URL
 # file under GNOME, KDE and no desktop opens its link in the user's default browser, and
 # removes the package again. Whatever happens, the machine is left with the packages it
 # had before.
@@ -94,6 +95,15 @@ waitFor() {
 }
 running() { kill -0 "$1" 2>/dev/null; }
 
+# Before anything is installed, so a failure here leaves nothing to clean up. Lintian's
+# complaint about running as root is no finding.
+command -v lintian >/dev/null || fail "lintian is not installed (Debian package lintian)"
+lintian --fail-on error,warning --info "$deb" >"$tmp/lintian.out" 2>&1 || {
+    grep -v 'running with root privileges' "$tmp/lintian.out" >&2
+    fail "lintian reports errors or warnings for $(basename "$deb")"
+}
+echo "lintian: no errors or warnings for $(basename "$deb")"
+
 echo "Installing $(basename "$deb")"
 "${apt[@]}" install "$deb" >"$tmp/install.log" 2>&1 || {
     cat "$tmp/install.log" >&2
@@ -105,6 +115,8 @@ desktop=/usr/share/applications/$id.desktop
 [[ -f $desktop ]] || fail "$desktop is missing"
 [[ -f /usr/share/metainfo/$id.metainfo.xml ]] || fail "the metainfo is missing"
 [[ -f /usr/share/icons/hicolor/48x48/apps/$id.png ]] || fail "the icon is missing"
+[[ $(man -w linkwright 2>/dev/null) == /usr/share/man/man1/linkwright.1.gz ]] ||
+    fail "man does not find the manual page"
 depends=$(dpkg-query -W -f='${Depends}' linkwright)
 [[ $depends == *libqt6widgets6* ]] || fail "Depends lacks the Qt libraries: $depends"
 

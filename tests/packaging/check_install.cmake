@@ -85,16 +85,27 @@ set(metainfo ${usr}/share/metainfo/${id}.metainfo.xml)
 if(NOT EXISTS ${metainfo})
     fail("missing ${metainfo}")
 endif()
+# Older appstreamcli releases pass a file with warnings; here a warning fails whatever the
+# version, as a store would show it.
+set(asWarned "(^|\n)[EW]: |(errors|warnings): [0-9]")
 execute_process(COMMAND ${appstreamcli_EXE} validate --no-net ${metainfo}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0)
+if(NOT rc EQUAL 0 OR out MATCHES "${asWarned}")
     fail("appstreamcli validate:\n${out}")
 endif()
 # The tree check also follows the launchable to its desktop entry.
 execute_process(COMMAND ${appstreamcli_EXE} validate-tree --no-net ${usr}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0)
+if(NOT rc EQUAL 0 OR out MATCHES "${asWarned}")
     fail("appstreamcli validate-tree:\n${out}")
 endif()
+# What Debian wants beside every program: its manual page and, for the package, the
+# copyright and changelog.
+foreach(f share/man/man1/linkwright.1.gz share/doc/linkwright/copyright
+          share/doc/linkwright/changelog.gz)
+    if(NOT EXISTS ${usr}/${f})
+        fail("missing ${f}")
+    endif()
+endforeach()
 file(REMOVE_RECURSE ${DEST_DIR})
 message("PASS: installed files validate")
