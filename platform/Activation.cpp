@@ -28,14 +28,23 @@ class ApplicationObject : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
-    // A child of the window, so it leaves the bus with it.
-    explicit ApplicationObject(QWidget *window) : QObject(window), m_window(window) {}
+    // A child of the window, so it leaves the bus with it. Once the window has closed for
+    // good, a request that comes late must not bring it back: the program is ending.
+    explicit ApplicationObject(QWidget *window) : QObject(window), m_window(window)
+    {
+        connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { m_closed = true; });
+    }
 
 public slots:
-    void Activate(const QVariantMap &platformData) { BringForward(m_window, platformData); }
+    void Activate(const QVariantMap &platformData)
+    {
+        if (!m_closed)
+            BringForward(m_window, platformData);
+    }
 
 private:
     QWidget *m_window;
+    bool m_closed = false;
 };
 
 } // namespace
