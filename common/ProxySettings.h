@@ -14,7 +14,7 @@ enum class ProxyMode { None, System, Manual };
 class ProxySettings
 {
 public:
-    ProxyMode mode = ProxyMode::None;
+    ProxyMode mode = ProxyMode::System;
     QString host;
     int port = 8080;
     QString user;
@@ -29,6 +29,8 @@ public:
     // Shows the proxy dialog, modal; Cancel leaves the values as they were.
     void edit(QWidget *owner = nullptr);
 
-    // The proxy for a request to target; the system's choice for it in System mode.
+    // The proxy for a request to target; the system's choice for it in System mode, which
+    // on Linux is libproxy's: the desktop's settings, else http_proxy, https_proxy and
+    // no_proxy by the target's scheme. Loopback is not exempt unless no_proxy says so.
     QNetworkProxy toQNetworkProxy(const QUrl &target = QUrl()) const;
 };

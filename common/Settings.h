@@ -39,9 +39,10 @@ inline constexpr Number SaveWhatIndex{"", "Save What Index", 0, 0, 1};
 // The folder of the last bookmark file chosen in the file dialog.
 inline constexpr Text LastHtmlFileDirectory{"", "Last HTML File Directory"};
 
-// The proxy of the authentication request. Mode is "None", "System" or "Manual".
+// The proxy of the authentication request. Mode is "None", "System" or "Manual"; a first
+// start follows the desktop's proxy, as the user's other programs do.
 inline constexpr char ProxySection[] = "HTTP Proxy";
-inline constexpr Text ProxyMode{ProxySection, "Mode", [] { return QStringLiteral("None"); }};
+inline constexpr Text ProxyMode{ProxySection, "Mode", [] { return QStringLiteral("System"); }};
 inline constexpr Text ProxyHost{ProxySection, "Host"};
 inline constexpr Number ProxyPort{ProxySection, "Port", 8080, 1, 65535};
 inline constexpr Text ProxyUser{ProxySection, "User"};

@@ -152,6 +152,8 @@ private slots:
 
     void proxyThroughTinyproxy_data();
     void proxyThroughTinyproxy();
+    void systemProxyFromEnvironment_data();
+    void systemProxyFromEnvironment();
     void proxyDialogSavesHoweverClosed_data();
     void proxyDialogSavesHoweverClosed();
 
@@ -497,6 +499,47 @@ void tst_service::readerDocumentShapes()
     }
 }
 
+// tinyproxy on a free loopback port, stopped when this goes out of scope.
+struct Tinyproxy
+{
+    QString program = findProgram();
+    quint16 port = 0;
+    QTemporaryDir dir;
+    QProcess process;
+
+    static QString findProgram()
+    {
+        const QString found = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
+        return found.isEmpty() ? QStandardPaths::findExecutable(
+                                     QStringLiteral("tinyproxy"),
+                                     {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")})
+                               : found;
+    }
+    // basicAuthUser, when set, must give the password "s3cret-proxy".
+    bool start(const QByteArray &basicAuthUser = QByteArray())
+    {
+        port = freePort();
+        QFile conf(dir.filePath(QStringLiteral("tinyproxy.conf")));
+        if (!conf.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray text = "Port " + QByteArray::number(port) +
+                          "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 10\n"
+                          "LogLevel Critical\n";
+        if (!basicAuthUser.isEmpty())
+            text += "BasicAuth " + basicAuthUser + " s3cret-proxy\n";
+        conf.write(text);
+        conf.close();
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, {QStringLiteral("-d"), QStringLiteral("-c"), conf.fileName()});
+        return process.waitForStarted(5000) && waitForListening(port, 5000);
+    }
+    ~Tinyproxy()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
 void tst_service::proxyThroughTinyproxy_data()
 {
     QTest::addColumn<QString>("proxyUser"); // the proxy asks for these when set
@@ -525,38 +568,15 @@ void tst_service::proxyThroughTinyproxy()
     QFETCH(QString, givenPassword);
     QFETCH(int, refusal);
 
-    QString tinyproxy = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
-    if (tinyproxy.isEmpty())
-        tinyproxy = QStandardPaths::findExecutable(
-            QStringLiteral("tinyproxy"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
-    if (tinyproxy.isEmpty())
+    Tinyproxy proxy;
+    if (proxy.program.isEmpty())
         QSKIP("tinyproxy is not installed (Debian package tinyproxy); the proxy path is untested");
+    QVERIFY2(proxy.start(proxyUser.toUtf8()), "tinyproxy did not start listening");
+    const quint16 proxyPort = proxy.port;
 
     ServiceStandIn standIn(QStringLiteral("ok"), kAccounts);
     QVERIFY(standIn.port());
     standIn.becomeTheService();
-
-    QTemporaryDir dir;
-    const quint16 proxyPort = freePort();
-    QFile conf(dir.filePath(QStringLiteral("tinyproxy.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    QByteArray text = "Port " + QByteArray::number(proxyPort) +
-                      "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 10\n"
-                      "LogLevel Critical\n";
-    if (!proxyUser.isEmpty())
-        text += "BasicAuth " + proxyUser.toUtf8() + " s3cret-proxy\n";
-    conf.write(text);
-    conf.close();
-
-    QProcess proxy;
-    proxy.setProcessChannelMode(QProcess::ForwardedChannels);
-    proxy.start(tinyproxy, {QStringLiteral("-d"), QStringLiteral("-c"), conf.fileName()});
-    QVERIFY(proxy.waitForStarted(5000));
-    const auto stopProxy = qScopeGuard([&] {
-        proxy.kill();
-        proxy.waitForFinished(5000);
-    });
-    QVERIFY2(waitForListening(proxyPort, 5000), "tinyproxy did not start listening");
 
     ProxySettings settings;
     settings.mode = ProxyMode::Manual;
@@ -608,18 +628,81 @@ void tst_service::proxyThroughTinyproxy()
     QCOMPARE(box.style, 16);
 }
 
+void tst_service::systemProxyFromEnvironment_data()
+{
+    QTest::addColumn<QString>("storedMode");      // "": no "HTTP Proxy" section, a first start
+    QTest::addColumn<QStringList>("environment"); // %1 is the proxy's URL
+    QTest::addColumn<bool>("viaProxy");
+
+    QTest::newRow("first start, http_proxy") << "" << QStringList{"http_proxy=%1"} << true;
+    QTest::newRow("first start, both variables")
+        << "" << QStringList{"http_proxy=%1", "https_proxy=%1"} << true;
+    // The stand-in speaks plain HTTP, so https_proxy alone does not apply to it.
+    QTest::newRow("first start, https_proxy only") << "" << QStringList{"https_proxy=%1"} << false;
+    QTest::newRow("first start, no_proxy names the service")
+        << "" << QStringList{"http_proxy=%1", "no_proxy=127.0.0.1"} << false;
+    QTest::newRow("stored None") << "None" << QStringList{"http_proxy=%1", "https_proxy=%1"}
+                                 << false;
+}
+
+void tst_service::systemProxyFromEnvironment()
+{
+    QFETCH(QString, storedMode);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, viaProxy);
+
+    Tinyproxy proxy;
+    if (proxy.program.isEmpty())
+        QSKIP("tinyproxy is not installed (Debian package tinyproxy); the proxy path is untested");
+    QVERIFY2(proxy.start(), "tinyproxy did not start listening");
+
+    ServiceStandIn standIn(QStringLiteral("ok"), kAccounts);
+    QVERIFY(standIn.port());
+    standIn.becomeTheService();
+    if (!storedMode.isEmpty()) {
+        SettingsStore store;
+        store.write(QStringLiteral("HTTP Proxy"), QStringLiteral("Mode"), storedMode);
+        store.sync();
+    }
+
+    QList<QByteArray> names;
+    const auto restore = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            qunsetenv(name.constData());
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port);
+    for (const QString &entry : environment) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        names << entry.left(equals).toLatin1();
+        qputenv(names.last().constData(), entry.mid(equals + 1).arg(url).toLocal8Bit());
+    }
+
+    Callback callback;
+    const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000);
+    QVERIFY2(m_ui.messages().isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
+    QVERIFY(body.contains(QLatin1String("<tumblelog")));
+    const QList<QJsonObject> requests = standIn.requests();
+    QCOMPARE(requests.size(), 1);
+    const QString via = ServiceStandIn::header(requests[0], QStringLiteral("Via"));
+    QVERIFY2(via.contains(QLatin1String("tinyproxy")) == viaProxy, qPrintable(via));
+}
+
 void tst_service::proxyDialogSavesHoweverClosed_data()
 {
     QTest::addColumn<bool>("ok");
-    QTest::newRow("Cancel") << false;
-    QTest::newRow("OK") << true;
+    QTest::addColumn<bool>("firstStart"); // no "HTTP Proxy" section yet
+    QTest::newRow("Cancel") << false << false;
+    QTest::newRow("OK") << true << false;
+    QTest::newRow("first start, Cancel") << false << true;
 }
 
 void tst_service::proxyDialogSavesHoweverClosed()
 {
     QFETCH(bool, ok);
+    QFETCH(bool, firstStart);
     const QString section = QStringLiteral("HTTP Proxy");
-    {
+    const QString oldHost = firstStart ? QString() : QStringLiteral("old.example");
+    if (!firstStart) {
         SettingsStore store;
         store.write(section, QStringLiteral("Mode"), QStringLiteral("System"));
         store.write(section, QStringLiteral("Host"), QStringLiteral("old.example"));
@@ -663,7 +746,7 @@ void tst_service::proxyDialogSavesHoweverClosed()
     QCOMPARE(store.read(section, QStringLiteral("Mode")).toString(),
              ok ? QStringLiteral("Manual") : QStringLiteral("System"));
     QCOMPARE(store.read(section, QStringLiteral("Host")).toString(),
-             ok ? QStringLiteral("proxy.example") : QStringLiteral("old.example"));
+             ok ? QStringLiteral("proxy.example") : oldHost);
     // Written though never changed: the whole section is saved either way.
     QCOMPARE(store.read(section, QStringLiteral("Port")).toInt(), ok ? 3128 : 8080);
     const QString storedPassword = store.read(section, QStringLiteral("Password")).toString();
