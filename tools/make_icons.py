@@ -67,28 +67,8 @@ def inside_links(u, v):
 
 def render_mark(size):
     """The mark: rows of (r, g, b, a) tuples, top row first; transparent around it."""
-    rows = []
-    n = SUPER * SUPER
-    for py in range(size):
-        row = []
-        for px in range(size):
-            cover = ink = 0
-            for sy in range(SUPER):
-                for sx in range(SUPER):
-                    u = (px + (sx + 0.5) / SUPER) / size
-                    v = (py + (sy + 0.5) / SUPER) / size
-                    if inside_ribbon(u, v):
-                        cover += 1
-                        if inside_links(u, v):
-                            ink += 1
-            if cover == 0:
-                row.append((0, 0, 0, 0))
-                continue
-            k = ink / cover
-            rgb = tuple(round(AMBER[i] * (1 - k) + WHITE[i] * k) for i in range(3))
-            row.append(rgb + (round(255 * cover / n),))
-        rows.append(row)
-    return rows
+    return rasterize(size, lambda x, y: inside_ribbon(x / size, y / size),
+                     lambda x, y: inside_links(x / size, y / size), AMBER)
 
 
 def svg_mark():
@@ -110,9 +90,11 @@ def svg_mark():
             f'</svg>\n')
 
 
-def render(size, radius):
-    """Returns rows of (r, g, b, a) tuples, top row first."""
+def rasterize(size, inside_shape, inside_ink, back):
+    """Rows of (r, g, b, a) tuples, top row first: the shape in the back colour with the ink
+    in white, supersampled; transparent outside the shape."""
     rows = []
+    n = SUPER * SUPER
     for py in range(size):
         row = []
         for px in range(size):
@@ -121,19 +103,24 @@ def render(size, radius):
                 for sx in range(SUPER):
                     x = px + (sx + 0.5) / SUPER
                     y = py + (sy + 0.5) / SUPER
-                    if inside_rounded(x, y, size, radius):
+                    if inside_shape(x, y):
                         cover += 1
-                        if inside_t(x, y, size):
+                        if inside_ink(x, y):
                             ink += 1
-            n = SUPER * SUPER
             if cover == 0:
                 row.append((0, 0, 0, 0))
                 continue
             k = ink / cover
-            rgb = tuple(round(BLUE[i] * (1 - k) + WHITE[i] * k) for i in range(3))
+            rgb = tuple(round(back[i] * (1 - k) + WHITE[i] * k) for i in range(3))
             row.append(rgb + (round(255 * cover / n),))
         rows.append(row)
     return rows
+
+
+def render(size, radius):
+    """The folder icon's picture: the "t" on the rounded square."""
+    return rasterize(size, lambda x, y: inside_rounded(x, y, size, radius),
+                     lambda x, y: inside_t(x, y, size), BLUE)
 
 
 def png(rows):
