@@ -139,37 +139,23 @@ bool choosePlatformForFiles(int argc, char **argv)
 
 // Where we fell back to offscreen, nobody could see or close a box, so it would wait
 // forever: its text goes to the error output instead, answered as a user who is not there.
-class ConsoleUserInterface final : public IUserInterface
+class ConsoleUserInterface final : public AbsentUserInterface
 {
 public:
-    int showMessage(QWidget *, const MessageRequest &request) override
+    int showMessage(QWidget *owner, const MessageRequest &request) override
     {
         QString text = request.text;
         if (!request.detail.isEmpty())
             text += QStringLiteral("\r\n\r\n") + request.detail;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         std::fprintf(stderr, "%s: %s\n", qPrintable(request.caption), qPrintable(text));
-        return buttonsOf(request.style) == MsgStyle::OkOnly ? MsgResult::Ok : MsgResult::Cancel;
-    }
-    QString askText(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    std::optional<QString> chooseFolder(QWidget *, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseSaveFile(QWidget *, const QString &, const QString &,
-                                          const QString &) override
-    {
-        return std::nullopt;
+        return AbsentUserInterface::showMessage(owner, request);
     }
     bool openInShell(QWidget *owner, const QString &path) override
     {
         return m_qt.openInShell(owner, path);
     }
     bool openUrl(const QUrl &url) override { return m_qt.openUrl(url); }
-    void showAbout(QWidget *, const AppIdentity &, const QString &, const QString &) override {}
 
 private:
     QtUserInterface m_qt;

@@ -71,3 +71,31 @@ public:
     virtual void showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
                            const QString &dedication) = 0;
 };
+
+// The answers of a user who is not there: OK to a box with one button, Cancel to one with
+// two, every prompt and chooser given up, nothing opened. A base for the program's
+// unattended paths and for tests.
+class AbsentUserInterface : public IUserInterface
+{
+public:
+    int showMessage(QWidget *, const MessageRequest &request) override
+    {
+        return buttonsOf(request.style) == MsgStyle::OkOnly ? MsgResult::Ok : MsgResult::Cancel;
+    }
+    QString askText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return QString();
+    }
+    std::optional<QString> chooseFolder(QWidget *, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseSaveFile(QWidget *, const QString &, const QString &,
+                                          const QString &) override
+    {
+        return std::nullopt;
+    }
+    bool openInShell(QWidget *, const QString &) override { return false; }
+    bool openUrl(const QUrl &) override { return false; }
+    void showAbout(QWidget *, const AppIdentity &, const QString &, const QString &) override {}
+};
