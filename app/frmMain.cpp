@@ -230,7 +230,7 @@ void frmMain::Form_Unload()
 void frmMain::LoadSettings()
 {
     const SettingsStore store;
-    const StoredInputs inputs = readStoredInputs(store);
+    const StoredInputs inputs = readStoredInputs(store, &m_passwordKnown);
     txtEMail->setText(inputs.EMail);
     txtPassword->setText(inputs.Password);
     txtCreateFolderIn->setText(inputs.CreateFolderIn);
@@ -254,7 +254,7 @@ void frmMain::SaveSettings()
     for (;;) {
         try {
             SettingsStore store;
-            writeStoredInputs(store, inputs);
+            writeStoredInputs(store, inputs, m_passwordKnown);
             return;
         } catch (const PlatformError &error) {
             if (boxes().error(QStringLiteral("Can't save settings."), error.detail(),

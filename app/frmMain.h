@@ -89,4 +89,6 @@ private:
 
     IUserInterface &m_ui;
     bool m_unloaded = false;
+    // False when the keyring did not answer at load: an empty field then says nothing.
+    bool m_passwordKnown = true;
 };

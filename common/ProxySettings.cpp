@@ -3,7 +3,7 @@
 #include "common/ProxyDialog.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
-#include "common/modPasswordCryptor.h"
+#include "common/Secrets.h"
 
 #include <QNetworkProxyFactory>
 
@@ -38,8 +38,11 @@ bool ProxySettings::load(const QString &section, const AppIdentity &, bool withP
     host = Settings::read(store, Settings::ProxyHost, section).trimmed();
     port = Settings::read(store, Settings::ProxyPort, section);
     user = Settings::read(store, Settings::ProxyUser, section);
-    if (withPassword)
-        password = UnscramblePassword(Settings::read(store, Settings::ProxyPassword, section));
+    if (withPassword) {
+        const Secrets::Value stored = Secrets::read(store, Secrets::ProxyPassword, section);
+        password = stored.text;
+        passwordKnown = stored.known;
+    }
     return true;
 }
 
@@ -51,7 +54,7 @@ bool ProxySettings::save(const QString &section, const AppIdentity &, bool withP
     Settings::write(store, Settings::ProxyPort, port, section);
     Settings::write(store, Settings::ProxyUser, user, section);
     if (withPassword)
-        Settings::write(store, Settings::ProxyPassword, ScramblePassword(password), section);
+        Secrets::write(store, Secrets::ProxyPassword, {password, passwordKnown}, section);
     store.sync();
     return true;
 }

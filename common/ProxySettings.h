@@ -19,6 +19,7 @@ public:
     int port = 8080;
     QString user;
     QString password;
+    bool passwordKnown = true; // see Secrets::Value
 
     // The identity names the settings store; ours is always the program's own.
     // withPassword false leaves the password alone. Both return true on success;

@@ -70,6 +70,11 @@ void write(SettingsStore &store, const Number &key, int value, const QString &se
     store.write(sectionOf(key.section, section), QLatin1String(key.key), qint32(value));
 }
 
+void remove(SettingsStore &store, const Text &key, const QString &section)
+{
+    store.remove(sectionOf(key.section, section), QLatin1String(key.key));
+}
+
 QString serviceBaseUrl()
 {
     const SettingsStore store;

@@ -51,6 +51,21 @@ inline constexpr Text ProxyPassword{ProxySection, "Password"}; // the scrambled 
 // The service's base address, shared by the request and the link targets.
 inline constexpr Text ServiceBaseUrl{"Service", "Base URL",
                                      [] { return QStringLiteral("https://www.tumblr.com"); }, true};
+// The v2 API's base: the token endpoint and the blog list of the browser sign-in.
+inline constexpr Text ServiceApiBaseUrl{
+    "Service", "API Base URL", [] { return QStringLiteral("https://api.tumblr.com"); }, true};
+
+// How Create signs in: 0 e-mail and password, 1 in the browser (OAuth 2).
+inline constexpr char SignInSection[] = "Sign-in";
+inline constexpr Number SignInMethod{SignInSection, "Method", 0, 0, 1};
+inline constexpr Text ApplicationKey{SignInSection, "Application Key"};
+inline constexpr Number RedirectPort{SignInSection, "Redirect Port", 8974, 1024, 65535};
+// Secrets: the scrambled form, there only where no keyring answers (see common/Secrets.h).
+inline constexpr Text ApplicationSecret{SignInSection, "Application Secret"};
+inline constexpr Text AccessToken{SignInSection, "Access Token"};
+inline constexpr Text RefreshToken{SignInSection, "Refresh Token"};
+// When the access token runs out: ISO 8601 in UTC; not a secret.
+inline constexpr Text AccessTokenExpires{SignInSection, "Access Token Expires"};
 
 // The password scrambler's one-byte constant.
 inline constexpr Number ScramblerConstant{"Password Scrambler", "Constant", 0x5A, 0, 255};
@@ -61,6 +76,7 @@ int read(const SettingsStore &store, const Number &key, const QString &section =
 void write(SettingsStore &store, const Text &key, const QString &value,
            const QString &section = QString());
 void write(SettingsStore &store, const Number &key, int value, const QString &section = QString());
+void remove(SettingsStore &store, const Text &key, const QString &section = QString());
 
 // Read from a store of its own, for callers that need one value.
 QString serviceBaseUrl();

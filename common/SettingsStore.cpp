@@ -67,7 +67,10 @@ QString SettingsStore::keyPath(const QString &section, const QString &key)
 bool SettingsStore::contains(const QString &section, const QString &key) const
 {
     const QString path = keyPath(section, key);
-    return m_pending.contains(path) || m_settings->contains(path);
+    const auto pending = m_pending.constFind(path);
+    if (pending != m_pending.cend())
+        return pending->isValid();
+    return m_settings->contains(path);
 }
 
 QVariant SettingsStore::read(const QString &section, const QString &key,
@@ -76,13 +79,18 @@ QVariant SettingsStore::read(const QString &section, const QString &key,
     const QString path = keyPath(section, key);
     const auto pending = m_pending.constFind(path);
     if (pending != m_pending.cend())
-        return *pending;
+        return pending->isValid() ? *pending : defaultValue;
     return m_settings->value(path, defaultValue);
 }
 
 void SettingsStore::write(const QString &section, const QString &key, const QVariant &value)
 {
     m_pending.insert(keyPath(section, key), value);
+}
+
+void SettingsStore::remove(const QString &section, const QString &key)
+{
+    m_pending.insert(keyPath(section, key), QVariant());
 }
 
 void SettingsStore::sync()
@@ -112,8 +120,12 @@ void SettingsStore::writeVerified(const QString &file)
     QMap<QString, QVariant> wanted;
     for (const QString &key : m_settings->allKeys())
         wanted.insert(key, m_settings->value(key));
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-        wanted.insert(it.key(), it.value());
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        if (it.value().isValid())
+            wanted.insert(it.key(), it.value());
+        else
+            wanted.remove(it.key());
+    }
 
     const QString written = freshName(file);
     const QString readBack = freshName(file);

@@ -21,6 +21,8 @@ public:
     QVariant read(const QString &section, const QString &key,
                   const QVariant &defaultValue = QVariant()) const;
     void write(const QString &section, const QString &key, const QVariant &value);
+    // Takes the key out of the file at the next sync.
+    void remove(const QString &section, const QString &key);
 
     // Writes pending changes; throws PlatformError naming the file when it cannot.
     void sync();
@@ -32,5 +34,6 @@ private:
     std::unique_ptr<QSettings> m_settings;
     // Written values wait here until sync, so the file is only ever replaced by a copy that
     // was read back whole.
+    // An invalid value marks a key to remove.
     QMap<QString, QVariant> m_pending;
 };

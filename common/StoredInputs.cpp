@@ -2,14 +2,16 @@
 
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
-#include "common/modPasswordCryptor.h"
+#include "common/Secrets.h"
 
-StoredInputs readStoredInputs(const SettingsStore &store)
+StoredInputs readStoredInputs(const SettingsStore &store, bool *passwordKnown)
 {
     StoredInputs inputs;
     inputs.EMail = Settings::read(store, Settings::EMail);
-    inputs.Password =
-        UnscramblePassword(Settings::read(store, Settings::Password), ScramblerConstant(store));
+    const Secrets::Value password = Secrets::read(store, Secrets::AccountPassword);
+    inputs.Password = password.text;
+    if (passwordKnown)
+        *passwordKnown = password.known;
     inputs.CreateFolderIn = Settings::read(store, Settings::CreateFolderIn);
     inputs.FolderName = Settings::read(store, Settings::FolderName);
     inputs.FileName = Settings::read(store, Settings::FileName);
@@ -18,11 +20,10 @@ StoredInputs readStoredInputs(const SettingsStore &store)
     return inputs;
 }
 
-void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs)
+void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs, bool passwordKnown)
 {
     Settings::write(store, Settings::EMail, inputs.EMail);
-    Settings::write(store, Settings::Password,
-                    ScramblePassword(inputs.Password, ScramblerConstant(store)));
+    Secrets::write(store, Secrets::AccountPassword, {inputs.Password, passwordKnown});
     Settings::write(store, Settings::CreateFolderIn, inputs.CreateFolderIn);
     Settings::write(store, Settings::FolderName, inputs.FolderName);
     Settings::write(store, Settings::FileName, inputs.FileName);

@@ -8,7 +8,7 @@ class SettingsStore;
 struct StoredInputs
 {
     QString EMail;
-    QString Password; // as typed; scrambled only in the store
+    QString Password; // as typed; in the keyring, or scrambled in the store
     QString CreateFolderIn;
     QString FolderName;
     QString FileName;
@@ -18,7 +18,10 @@ struct StoredInputs
     bool operator==(const StoredInputs &) const = default;
 };
 
-// Absent keys and values of the wrong kind read as that key's default.
-StoredInputs readStoredInputs(const SettingsStore &store);
-// Writes all seven keys, then syncs; throws PlatformError naming the file on failure.
-void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs);
+// Absent keys and values of the wrong kind read as that key's default. passwordKnown, when
+// given, gets Secrets::Value::known of the password, to be handed back at the write.
+StoredInputs readStoredInputs(const SettingsStore &store, bool *passwordKnown = nullptr);
+// Writes all seven inputs (the password through Secrets), then syncs; throws PlatformError
+// naming the file on failure.
+void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs,
+                       bool passwordKnown = true);

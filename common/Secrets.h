@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/Settings.h"
+
+#include <QString>
+
+class SettingsStore;
+
+// A secret lives in the desktop's keyring where one answers. Where none does, it is kept
+// scrambled in its settings key, as the program always did; a scrambled value found there
+// is taken first and moves to the keyring at the next save.
+namespace Secrets {
+
+struct Slot
+{
+    const Settings::Text &setting; // the scrambled form's key
+    const char *keyringKey;
+};
+
+inline constexpr Slot AccountPassword{Settings::Password, "account password"};
+inline constexpr Slot ProxyPassword{Settings::ProxyPassword, "proxy password"};
+inline constexpr Slot ApplicationSecret{Settings::ApplicationSecret, "application secret"};
+inline constexpr Slot AccessToken{Settings::AccessToken, "access token"};
+inline constexpr Slot RefreshToken{Settings::RefreshToken, "refresh token"};
+
+struct Value
+{
+    QString text;
+    // False when the keyring did not answer: an empty text may then hide a secret that is
+    // still stored there, and saving the empty text must leave that alone.
+    bool known = true;
+};
+
+Value read(const SettingsStore &store, const Slot &slot, const QString &section = QString());
+
+// Puts the secret in the keyring and takes its key out of the store, or, where no keyring
+// answers, writes the scrambled form into the store. An empty secret leaves nothing in the
+// keyring. The store is not synced.
+void write(SettingsStore &store, const Slot &slot, const Value &value,
+           const QString &section = QString());
+
+} // namespace Secrets

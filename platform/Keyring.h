@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The desktop's keyring (the Secret Service, or KWallet) through QtKeychain, under the
+// service name "Linkwright". Each call waits a short bound at most: a keyring that does not
+// answer in time (no session bus, no keyring daemon, an unlock prompt left open) counts as
+// absent, so the caller falls back to its own store.
+namespace Keyring {
+
+enum class Outcome { Done, NotFound, Absent };
+
+struct ReadResult
+{
+    Outcome outcome = Outcome::Absent;
+    QString secret;
+};
+
+ReadResult read(const QString &key);
+// Done or Absent.
+Outcome write(const QString &key, const QString &secret);
+// Done (also when nothing was stored) or Absent.
+Outcome remove(const QString &key);
+
+// How long a call waits for the keyring's answer.
+inline constexpr int kBoundMs = 1500;
+
+} // namespace Keyring
