@@ -1,0 +1,199 @@
+// The passwords live in the desktop's keyring where one answers, and scrambled in the
+// settings where none does; nothing typed is lost on the way between the two.
+#include "KeyringSession.h"
+#include "ScriptedUserInterface.h"
+#include "StoredState.h"
+#include "TestMain.h"
+
+#include "app/frmMain.h"
+#include "common/AppIdentity.h"
+#include "common/ProxySettings.h"
+#include "common/Settings.h"
+#include "common/SettingsStore.h"
+#include "common/modPasswordCryptor.h"
+
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <functional>
+#include <memory>
+
+class tst_keyring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void accountPassword_data();
+    void accountPassword();
+    void proxyPassword();
+    // These stop the daemon: the program's keyring client keeps its session with the first
+    // one, as it does in a real run, so they come last.
+    void keyringSilentAtStartKeepsItsSecret();
+    void noKeyring_data();
+    void noKeyring();
+
+private:
+    std::unique_ptr<KeyringSession> m_session;
+};
+
+namespace {
+
+const QString kAccount = QStringLiteral("account password");
+const QString kProxy = QStringLiteral("proxy password");
+
+bool storedInSettings(const QString &section, const QString &key)
+{
+    return SettingsStore().contains(section, key);
+}
+
+void seedScrambled(const QString &password)
+{
+    SettingsStore store;
+    Settings::write(store, Settings::Password, ScramblePassword(password));
+    store.sync();
+}
+
+// Opens the window as a start does, hands it to change, and closes it as an exit does.
+QString runWindow(const std::function<void(frmMain &)> &change = {})
+{
+    ScriptedUserInterface ui;
+    frmMain form(ui);
+    const QString shown = form.txtPassword->text();
+    if (change)
+        change(form);
+    form.close();
+    return shown;
+}
+
+} // namespace
+
+void tst_keyring::initTestCase()
+{
+    if (!KeyringSession::available())
+        QSKIP("dbus-daemon, gnome-keyring-daemon or secret-tool is not installed");
+    m_session = std::make_unique<KeyringSession>();
+    QVERIFY(!m_session->startBus().isEmpty());
+    QVERIFY(m_session->startKeyring());
+}
+
+void tst_keyring::init()
+{
+    forgetStoredState();
+    for (const QString &key : {kAccount, kProxy}) {
+        QProcess::execute(QStringLiteral("secret-tool"),
+                          {QStringLiteral("clear"), QStringLiteral("server"),
+                           QStringLiteral("Linkwright"), QStringLiteral("user"), key});
+    }
+}
+
+void tst_keyring::accountPassword_data()
+{
+    QTest::addColumn<QString>("inSettings"); // scrambled there before the start
+    QTest::addColumn<QString>("inKeyring");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed"); // null leaves the field as loaded
+    QTest::addColumn<QString>("kept");  // in the keyring after the exit; null for nothing
+
+    QTest::newRow("typed, saved and loaded")
+        << QString() << QString() << QString() << QStringLiteral("sécret pass")
+        << QStringLiteral("sécret pass");
+    QTest::newRow("from the keyring")
+        << QString() << QStringLiteral("stored") << QStringLiteral("stored") << QString()
+        << QStringLiteral("stored");
+    QTest::newRow("scrambled by an earlier version moves over")
+        << QStringLiteral("old pass") << QString() << QStringLiteral("old pass") << QString()
+        << QStringLiteral("old pass");
+    QTest::newRow("scrambled one wins over an older keyring entry")
+        << QStringLiteral("newer") << QStringLiteral("older") << QStringLiteral("newer")
+        << QString() << QStringLiteral("newer");
+    QTest::newRow("emptied: nothing stored anywhere")
+        << QString() << QStringLiteral("stored") << QStringLiteral("stored") << QString("")
+        << QString();
+}
+
+void tst_keyring::accountPassword()
+{
+    QFETCH(QString, inSettings);
+    QFETCH(QString, inKeyring);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    if (!inSettings.isEmpty())
+        seedScrambled(inSettings);
+    if (!inKeyring.isEmpty())
+        m_session->store(kAccount, inKeyring.toUtf8());
+
+    QCOMPARE(runWindow([&](frmMain &form) {
+                 if (!typed.isNull())
+                     form.txtPassword->setText(typed);
+             }),
+             shown);
+
+    QCOMPARE(m_session->lookup(kAccount), kept);
+    QVERIFY(!storedInSettings(QString(), QStringLiteral("Password")));
+    QCOMPARE(runWindow(), kept.isNull() ? QString("") : kept); // the next start
+}
+
+void tst_keyring::proxyPassword()
+{
+    const QString section = QString::fromLatin1(Settings::ProxySection);
+    ProxySettings saved;
+    saved.mode = ProxyMode::Manual;
+    saved.host = QStringLiteral("proxy.example.org");
+    saved.user = QStringLiteral("me");
+    saved.password = QStringLiteral("proxy sécret");
+    QVERIFY(saved.save(section, appIdentity(), true));
+
+    QCOMPARE(m_session->lookup(kProxy), saved.password);
+    QVERIFY(!storedInSettings(section, QStringLiteral("Password")));
+    QVERIFY(storedInSettings(section, QStringLiteral("User")));
+    ProxySettings loaded;
+    QVERIFY(loaded.load(section, appIdentity(), true));
+    QCOMPARE(loaded.password, saved.password);
+}
+
+void tst_keyring::noKeyring_data()
+{
+    QTest::addColumn<bool>("withBus");
+    QTest::newRow("no session bus") << false;
+    QTest::newRow("a bus with no keyring on it") << true;
+}
+
+void tst_keyring::noKeyring()
+{
+    QFETCH(bool, withBus);
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (withBus)
+        m_session->stopKeyring();
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto restore = qScopeGuard([&] {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        if (withBus)
+            QVERIFY(m_session->startKeyring());
+    });
+
+    seedScrambled(QStringLiteral("old pass"));
+    QCOMPARE(runWindow([](frmMain &form) { form.txtPassword->setText(QStringLiteral("new pass")); }),
+             QStringLiteral("old pass"));
+    // The scrambled form, as ever, and no plain text.
+    const QString stored =
+        SettingsStore().read(QString(), QStringLiteral("Password")).toString();
+    QCOMPARE(UnscramblePassword(stored), QStringLiteral("new pass"));
+    QCOMPARE(runWindow(), QStringLiteral("new pass"));
+}
+
+void tst_keyring::keyringSilentAtStartKeepsItsSecret()
+{
+    m_session->store(kAccount, "kept");
+    m_session->stopKeyring();
+    // The field comes up empty, as nothing answered; the exit must not take that for a
+    // password the user emptied.
+    QCOMPARE(runWindow(), QString(""));
+    QVERIFY(m_session->startKeyring());
+    QCOMPARE(m_session->lookup(kAccount), QStringLiteral("kept"));
+}
+
+LW_TEST_MAIN(tst_keyring)
+#include "tst_keyring.moc"
