@@ -11,6 +11,7 @@
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
+#include "platform/Keyring.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -121,8 +122,9 @@ void tst_keyring::accountPassword()
     QFETCH(QString, kept);
     if (!inSettings.isEmpty())
         seedScrambled(inSettings);
+    // As an earlier run stored it, so that a new save replaces that very entry.
     if (!inKeyring.isEmpty())
-        m_session->store(kAccount, inKeyring.toUtf8());
+        QCOMPARE(Keyring::write(kAccount, inKeyring), Keyring::Outcome::Done);
 
     QCOMPARE(runWindow([&](frmMain &form) {
                  if (!typed.isNull())
@@ -186,7 +188,7 @@ void tst_keyring::noKeyring()
 
 void tst_keyring::keyringSilentAtStartKeepsItsSecret()
 {
-    m_session->store(kAccount, "kept");
+    QCOMPARE(Keyring::write(kAccount, QStringLiteral("kept")), Keyring::Outcome::Done);
     m_session->stopKeyring();
     // The field comes up empty, as nothing answered; the exit must not take that for a
     // password the user emptied.
