@@ -97,10 +97,13 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
         if (managed)
             group.Links.push_back(
                 {QStringLiteral("Customize"), base % QLatin1String("/customize/") % name});
-        if (blog.IsPrivate)
+        if (blog.IsPrivate && blog.HasPrivateID)
             group.Links.push_back(
                 {QStringLiteral("Dashboard"),
                  base % QLatin1String("/tumblelog/private_") % segment(blog.PrivateID)});
+        else if (blog.IsPrivate)
+            group.Links.push_back({QStringLiteral("Dashboard"),
+                                   base % QLatin1String("/tumblelog/") % segment(blog.Name)});
         else
             group.Links.push_back({QStringLiteral("Dashboard"), blogPath});
         if (managed) {

@@ -11,4 +11,7 @@ struct CTumblelog
     QString URL;
     bool IsPrivate = false;
     QString PrivateID;
+    // The v2 blog list carries no private identifier; such a private blog's Dashboard is
+    // then its public path.
+    bool HasPrivateID = true;
 };

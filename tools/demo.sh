@@ -31,5 +31,13 @@ Demo service on http://127.0.0.1:$port
   Password: demo
 Output goes to $home/Desktop (removed when Linkwright ends).
 TEXT
-HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_DESKTOP_DIR=$home/Desktop \
+# The demo keeps its passwords away from the desktop's keyring, where they would replace
+# the ones a real Linkwright stored: no session bus, and a runtime folder of its own (so it
+# also runs beside a real Linkwright). A Wayland socket is named by its full path then.
+mkdir -m 700 "$home/runtime"
+if [[ -n ${WAYLAND_DISPLAY:-} && ${WAYLAND_DISPLAY:0:1} != / && -n ${XDG_RUNTIME_DIR:-} ]]; then
+    export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
+fi
+env -u DBUS_SESSION_BUS_ADDRESS HOME=$home XDG_CONFIG_HOME=$home/config \
+    XDG_DATA_HOME=$home/data XDG_DESKTOP_DIR=$home/Desktop XDG_RUNTIME_DIR=$home/runtime \
     "$bin"

@@ -4,6 +4,7 @@
 
 #include "app/Accessibility.h"
 #include "app/frmMain.h"
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 
 #include <QAccessible>
@@ -65,11 +66,12 @@ const DesignRow kDesign[] = {
     {"txtGroupName", 136, 196, 237, 21, nullptr},
     {"cmdGroupNameHistory", 376, 196, 25, 21, "H!"},
     {"cmdProxy", 8, 232, 81, 29, "Proxy..."},
+    {"cmdSignIn", 96, 232, 81, 29, "Sign-in..."},
     {"cmdCreate", 232, 232, 81, 29, "Create"},
     {"cmdCancel", 320, 232, 81, 29, "Exit"},
 };
 
-enum State { Busy, IdleFolder, IdleHtml };
+enum State { Busy, IdleFolder, IdleHtml, IdleBrowser };
 
 void fillAll(frmMain *form)
 {
@@ -79,6 +81,13 @@ void fillAll(frmMain *form)
     form->txtFolderName->setText(QStringLiteral("Links"));
     form->txtFileName->setText(QStringLiteral("/tmp/b.html"));
     form->txtGroupName->setText(QStringLiteral("Tumblr"));
+}
+
+void useSignInMethod(int method)
+{
+    SettingsStore store;
+    Settings::write(store, Settings::SignInMethod, method);
+    store.sync();
 }
 
 void enterState(frmMain *form, State state)
@@ -195,14 +204,16 @@ void tst_frmMain::tabOrder_data()
         << 0 << QStringList{"optCreateWhat_0", "txtCreateFolderIn",
                             "cmdBrowseFolder", "cmdCreateFolderInHistory",
                             "txtFolderName",   "cmdFolderNameHistory",
-                            "cmdProxy",        "cmdCreate",
-                            "cmdCancel",       "txtEMail",
-                            "cmdEMailHistory", "txtPassword"};
+                            "cmdProxy",        "cmdSignIn",
+                            "cmdCreate",       "cmdCancel",
+                            "txtEMail",        "cmdEMailHistory",
+                            "txtPassword"};
     QTest::newRow("Create HTML file")
         << 1 << QStringList{"optCreateWhat_1",    "txtFileName",     "cmdBrowseFile",
                             "cmdFileNameHistory", "txtGroupName",    "cmdGroupNameHistory",
-                            "cmdProxy",           "cmdCreate",       "cmdCancel",
-                            "txtEMail",           "cmdEMailHistory", "txtPassword"};
+                            "cmdProxy",           "cmdSignIn",       "cmdCreate",
+                            "cmdCancel",          "txtEMail",        "cmdEMailHistory",
+                            "txtPassword"};
 }
 
 void tst_frmMain::tabOrder()
@@ -283,41 +294,44 @@ void tst_frmMain::controlStates_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("enabled");
-    // name, busy, idle folder, idle HTML (all fields filled, so Create's rule holds)
+    // name, busy, idle folder, idle HTML (all fields filled, so Create's rule holds), and
+    // idle folder signing in with the browser (e-mail and password emptied: not needed)
     const struct
     {
         const char *name;
-        bool busy, folder, html;
+        bool busy, folder, html, browser;
     } table[] = {
-        {"lblTag_0", false, true, true},
-        {"txtEMail", false, true, true},
-        {"cmdEMailHistory", false, true, true},
-        {"lblTag_1", false, true, true},
-        {"txtPassword", false, true, true},
-        {"optCreateWhat_0", false, true, true},
-        {"lblTag_2", false, true, false},
-        {"txtCreateFolderIn", false, true, false},
-        {"cmdBrowseFolder", false, true, false},
-        {"cmdCreateFolderInHistory", false, true, false},
-        {"lblTag_3", false, true, false},
-        {"txtFolderName", false, true, false},
-        {"cmdFolderNameHistory", false, true, false},
-        {"optCreateWhat_1", false, true, true},
-        {"lblTag_4", false, false, true},
-        {"txtFileName", false, false, true},
-        {"cmdBrowseFile", false, false, true},
-        {"cmdFileNameHistory", false, false, true},
-        {"lblTag_5", false, false, true},
-        {"txtGroupName", false, false, true},
-        {"cmdGroupNameHistory", false, false, true},
-        {"cmdProxy", false, true, true},
-        {"cmdCreate", false, true, true},
-        {"cmdCancel", true, true, true},
+        {"lblTag_0", false, true, true, false},
+        {"txtEMail", false, true, true, false},
+        {"cmdEMailHistory", false, true, true, false},
+        {"lblTag_1", false, true, true, false},
+        {"txtPassword", false, true, true, false},
+        {"optCreateWhat_0", false, true, true, true},
+        {"lblTag_2", false, true, false, true},
+        {"txtCreateFolderIn", false, true, false, true},
+        {"cmdBrowseFolder", false, true, false, true},
+        {"cmdCreateFolderInHistory", false, true, false, true},
+        {"lblTag_3", false, true, false, true},
+        {"txtFolderName", false, true, false, true},
+        {"cmdFolderNameHistory", false, true, false, true},
+        {"optCreateWhat_1", false, true, true, true},
+        {"lblTag_4", false, false, true, false},
+        {"txtFileName", false, false, true, false},
+        {"cmdBrowseFile", false, false, true, false},
+        {"cmdFileNameHistory", false, false, true, false},
+        {"lblTag_5", false, false, true, false},
+        {"txtGroupName", false, false, true, false},
+        {"cmdGroupNameHistory", false, false, true, false},
+        {"cmdProxy", false, true, true, true},
+        {"cmdSignIn", false, true, true, true},
+        {"cmdCreate", false, true, true, true},
+        {"cmdCancel", true, true, true, true},
     };
     for (const auto &row : table) {
         QTest::addRow("busy %s", row.name) << int(Busy) << row.name << row.busy;
         QTest::addRow("folder %s", row.name) << int(IdleFolder) << row.name << row.folder;
         QTest::addRow("html %s", row.name) << int(IdleHtml) << row.name << row.html;
+        QTest::addRow("browser %s", row.name) << int(IdleBrowser) << row.name << row.browser;
     }
 }
 
@@ -326,8 +340,15 @@ void tst_frmMain::controlStates()
     QFETCH(int, state);
     QFETCH(QString, name);
     QFETCH(bool, enabled);
+    forgetStoredState();
+    const auto forget = qScopeGuard([] { forgetStoredState(); });
+    useSignInMethod(state == IdleBrowser ? 1 : 0); // as a start finds it
     Window w;
     fillAll(w.form.get());
+    if (state == IdleBrowser) {
+        w->txtEMail->clear();
+        w->txtPassword->clear();
+    }
     enterState(w.form.get(), State(state));
     QCOMPARE(w.control(name)->isEnabled(), enabled);
     if (name == QLatin1String("cmdCancel"))

@@ -55,6 +55,11 @@ void tst_links::buildLinkTree_data()
         << Blogs{{"Shared", false, "shared", "http://s.example/", true, "42"}} << "Tumblr" << t << t
         << QList<GroupLines>{{"Shared", "Dashboard=https://www.tumblr.com/tumblelog/private_42"}};
 
+    QTest::newRow("private blog from the v2 list: no private identifier")
+        << Blogs{{"Listed", true, "listed", "https://listed.example/", true, "", false}}
+        << "Tumblr" << t << t
+        << QList<GroupLines>{{"Listed", "Dashboard=https://www.tumblr.com/tumblelog/listed"}};
+
     QTest::newRow("public blog, not administered")
         << Blogs{{"Theirs", false, "theirs", "http://theirs.example/", false, ""}} << "Tumblr" << t
         << t
