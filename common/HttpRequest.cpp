@@ -81,6 +81,17 @@ QString RequestFields::contentType() const
     return QStringLiteral("application/x-www-form-urlencoded");
 }
 
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &[known, held] : m_headers) {
+        if (known.compare(name, Qt::CaseInsensitive) == 0) {
+            held = value;
+            return;
+        }
+    }
+    m_headers.append({name, value});
+}
+
 QString HttpRequest::identificationText(const AppIdentity &identity)
 {
     return QStringLiteral("%1/%2 (%3)").arg(identity.Title, identity.Version, identity.CompanyName);
@@ -119,7 +130,11 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    // The caller's headers first, so the fixed ones below win over a clash.
+    for (const auto &[name, value] : m_headers)
+        request.setRawHeader(name, value);
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
 
     QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
@@ -168,8 +183,10 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
         inCallback = true;
         bool cancel = false;
         if (receiving) {
-            const QString block =
-                QString::fromUtf8(m_body.constData() + blockStart, m_body.size() - blockStart);
+            const QString block = m_replyIsSecret
+                                      ? QString()
+                                      : QString::fromUtf8(m_body.constData() + blockStart,
+                                                          m_body.size() - blockStart);
             blockStart = m_body.size();
             callback->BlockReceived(block, false, m_body.size(), receivedTotal, cancel);
         } else {

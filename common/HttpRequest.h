@@ -39,9 +39,16 @@ public:
     void attachProxySettings(ProxySettings *settings) { m_proxy = settings; }
     ProxySettings *proxySettings() const { return m_proxy; }
 
-    // Runs a local event loop until the exchange ends. The callback is called on every
-    // progress signal and every 50 ms; Cancel set to true aborts. timeoutMs is the longest
-    // the whole exchange may take.
+    // Extra request headers for the next sends, such as "Authorization". They never
+    // replace the headers this object sets itself.
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    // A reply that carries secrets (tokens): the callback then sees the byte counts only,
+    // never the received text.
+    void setReplyIsSecret(bool secret) { m_replyIsSecret = secret; }
+
+    // Runs a local event loop until the exchange ends. An empty contentType sends none. The
+    // callback is called on every progress signal and every 50 ms; Cancel set to true aborts.
+    // timeoutMs is the longest the whole exchange may take.
     void send(const QUrl &url, const QByteArray &method, const QByteArray &body,
               const QString &contentType, int timeoutMs, const QString &userAgent,
               IHTTPRequestCallback *callback);
@@ -56,6 +63,8 @@ public:
 
 private:
     ProxySettings *m_proxy = nullptr;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    bool m_replyIsSecret = false;
     bool m_errorFlag = false;
     bool m_cancelled = false;
     QString m_errorDetail;

@@ -2,15 +2,12 @@
 
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
+#include "service/ReaderMessages.h"
 
 #include <QXmlStreamReader>
 #include <algorithm>
 
 namespace {
-const QString kInvalidData =
-    QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
-const QString kNoBlogs = QStringLiteral("No blogs were found in the reply from Tumblr.");
-
 // "private" in any case. Plain ASCII is compared in place; anything else takes the full
 // lower-casing, whose special cases an ASCII comparison would not know.
 bool isPrivateType(QStringView type)
@@ -81,12 +78,12 @@ std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
         }
     }
     if (invalid || reader.hasError()) {
-        boxes.plain(kInvalidData, MsgStyle::Critical);
+        boxes.plain(invalidDataMessage(), MsgStyle::Critical);
         return std::nullopt;
     }
     if (records.empty()) {
         // Otherwise the Create would end with no output and no word.
-        boxes.plain(kNoBlogs, MsgStyle::Information);
+        boxes.plain(noBlogsMessage(), MsgStyle::Information);
         return std::nullopt;
     }
     return records;

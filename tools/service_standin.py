@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""A stand-in for the blog service's authentication endpoint, for tests and the demo.
+"""A stand-in for the blog service's authentication endpoints, for tests and the demo.
 
 Serves POST /api/authenticate on 127.0.0.1 for the accounts of a JSON fixture and can
-misbehave on request (--scenario). Prints "PORT <n>" once listening. Standard library only.
+misbehave on request (--scenario). For the browser sign-in it also serves the OAuth 2
+authorize page (GET /oauth2/authorize, approving at once), the token endpoint
+(POST /v2/oauth2/token) and the blog list (GET /v2/user/info) for one account of the
+fixture. Prints "PORT <n>" once listening. Standard library only.
 """
 
 import argparse
 import json
+import secrets
 import socket
 import struct
 import sys
@@ -20,6 +24,10 @@ SCENARIOS = (
     "ok", "refuse", "hang", "slow", "reset", "huge", "empty", "redirect",
     "invalid-xml", "forbidden-empty", "no-blogs",
     "trickle", "close-headers", "billion-laughs", "external-entity",
+    # The browser sign-in: the authorize page denies, or answers with another state; the
+    # token endpoint refuses every refresh; the blog list is not JSON, or reports an error.
+    "oauth-deny", "oauth-wrong-state", "refresh-refused", "userinfo-invalid",
+    "userinfo-meta-error",
 )
 BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id")
 ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
@@ -47,6 +55,24 @@ def account_xml(blogs):
         lines.append("  <tumblelog%s/>" % attributes)
     lines.append("</tumblr>")
     return ("\n".join(lines) + "\n").encode("utf-8")
+
+
+def user_info_json(blogs):
+    """The account's blogs in the v2 /user/info shape; keys the fixture lacks stay out."""
+    entries = []
+    for index, blog in enumerate(blogs):
+        entry = {key: blog[key] for key in ("name", "title", "url", "type") if key in blog}
+        entry.update(admin=blog.get("is-admin") == "1", primary=index == 0, followers=0,
+                     tweet="N")
+        entries.append(entry)
+    name = entries[0].get("name", "") if entries else ""
+    return json_body({"meta": {"status": 200, "msg": "OK"},
+                      "response": {"user": {"following": 0, "default_post_format": "html",
+                                            "name": name, "likes": 0, "blogs": entries}}})
+
+
+def json_body(value):
+    return json.dumps(value, ensure_ascii=False).encode("utf-8")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -90,12 +116,100 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.record([], 0)
-        self.answer(404, b"Not found")
+        path = urllib.parse.urlsplit(self.path).path
+        if path == "/oauth2/authorize":
+            self.authorize()
+        elif path == "/v2/user/info":
+            self.user_info()
+        else:
+            self.answer(404, b"Not found")
+
+    def answer_json(self, status, value, body=None):
+        self.answer(status, json_body(value) if body is None else body,
+                    content_type="application/json")
+
+    def authorize(self):
+        server = self.server
+        query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query,
+                                            keep_blank_values=True))
+        redirect_uri = query.get("redirect_uri", "")
+        if (query.get("client_id") != server.client_id or query.get("response_type") != "code"
+                or not redirect_uri.startswith(("http://", "https://"))):
+            self.answer(400, b"Bad authorization request")
+            return
+        state = query.get("state", "")
+        if server.scenario == "oauth-deny":
+            answer = {"error": "access_denied", "state": state}
+        else:
+            code = secrets.token_urlsafe(16)
+            with server.oauth_lock:
+                server.codes[code] = redirect_uri
+            if server.scenario == "oauth-wrong-state":
+                state = "not-" + state
+            answer = {"code": code, "state": state}
+        separator = "&" if "?" in redirect_uri else "?"
+        location = redirect_uri + separator + urllib.parse.urlencode(answer)
+        self.answer(302, b"Redirecting", extra=[("Location", location)])
+
+    def issue_tokens(self):
+        server = self.server
+        access, refresh = secrets.token_urlsafe(24), secrets.token_urlsafe(24)
+        server.access_tokens[access] = time.time() + server.expires_in
+        server.refresh_tokens.add(refresh)
+        self.answer_json(200, {"access_token": access, "expires_in": server.expires_in,
+                               "id_token": False, "refresh_token": refresh,
+                               "scope": "basic offline_access", "token_type": "bearer"})
+
+    def token(self, fields):
+        server = self.server
+        form = dict(fields)
+        if (form.get("client_id") != server.client_id
+                or form.get("client_secret") != server.client_secret):
+            self.answer_json(401, {"error": "invalid_client"})
+            return
+        grant = form.get("grant_type")
+        with server.oauth_lock:
+            if grant == "authorization_code":
+                redirect_uri = server.codes.pop(form.get("code", ""), None)
+                if redirect_uri is None or redirect_uri != form.get("redirect_uri"):
+                    self.answer_json(400, {"error": "invalid_grant"})
+                    return
+                self.issue_tokens()
+            elif grant == "refresh_token":
+                refresh = form.get("refresh_token", "")
+                if server.scenario == "refresh-refused" or refresh not in server.refresh_tokens:
+                    self.answer_json(401, {"error": "invalid_grant"})
+                    return
+                server.refresh_tokens.discard(refresh)
+                self.issue_tokens()
+            else:
+                self.answer_json(400, {"error": "unsupported_grant_type"})
+
+    def user_info(self):
+        server = self.server
+        authorization = self.headers.get("Authorization", "")
+        token = authorization[7:] if authorization.startswith("Bearer ") else ""
+        with server.oauth_lock:
+            valid = server.access_tokens.get(token, 0) > time.time()
+        if not valid:
+            self.answer_json(401, {"meta": {"status": 401, "msg": "Unauthorized"},
+                                   "response": []})
+        elif server.scenario == "userinfo-invalid":
+            self.answer(200, b"<html><body>Not the blog list</body></html>",
+                        content_type="text/html; charset=utf-8")
+        elif server.scenario == "userinfo-meta-error":
+            self.answer_json(200, {"meta": {"status": 500, "msg": "Internal Server Error"},
+                                   "response": {}})
+        else:
+            self.answer_json(200, None, body=user_info_json(server.oauth_blogs))
 
     def do_POST(self):
         fields, length = self.read_form()
         self.record(fields, length)
         scenario = self.server.scenario
+        if urllib.parse.urlsplit(self.path).path == "/v2/oauth2/token":
+            self.token(fields)
+            return
         if self.path == "/api/authenticate" and scenario == "redirect":
             self.answer(302, b"Moved", extra=[("Location", "/api/elsewhere")])
             return
@@ -216,6 +330,13 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--scenario", default="ok", choices=SCENARIOS)
     parser.add_argument("--record", help="append every request to this file as JSON lines")
+    parser.add_argument("--client-id", default="demo-key", help="the application key")
+    parser.add_argument("--client-secret", default="demo-secret",
+                        help="the application secret")
+    parser.add_argument("--expires-in", type=int, default=120,
+                        help="access token lifetime in seconds (short, so refreshes happen)")
+    parser.add_argument("--oauth-account",
+                        help="e-mail of the account the browser signs in (default: the first)")
     args = parser.parse_args()
 
     with open(args.accounts, encoding="utf-8") as source:
@@ -230,6 +351,16 @@ def main():
     server.record_lock = threading.Lock()
     server.requests = 0
     server.stopping = threading.Event()
+    server.client_id = args.client_id
+    server.client_secret = args.client_secret
+    server.expires_in = args.expires_in
+    first = fixture.get("accounts", [{}])[0] if fixture.get("accounts") else {}
+    oauth_account = accounts.get((args.oauth_account or "").lower(), first)
+    server.oauth_blogs = oauth_account.get("blogs", [])
+    server.oauth_lock = threading.Lock()
+    server.codes = {}
+    server.access_tokens = {}
+    server.refresh_tokens = set()
 
     print("PORT %d" % server.server_address[1], flush=True)
     try:

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/HttpRequest.h"
+#include "service/CTumblelog.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class IHTTPRequestCallback;
+class IUserInterface;
+class MessageBoxes;
+
+// The sign-in in the browser: OAuth 2 with an authorization code, the redirect caught on
+// 127.0.0.1:<Redirect Port>. The token and API requests go through HttpRequest, so they
+// keep the password request's rules (no redirects, the reply cap, the proxy, cancel).
+
+inline constexpr int kBrowserWaitMs = 5 * 60 * 1000;
+
+// A valid access token: the stored one while it lasts, else a refreshed one, else one from
+// a new authorization in the browser. The empty text after telling the user why not, or
+// silently when the user cancelled through progress.
+QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
+                           IHTTPRequestCallback &progress, int waitMs = kBrowserWaitMs);
+
+// Removes the stored tokens and their expiry. Throws PlatformError when the settings
+// cannot be written.
+void ForgetBrowserSignIn();
+
+struct UserInfoReply
+{
+    enum class Outcome {
+        Ok,
+        Unauthorized, // 401: the token was not accepted; nothing was said
+        Failed,       // the user was told, or cancelled
+    };
+    Outcome outcome = Outcome::Failed;
+    QByteArray body;
+};
+
+// GET <API Base URL>/v2/user/info with the token, through the configured proxy.
+UserInfoReply ReadUserInfoReply(const QString &accessToken, IHTTPRequestCallback &progress,
+                                const MessageBoxes &boxes,
+                                int timeoutMs = HttpRequest::kDefaultTimeoutMs);
+
+// The account's blogs by the browser sign-in: a token, the blog list, its records. A
+// token the list refuses is replaced once (refreshed or authorized anew). No list after
+// telling the user, or when the user cancelled.
+std::optional<std::vector<CTumblelog>> ReadBrowserAccountBlogs(IUserInterface &ui,
+                                                               const MessageBoxes &boxes,
+                                                               IHTTPRequestCallback &progress,
+                                                               int waitMs = kBrowserWaitMs);
