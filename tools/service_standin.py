@@ -149,7 +149,9 @@ class Handler(BaseHTTPRequestHandler):
             answer = {"code": code, "state": state}
         separator = "&" if "?" in redirect_uri else "?"
         location = redirect_uri + separator + urllib.parse.urlencode(answer)
-        self.answer(302, b"Redirecting", extra=[("Location", location)])
+        # No body: a client that follows at the headers would cut the body off, and Qt's
+        # then sends the request a second time.
+        self.answer(302, extra=[("Location", location)])
 
     def issue_tokens(self):
         server = self.server

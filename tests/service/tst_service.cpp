@@ -142,6 +142,8 @@ private slots:
     void cancelStopsSilentServer();
     void silentServerTimesOut();
     void longErrorBodyIsCut();
+    void extraHeadersAndSecretReplies_data();
+    void extraHeadersAndSecretReplies();
     void requestSpeaksHttp11Only_data();
     void requestSpeaksHttp11Only();
 
@@ -325,6 +327,56 @@ void tst_service::longErrorBodyIsCut()
     const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
     const QString cut = shortenedBody(QString(499, QLatin1Char('a')) + clef + QLatin1Char('b'));
     QCOMPARE(cut, QString(499, QLatin1Char('a')) + QChar(0x2026));
+}
+
+void tst_service::extraHeadersAndSecretReplies_data()
+{
+    QTest::addColumn<bool>("secret");
+    QTest::newRow("plain reply") << false;
+    QTest::newRow("secret reply") << true;
+}
+
+void tst_service::extraHeadersAndSecretReplies()
+{
+    QFETCH(bool, secret);
+    // The reply trickles in, so the callback sees it block by block.
+    ServiceStandIn standIn(QStringLiteral("slow"), kAccounts);
+    QVERIFY(standIn.port());
+    RequestFields fields;
+    fields.add(QStringLiteral("email"), kEmail);
+    fields.add(QStringLiteral("password"), kPassword);
+
+    struct : Callback
+    {
+        QString shown;
+        void BlockReceived(QString Block, bool RemoveBlock, qint64 ReceivedBytes, qint64 TotalBytes,
+                           bool &Cancel) override
+        {
+            shown += Block;
+            Callback::BlockReceived(Block, RemoveBlock, ReceivedBytes, TotalBytes, Cancel);
+        }
+    } callback;
+    HttpRequest request;
+    request.setHeader("Authorization", "Bearer first");
+    request.setHeader("authorization", "Bearer t0ken");
+    request.setHeader("User-Agent", "forged");
+    request.setHeader("Content-Type", "text/forged");
+    request.setReplyIsSecret(secret);
+    request.send(QUrl(standIn.baseUrl() + QStringLiteral("/api/authenticate")), "POST",
+                 fields.body(), fields.contentType(), 10000, QStringLiteral("Agent/1"), &callback);
+
+    QVERIFY2(!request.errorFlag(), qPrintable(request.errorDetail()));
+    QVERIFY(request.responseBody().contains(QLatin1String("<tumblr")));
+    const QJsonObject sent = standIn.requests().value(0);
+    QCOMPARE(ServiceStandIn::header(sent, QStringLiteral("Authorization")),
+             QStringLiteral("Bearer t0ken"));
+    // The request's own headers are not the caller's to replace.
+    QCOMPARE(ServiceStandIn::header(sent, QStringLiteral("User-Agent")), QStringLiteral("Agent/1"));
+    QCOMPARE(ServiceStandIn::header(sent, QStringLiteral("Content-Type")), fields.contentType());
+    if (secret)
+        QVERIFY(callback.shown.isEmpty());
+    else
+        QVERIFY(callback.shown.contains(QLatin1String("<tumblr")));
 }
 
 void tst_service::requestSpeaksHttp11Only_data()

@@ -1,0 +1,586 @@
+#include "FakeBrowser.h"
+#include "ServiceStandIn.h"
+#include "TestMain.h"
+
+#include "common/IHTTPRequestCallback.h"
+#include "common/MessageBoxes.h"
+#include "common/Secrets.h"
+#include "common/Settings.h"
+#include "common/SettingsStore.h"
+#include "service/AuthenticateAccount.h"
+#include "service/BrowserSignIn.h"
+#include "service/ReadTumblelogs.h"
+#include "service/ReadUserInfo.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kKey = QStringLiteral("demo-key");
+const QString kSecret = QStringLiteral("demo-secret");
+const QString kInvalid = QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
+const QString kNoBlogs = QStringLiteral("No blogs were found in the reply from Tumblr.");
+const QString kRefused = QStringLiteral("Can't authenticate on Tumblr. ");
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool portIsFree(quint16 port)
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, port);
+}
+
+// Behaves like the main window: tests its cancel flag, then lets events run. Keeps what
+// it was shown of the replies.
+class Callback : public IHTTPRequestCallback
+{
+public:
+    int cancelAfterMs = -1;
+    qint64 longestGapMs = 0;
+    QString received;
+
+    Callback() { m_clock.start(); }
+
+    void BlockReceived(QString Block, bool, qint64, qint64, bool &Cancel) override
+    {
+        received += Block;
+        step(Cancel);
+    }
+    void BlockSent(QString, qint64, qint64, bool &Cancel) override { step(Cancel); }
+
+private:
+    void step(bool &cancel)
+    {
+        const qint64 now = m_clock.elapsed();
+        longestGapMs = std::max(longestGapMs, now - m_last);
+        m_last = now;
+        if (cancelAfterMs >= 0 && now >= cancelAfterMs) {
+            cancel = true;
+            return;
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+};
+
+QString path(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("path")).toString().section(QLatin1Char('?'), 0, 0);
+}
+
+QList<QJsonObject> requestsTo(const ServiceStandIn &standIn, const QString &to)
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject &request : standIn.requests())
+        if (path(request) == to)
+            found << request;
+    return found;
+}
+
+QString field(const QJsonObject &request, const QString &name)
+{
+    for (const auto &[key, value] : ServiceStandIn::fields(request))
+        if (key == name)
+            return value;
+    return QString();
+}
+
+QString stored(const Secrets::Slot &slot)
+{
+    return Secrets::read(SettingsStore(), slot).text;
+}
+
+// One sign-in's world: the stand-in as both service hosts, the application registered
+// with it, a free redirect port.
+struct SignIn
+{
+    explicit SignIn(const QString &scenario = QStringLiteral("ok"), const QStringList &options = {})
+        : standIn(scenario, QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"), options),
+          boxes(browser, nullptr), port(freePort())
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::ServiceBaseUrl, standIn.baseUrl());
+        Settings::write(store, Settings::ServiceApiBaseUrl, standIn.baseUrl() + QLatin1Char('/'));
+        Settings::write(store, Settings::ApplicationKey, kKey);
+        Secrets::write(store, Secrets::ApplicationSecret, {kSecret, true});
+        Settings::write(store, Settings::RedirectPort, port);
+        store.sync();
+    }
+
+    std::optional<std::vector<CTumblelog>> blogs(int waitMs = 20000)
+    {
+        return ReadBrowserAccountBlogs(browser, boxes, callback, waitMs);
+    }
+
+    // Every secret that crossed the wire or was stored: none may reach a message.
+    QStringList secrets() const
+    {
+        QStringList found{kSecret, stored(Secrets::AccessToken), stored(Secrets::RefreshToken)};
+        for (const QJsonObject &request : standIn.requests()) {
+            for (const char *name : {"code", "refresh_token", "client_secret"})
+                found << field(request, QLatin1String(name));
+            found << ServiceStandIn::header(request, QStringLiteral("Authorization")).mid(7);
+        }
+        found.removeAll(QString());
+        return found;
+    }
+
+    void expectNoSecretShown() const
+    {
+        for (const QString &secret : secrets()) {
+            for (const auto &record : browser.messages()) {
+                QVERIFY2(!record.text.contains(secret) && !record.detail.contains(secret),
+                         qPrintable(record.text));
+            }
+            QVERIFY2(!callback.received.contains(secret), "a secret in a progress block");
+        }
+    }
+
+    ServiceStandIn standIn;
+    FakeBrowser browser;
+    MessageBoxes boxes;
+    Callback callback;
+    quint16 port;
+};
+
+void expireStoredToken()
+{
+    SettingsStore store;
+    Settings::write(store, Settings::AccessTokenExpires,
+                    QDateTime::currentDateTimeUtc().addSecs(-5).toString(Qt::ISODate));
+    store.sync();
+}
+
+// The account's records as the e-mail way reads them from the same stand-in, without the private id
+// that the v2 list does not carry.
+std::vector<CTumblelog> recordsByPassword()
+{
+    ScriptedUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    Callback callback;
+    auto records = ReadTumblelogs(AuthenticateAccount(QStringLiteral("demo@example.com"),
+                                                      QStringLiteral("demo"), callback, boxes),
+                                  boxes);
+    if (!records)
+        return {};
+    for (CTumblelog &record : *records)
+        record.PrivateID.clear();
+    return *records;
+}
+
+QByteArray userInfo(const QByteArray &blogs)
+{
+    return R"({"meta":{"status":200,"msg":"OK"},"response":{"user":{"name":"a","blogs":)" + blogs +
+           "}}}";
+}
+
+} // namespace
+
+bool operator==(const CTumblelog &a, const CTumblelog &b)
+{
+    return a.Title == b.Title && a.IsAdmin == b.IsAdmin && a.Name == b.Name && a.URL == b.URL &&
+           a.IsPrivate == b.IsPrivate && a.PrivateID == b.PrivateID;
+}
+
+class tst_browsersignin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void firstSignInReadsTheBlogs();
+    void storedTokenServesTheNextCreate();
+    void expiredTokenIsRefreshed();
+    void refusedRefreshAuthorizesOnce();
+    void rejectedTokenIsReplacedOnce();
+    void failures_data();
+    void failures();
+    void cancelDuringTheWait();
+    void waitIsBounded();
+    void strayConnectionsDoNotEndTheWait();
+    void forgetRemovesTheTokens();
+
+    void userInfoConversions();
+    void userInfoRejects_data();
+    void userInfoRejects();
+};
+
+void tst_browsersignin::init()
+{
+    QSettings raw;
+    raw.remove(QLatin1String(Settings::SignInSection));
+    raw.remove(QStringLiteral("Service"));
+    raw.sync();
+}
+
+void tst_browsersignin::firstSignInReadsTheBlogs()
+{
+    SignIn run;
+    const auto blogs = run.blogs();
+
+    QVERIFY2(run.browser.messages().isEmpty(),
+             qPrintable(run.browser.messageTexts().join(QLatin1Char('|'))));
+    QVERIFY(blogs);
+    const std::vector<CTumblelog> expected = recordsByPassword();
+    QCOMPARE(expected.size(), size_t(4));
+    QVERIFY(*blogs == expected);
+
+    // The authorize page, as the documentation asks for it.
+    const QString opened = run.browser.records.at(0).extra;
+    const QString redirect = QStringLiteral("http://127.0.0.1:%1/").arg(run.port);
+    QVERIFY2(opened.startsWith(run.standIn.baseUrl() + QStringLiteral("/oauth2/authorize?")),
+             qPrintable(opened));
+    QVERIFY(opened.contains(QLatin1String("&scope=basic%20offline_access&")));
+    const QUrlQuery query(QUrl(opened).query(QUrl::FullyEncoded));
+    QCOMPARE(query.queryItemValue(QStringLiteral("client_id")), kKey);
+    QCOMPARE(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), redirect);
+    QVERIFY(query.queryItemValue(QStringLiteral("state")).size() >= 40);
+
+    const QList<QJsonObject> token = requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token"));
+    QCOMPARE(token.size(), 1);
+    QCOMPARE(field(token.at(0), QStringLiteral("grant_type")),
+             QStringLiteral("authorization_code"));
+    QCOMPARE(field(token.at(0), QStringLiteral("client_secret")), kSecret);
+    QCOMPARE(field(token.at(0), QStringLiteral("redirect_uri")), redirect);
+
+    // The list was read with the token that was stored, which lasts as long as it was said.
+    const QList<QJsonObject> list = requestsTo(run.standIn, QStringLiteral("/v2/user/info"));
+    QCOMPARE(list.size(), 1);
+    QVERIFY(!stored(Secrets::AccessToken).isEmpty());
+    QVERIFY(!stored(Secrets::RefreshToken).isEmpty());
+    QCOMPARE(ServiceStandIn::header(list.at(0), QStringLiteral("Authorization")),
+             QStringLiteral("Bearer ") + stored(Secrets::AccessToken));
+    const QDateTime expires = QDateTime::fromString(
+        Settings::read(SettingsStore(), Settings::AccessTokenExpires), Qt::ISODate);
+    QCOMPARE(expires.timeSpec(), Qt::UTC);
+    QVERIFY(qAbs(QDateTime::currentDateTimeUtc().secsTo(expires) - 120) < 10);
+
+    QTRY_COMPARE(run.browser.pageStatus, 200);
+    QVERIFY(run.browser.page.contains("You can return to Linkwright now."));
+    QVERIFY(portIsFree(run.port));
+    run.expectNoSecretShown();
+}
+
+void tst_browsersignin::storedTokenServesTheNextCreate()
+{
+    SignIn run;
+    QVERIFY(run.blogs());
+    const qsizetype before = run.standIn.requests().size();
+    run.browser.clear();
+
+    QVERIFY(run.blogs());
+    QVERIFY(run.browser.records.isEmpty()); // no browser, no message
+    const QList<QJsonObject> requests = run.standIn.requests().mid(before);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(path(requests.at(0)), QStringLiteral("/v2/user/info"));
+}
+
+void tst_browsersignin::expiredTokenIsRefreshed()
+{
+    SignIn run;
+    QVERIFY(run.blogs());
+    const QString oldAccess = stored(Secrets::AccessToken);
+    const QString oldRefresh = stored(Secrets::RefreshToken);
+    expireStoredToken();
+    const qsizetype before = run.standIn.requests().size();
+    run.browser.clear();
+
+    QVERIFY(run.blogs());
+    QVERIFY(run.browser.records.isEmpty());
+    const QList<QJsonObject> requests = run.standIn.requests().mid(before);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(path(requests.at(0)), QStringLiteral("/v2/oauth2/token"));
+    QCOMPARE(field(requests.at(0), QStringLiteral("grant_type")), QStringLiteral("refresh_token"));
+    QCOMPARE(field(requests.at(0), QStringLiteral("refresh_token")), oldRefresh);
+    QCOMPARE(field(requests.at(0), QStringLiteral("client_id")), kKey);
+    QVERIFY(stored(Secrets::AccessToken) != oldAccess);
+    QVERIFY(stored(Secrets::RefreshToken) != oldRefresh);
+    QCOMPARE(ServiceStandIn::header(requests.at(1), QStringLiteral("Authorization")),
+             QStringLiteral("Bearer ") + stored(Secrets::AccessToken));
+    run.expectNoSecretShown();
+}
+
+void tst_browsersignin::refusedRefreshAuthorizesOnce()
+{
+    SignIn run(QStringLiteral("refresh-refused"));
+    QVERIFY(run.blogs());
+    expireStoredToken();
+    run.browser.clear();
+
+    QVERIFY(run.blogs());
+    QVERIFY(run.browser.messages().isEmpty());
+    QStringList sequence;
+    for (const QJsonObject &request : run.standIn.requests())
+        sequence << path(request) + QLatin1Char(' ') + field(request, QStringLiteral("grant_type"));
+    QCOMPARE(sequence,
+             QStringList({"/oauth2/authorize ", "/v2/oauth2/token authorization_code",
+                          "/v2/user/info ", "/v2/oauth2/token refresh_token", "/oauth2/authorize ",
+                          "/v2/oauth2/token authorization_code", "/v2/user/info "}));
+}
+
+void tst_browsersignin::rejectedTokenIsReplacedOnce()
+{
+    // A token that should still last, which the service no longer knows.
+    SignIn run;
+    {
+        SettingsStore store;
+        Secrets::write(store, Secrets::AccessToken, {QStringLiteral("revoked"), true});
+        Settings::write(store, Settings::AccessTokenExpires,
+                        QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate));
+        store.sync();
+    }
+    QVERIFY(run.blogs());
+    QVERIFY(run.browser.messages().isEmpty());
+    QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/user/info")).size(), 2);
+    QCOMPARE(requestsTo(run.standIn, QStringLiteral("/oauth2/authorize")).size(), 1);
+    QVERIFY(stored(Secrets::AccessToken) != QLatin1String("revoked"));
+}
+
+void tst_browsersignin::failures_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QByteArray>("page"); // what the browser shows; empty: not checked
+
+    const QStringList none;
+    const int critical = int(MsgStyle::Critical);
+    QTest::newRow("denied") << "oauth-deny" << none << kKey << kSecret
+                            << "Sign-in in the browser was denied." << int(MsgStyle::Exclamation)
+                            << QByteArray("The sign-in was denied.");
+    QTest::newRow("wrong state")
+        << "oauth-wrong-state" << none << kKey << kSecret
+        << "The answer from the browser does not belong to this sign-in." << critical
+        << QByteArray("This answer does not belong to the sign-in Linkwright started.");
+    QTest::newRow("wrong secret") << "ok" << none << kKey << "not-the-secret"
+                                  << "Tumblr did not accept the application key or secret."
+                                  << critical << QByteArray("You can return to Linkwright now.");
+    QTest::newRow("no key") << "ok" << none << QString() << kSecret
+                            << "Sign-in in the browser needs the application key and secret."
+                            << critical << QByteArray();
+    QTest::newRow("no secret") << "ok" << none << kKey << QString()
+                               << "Sign-in in the browser needs the application key and secret."
+                               << critical << QByteArray();
+    QTest::newRow("list is not JSON")
+        << "userinfo-invalid" << none << kKey << kSecret << kInvalid << critical << QByteArray();
+    QTest::newRow("list reports an error")
+        << "userinfo-meta-error" << none << kKey << kSecret
+        << kRefused + QStringLiteral("Internal Server Error") << critical << QByteArray();
+    // Every token dies at once: one replacement, then the service's word.
+    QTest::newRow("token refused twice")
+        << "ok" << QStringList{"--expires-in", "0"} << kKey << kSecret
+        << kRefused + QStringLiteral("Unauthorized") << critical << QByteArray();
+}
+
+void tst_browsersignin::failures()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, options);
+    QFETCH(QString, key);
+    QFETCH(QString, secret);
+    QFETCH(QString, message);
+    QFETCH(int, style);
+    QFETCH(QByteArray, page);
+
+    SignIn run(scenario, options);
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::ApplicationKey, key);
+        Secrets::write(store, Secrets::ApplicationSecret, {secret, true});
+        store.sync();
+    }
+    QVERIFY(!run.blogs());
+
+    const auto messages = run.browser.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).text, message);
+    QCOMPARE(messages.at(0).style, style);
+    if (!page.isEmpty())
+        QTRY_VERIFY2(run.browser.page.contains(page), run.browser.page.constData());
+    if (key.isEmpty() || secret.isEmpty()) {
+        QCOMPARE(run.standIn.requests().size(), 0);
+        QCOMPARE(run.browser.records.size(), 1); // the message alone, no browser
+    }
+    if (scenario.startsWith(QLatin1String("oauth")) || secret != kSecret)
+        QVERIFY(stored(Secrets::AccessToken).isEmpty());
+    QVERIFY(portIsFree(run.port));
+    run.expectNoSecretShown();
+}
+
+void tst_browsersignin::cancelDuringTheWait()
+{
+    SignIn run;
+    run.browser.fetches = false; // the user never answers in the browser
+    run.callback.cancelAfterMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+
+    QVERIFY(!run.blogs());
+    QVERIFY(clock.elapsed() < 3000);
+    QVERIFY(run.browser.messages().isEmpty());
+    QCOMPARE(run.browser.records.size(), 1); // the opened page
+    QVERIFY(portIsFree(run.port));
+}
+
+void tst_browsersignin::waitIsBounded()
+{
+    SignIn run;
+    run.browser.fetches = false;
+    QElapsedTimer clock;
+    clock.start();
+
+    QVERIFY(!run.blogs(400));
+    QVERIFY(clock.elapsed() < 3000);
+    QCOMPARE(run.browser.messageTexts(),
+             QStringList{"No answer came from the browser within 0.4 seconds."});
+    // The caller's callback kept coming, so a cancel would have been seen.
+    QVERIFY2(run.callback.longestGapMs < 150,
+             qPrintable(QString::number(run.callback.longestGapMs)));
+    QVERIFY(portIsFree(run.port));
+}
+
+void tst_browsersignin::strayConnectionsDoNotEndTheWait()
+{
+    SignIn run;
+    run.browser.delayMs = 500;
+    std::vector<std::unique_ptr<QTcpSocket>> strays;
+    const QList<QByteArray> sends{
+        QByteArray(), // connects and says nothing
+        QByteArray(20 * 1024, 'x'),
+        "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "POST /?code=forged HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+        "nonsense\r\n\r\n",
+    };
+    run.browser.onOpen = [&] {
+        for (const QByteArray &send : sends) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QTcpSocket *raw = socket.get();
+            QObject::connect(raw, &QTcpSocket::connected, raw, [raw, send] {
+                if (!send.isEmpty())
+                    raw->write(send);
+            });
+            raw->connectToHost(QHostAddress::LocalHost, run.port);
+            strays.push_back(std::move(socket));
+        }
+    };
+
+    QVERIFY(run.blogs());
+    QVERIFY(run.browser.messages().isEmpty());
+    QTRY_VERIFY(std::all_of(strays.begin(), strays.end(), [](const auto &socket) {
+        return socket->state() == QAbstractSocket::UnconnectedState;
+    }));
+    const QList<QByteArray> expected{"", "HTTP/1.1 431 ", "HTTP/1.1 404 ", "HTTP/1.1 405 ",
+                                     "HTTP/1.1 400 "};
+    for (qsizetype n = 0; n < sends.size(); ++n)
+        QVERIFY2(strays.at(n)->readAll().startsWith(expected.at(n)), sends.at(n).left(20));
+}
+
+void tst_browsersignin::forgetRemovesTheTokens()
+{
+    SignIn run;
+    QVERIFY(run.blogs());
+    ForgetBrowserSignIn();
+
+    QSettings raw;
+    raw.beginGroup(QLatin1String(Settings::SignInSection));
+    for (const char *key : {"Access Token", "Refresh Token", "Access Token Expires"})
+        QVERIFY2(!raw.contains(QLatin1String(key)), key);
+    QCOMPARE(raw.value(QStringLiteral("Application Key")).toString(), kKey);
+    raw.endGroup();
+
+    run.browser.clear();
+    QVERIFY(run.blogs());
+    QCOMPARE(requestsTo(run.standIn, QStringLiteral("/oauth2/authorize")).size(), 2);
+}
+
+void tst_browsersignin::userInfoConversions()
+{
+    ScriptedUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    // Brackets in a text, escaped quotes among them, are not nesting.
+    const QByteArray brackets = QByteArray(100, '[') + "\\\\\\\"" + QByteArray(100, '{');
+    const auto records = ReadUserInfo(
+        userInfo(R"([{"name":"a","title":"A","url":"https://a.example/","type":"public"},
+                     {"name":"b","title":null,"url":"u","type":"Private","admin":false},
+                     {"title":")" +
+                 brackets + R"(","admin":true,"theme":{"x":[1,{"y":2}]}}])"),
+        boxes);
+    QVERIFY(ui.messages().isEmpty());
+    QVERIFY(records);
+    QCOMPARE(records->size(), size_t(3));
+    QVERIFY(records->at(0) == (CTumblelog{"A", true, "a", "https://a.example/", false, QString()}));
+    QVERIFY(records->at(1) == (CTumblelog{QString(), false, "b", "u", true, QString()}));
+    QVERIFY(records->at(2) ==
+            (CTumblelog{QString(100, QLatin1Char('[')) + "\\\"" + QString(100, QLatin1Char('{')),
+                        true, QString(), QString(), false, QString()}));
+}
+
+void tst_browsersignin::userInfoRejects_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("style");
+
+    const int critical = int(MsgStyle::Critical);
+    QTest::newRow("not JSON") << QByteArray("<tumblr/>") << kInvalid << critical;
+    QTest::newRow("empty") << QByteArray() << kInvalid << critical;
+    QTest::newRow("an array") << QByteArray("[]") << kInvalid << critical;
+    QTest::newRow("cut short") << userInfo("[]").chopped(1) << kInvalid << critical;
+    QTest::newRow("missing response")
+        << QByteArray(R"({"meta":{"status":200,"msg":"OK"}})") << kInvalid << critical;
+    QTest::newRow("response without user")
+        << QByteArray(R"({"meta":{"status":200},"response":{"blogs":[]}})") << kInvalid << critical;
+    QTest::newRow("blogs an object") << userInfo("{}") << kInvalid << critical;
+    QTest::newRow("blog a text") << userInfo(R"(["a"])") << kInvalid << critical;
+    QTest::newRow("title a number") << userInfo(R"([{"title":5}])") << kInvalid << critical;
+    QTest::newRow("admin a text") << userInfo(R"([{"admin":"true"}])") << kInvalid << critical;
+    QTest::newRow("status a text")
+        << QByteArray(R"({"meta":{"status":"200"},"response":{}})") << kInvalid << critical;
+    QTest::newRow("meta status 500")
+        << QByteArray(R"({"meta":{"status":500,"msg":"Internal Server Error"},"response":{}})")
+        << kRefused + QStringLiteral("Internal Server Error") << critical;
+    QTest::newRow("meta status with a long msg")
+        << QByteArray(R"({"meta":{"status":503,"msg":")" + QByteArray(600, 'm') + "\"}}")
+        << kRefused + QString(500, QLatin1Char('m')) + QChar(0x2026) << critical;
+    QTest::newRow("deep nesting") << userInfo(QByteArray(100000, '[') + QByteArray(100000, ']'))
+                                  << kInvalid << critical;
+    QTest::newRow("over the reply cap")
+        << userInfo("[" + QByteArray(HttpRequest::kMaxReplyBytes, ' ') + "{}]") << kInvalid
+        << critical;
+    QTest::newRow("no blogs") << userInfo("[]") << kNoBlogs << int(MsgStyle::Information);
+}
+
+void tst_browsersignin::userInfoRejects()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, message);
+    QFETCH(int, style);
+
+    ScriptedUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    QVERIFY(!ReadUserInfo(reply, boxes));
+    const auto messages = ui.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).text, message);
+    QCOMPARE(messages.at(0).style, style);
+}
+
+LW_TEST_MAIN(tst_browsersignin)
+#include "tst_browsersignin.moc"
