@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "app/frmSignIn.h"
 
 #include "common/AppIdentity.h"
 #include "common/GeneralFunctions.h"
@@ -14,6 +15,7 @@
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
 #include "service/AuthenticateAccount.h"
+#include "service/BrowserSignIn.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
 #include "writers/DestinationPickers.h"
@@ -74,11 +76,11 @@ void frmMain::buildControls()
     hzsSeparator = {hzsSeparator_0, hzsSeparator_1};
     using G = ControlGroup;
     m_controlStates = {
-        {lblTag_0, G::Idle},
-        {txtEMail, G::Idle},
-        {cmdEMailHistory, G::Idle},
-        {lblTag_1, G::Idle},
-        {txtPassword, G::Idle},
+        {lblTag_0, G::Account},
+        {txtEMail, G::Account},
+        {cmdEMailHistory, G::Account},
+        {lblTag_1, G::Account},
+        {txtPassword, G::Account},
         {optCreateWhat_0, G::Idle},
         {lblTag_2, G::Folder},
         {txtCreateFolderIn, G::Folder},
@@ -96,6 +98,7 @@ void frmMain::buildControls()
         {txtGroupName, G::Html},
         {cmdGroupNameHistory, G::Html},
         {cmdProxy, G::Idle},
+        {cmdSignIn, G::Idle},
         {cmdCreate, G::Create},
         {cmdCancel, G::Exit},
     };
@@ -143,6 +146,8 @@ void frmMain::buildControls()
             [this] { guarded([this] { cmdBrowseFile_Click(); }); });
     connect(cmdProxy, &QPushButton::clicked, this,
             [this] { guarded([this] { cmdProxy_Click(); }); });
+    connect(cmdSignIn, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdSignIn_Click(); }); });
 
     const std::array<std::pair<QPushButton *, QLineEdit *>, 5> historyButtons{{
         {cmdEMailHistory, txtEMail},
@@ -238,6 +243,7 @@ void frmMain::LoadSettings()
     txtFileName->setText(inputs.FileName);
     txtGroupName->setText(inputs.GroupName);
     SelectOptionByIndex(createWhatOptions(), inputs.SaveWhatIndex);
+    m_signInMethod = Settings::read(store, Settings::SignInMethod);
 }
 
 void frmMain::SaveSettings()
@@ -334,7 +340,7 @@ void frmMain::cmdCancel_Click()
 bool frmMain::createRuleHolds(bool folder) const
 {
     auto filled = [](const QLineEdit *edit) { return !txTrimEx(edit->text()).isEmpty(); };
-    if (!filled(txtEMail) || !filled(txtPassword))
+    if (!signsInWithBrowser() && (!filled(txtEMail) || !filled(txtPassword)))
         return false;
     return folder ? filled(txtCreateFolderIn) && filled(txtFolderName)
                   : filled(txtFileName) && filled(txtGroupName);
@@ -353,6 +359,8 @@ std::optional<bool> frmMain::enabledState(ControlGroup group) const
     switch (group) {
     case ControlGroup::Idle:
         return true;
+    case ControlGroup::Account:
+        return !signsInWithBrowser();
     case ControlGroup::Folder:
         return folder;
     case ControlGroup::Html:
@@ -382,20 +390,29 @@ void frmMain::RefreshControlStates()
         cmdCreate->setEnabled(*enabled);
 }
 
+bool frmMain::signsInWithBrowser() const
+{
+    return m_signInMethod == SignInSettings::Browser;
+}
+
 void frmMain::cmdCreate_Click()
 {
-    txtEMail->setText(txTrimEx(txtEMail->text()));
-    txtPassword->setText(txTrimEx(txtPassword->text()));
+    const bool browser = signsInWithBrowser();
     const MessageBoxes box = boxes();
-    if (txtEMail->text().isEmpty()) {
-        box.plain(QStringLiteral("E-Mail can't be empty."), MsgStyle::Critical);
-        txtEMail->setFocus();
-        return;
-    }
-    if (txtPassword->text().isEmpty()) {
-        box.plain(QStringLiteral("Password can't be empty."), MsgStyle::Critical);
-        txtPassword->setFocus();
-        return;
+    // The browser way needs neither field, and leaves them as they are.
+    if (!browser) {
+        txtEMail->setText(txTrimEx(txtEMail->text()));
+        txtPassword->setText(txTrimEx(txtPassword->text()));
+        if (txtEMail->text().isEmpty()) {
+            box.plain(QStringLiteral("E-Mail can't be empty."), MsgStyle::Critical);
+            txtEMail->setFocus();
+            return;
+        }
+        if (txtPassword->text().isEmpty()) {
+            box.plain(QStringLiteral("Password can't be empty."), MsgStyle::Critical);
+            txtPassword->setFocus();
+            return;
+        }
     }
     if (optCreateWhat[0]->isChecked() && !txIsDirectoryExist(txtCreateFolderIn->text())) {
         box.plain(QStringLiteral("Destination folder not exist."), MsgStyle::Critical);
@@ -409,7 +426,8 @@ void frmMain::cmdCreate_Click()
     }
 
     // Recorded before the run, so they stay recorded when it fails.
-    EMailHistory->Add(txtEMail->text());
+    if (!browser)
+        EMailHistory->Add(txtEMail->text());
     if (optCreateWhat[0]->isChecked()) {
         FolderNameHistory->Add(txtFolderName->text());
         CreateFolderInHistory->Add(txtCreateFolderIn->text());
@@ -428,17 +446,24 @@ void frmMain::cmdCreate_Click()
     QApplication::restoreOverrideCursor();
     IsBusy = false;
     RefreshControlStates();
-    txtEMail->setFocus();
+    (browser ? static_cast<QWidget *>(cmdCreate) : txtEMail)->setFocus();
+}
+
+std::optional<std::vector<CTumblelog>> frmMain::ReadAccountBlogs(const MessageBoxes &box)
+{
+    if (signsInWithBrowser())
+        return ReadBrowserAccountBlogs(m_ui, box, *this, BrowserWaitMs);
+    const QString reply =
+        AuthenticateAccount(txtEMail->text(), txtPassword->text(), *this, box, RequestTimeoutMs);
+    if (reply.isEmpty())
+        return std::nullopt;
+    return ReadTumblelogs(reply, box);
 }
 
 void frmMain::CreateOutput()
 {
     const MessageBoxes box = boxes();
-    const QString reply =
-        AuthenticateAccount(txtEMail->text(), txtPassword->text(), *this, box, RequestTimeoutMs);
-    if (reply.isEmpty())
-        return;
-    const auto records = ReadTumblelogs(reply, box);
+    const auto records = ReadAccountBlogs(box);
     if (!records)
         return;
     const CLinkGroup root =
@@ -483,6 +508,17 @@ void frmMain::cmdProxy_Click()
     proxy.load(section, appIdentity(), true);
     proxy.edit(this);
     proxy.save(section, appIdentity(), true);
+}
+
+void frmMain::cmdSignIn_Click()
+{
+    SignInSettings settings = SignInSettings::load();
+    frmSignIn dialog(settings, [] { ForgetBrowserSignIn(); }, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings.save();
+    m_signInMethod = settings.method;
+    RefreshControlStates();
 }
 
 void frmMain::cmdBrowseFolder_Click()

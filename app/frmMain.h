@@ -13,6 +13,7 @@
 #include <vector>
 
 class CHistory;
+struct CTumblelog;
 class MessageBoxes;
 
 class IUserInterface;
@@ -34,8 +35,10 @@ public:
     bool IsBusy = false;
     bool CancelRequested = false;
 
-    // How long the authentication request may take; tests shorten it.
+    // How long the authentication request may take, and how long the browser sign-in
+    // waits for the user's answer; tests shorten them.
     int RequestTimeoutMs = 30000;
+    int BrowserWaitMs = 5 * 60 * 1000;
 
     void RefreshControlStates();
 
@@ -74,16 +77,20 @@ private:
     void cmdCancel_Click();
     void cmdCreate_Click();
     void CreateOutput();
+    // The account's blogs by the chosen sign-in; none after telling the user.
+    std::optional<std::vector<CTumblelog>> ReadAccountBlogs(const MessageBoxes &box);
     void cmdProxy_Click();
+    void cmdSignIn_Click();
+    bool signsInWithBrowser() const;
     void progressTick(bool &Cancel);
     void cmdBrowseFolder_Click();
     void cmdBrowseFile_Click();
     bool createRuleHolds(bool folder) const;
 
-    // Each control's enabled state follows one rule: Idle (enabled unless busy), Folder or
-    // Html (enabled while idle with that output selected), Create (the Create rule while
-    // idle), Exit (always enabled).
-    enum class ControlGroup { Idle, Folder, Html, Create, Exit };
+    // Each control's enabled state follows one rule: Idle (enabled unless busy), Account
+    // (idle, and signing in with e-mail and password), Folder or Html (enabled while idle
+    // with that output selected), Create (the Create rule while idle), Exit (always enabled).
+    enum class ControlGroup { Idle, Account, Folder, Html, Create, Exit };
     std::optional<bool> enabledState(ControlGroup group) const;
     std::vector<std::pair<QWidget *, ControlGroup>> m_controlStates;
 
@@ -91,4 +98,5 @@ private:
     bool m_unloaded = false;
     // False when the keyring did not answer at load: an empty field then says nothing.
     bool m_passwordKnown = true;
+    int m_signInMethod = 0; // as SignInSettings::Method
 };

@@ -1,6 +1,5 @@
 #include "app/frmSignIn.h"
 
-#include "common/AppIdentity.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
@@ -48,7 +47,7 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWi
     : QDialog(parent), m_settings(settings), m_forget(std::move(forget))
 {
     setObjectName(QStringLiteral("frmSignIn"));
-    setWindowTitle(QStringLiteral("%1 :: Sign-in").arg(appIdentity().Title));
+    setWindowTitle(QStringLiteral("Linkwright :: Sign-in"));
     setFont(programFont());
     setModal(true);
 

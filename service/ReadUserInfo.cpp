@@ -79,6 +79,7 @@ bool readRecord(const QJsonValue &entry, CTumblelog &record)
         !readText(blog, QLatin1String("type"), type))
         return false;
     record.IsPrivate = type.toLower() == QLatin1String("private");
+    record.HasPrivateID = false; // the v2 list has none
     // The list holds the blogs the user can post to: admin unless the entry says otherwise.
     const QJsonValue admin = blog.value(QLatin1String("admin"));
     if (admin.isUndefined() || admin.isNull())
@@ -119,7 +120,7 @@ std::optional<std::vector<CTumblelog>> ReadUserInfo(const QByteArray &reply,
                                                     const MessageBoxes &boxes)
 {
     const auto invalid = [&boxes] {
-        boxes.plain(invalidDataMessage(), MsgStyle::Critical);
+        boxes.plain(invalidJsonMessage(), MsgStyle::Critical);
         return std::nullopt;
     };
     const std::optional<QJsonObject> root = boundedJsonObject(reply);

@@ -1,0 +1,309 @@
+// Signing in through the browser, as the window does it: the Sign-in dialog, the window's
+// states, and Create with the browser standing in.
+#include "CreateRun.h"
+#include "FakeBrowser.h"
+#include "ScriptedUserInterface.h"
+#include "ServiceStandIn.h"
+#include "StoredState.h"
+#include "TestMain.h"
+
+#include "app/frmMain.h"
+#include "app/frmSignIn.h"
+#include "common/Secrets.h"
+#include "common/Settings.h"
+#include "common/SettingsStore.h"
+#include "common/TextFile.h"
+#include "common/UserInterface.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <functional>
+
+class tst_signin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void dialogKeepsTheChoice_data();
+    void dialogKeepsTheChoice();
+    void forgetRemovesTheTokens();
+    void browserCreate_data();
+    void browserCreate();
+    void cancelDuringTheWait_data();
+    void cancelDuringTheWait();
+};
+
+namespace {
+
+// Runs work on the Sign-in dialog once it is open, then closes it with OK or Cancel.
+void onSignInDialog(bool accept, const std::function<void(QDialog *)> &work)
+{
+    QTimer::singleShot(0, [accept, work] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        // A failed check below returns early; the dialog must close all the same.
+        const auto close = qScopeGuard([&] { accept ? dialog->accept() : dialog->reject(); });
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Linkwright :: Sign-in"));
+        work(dialog);
+    });
+}
+
+template <typename T> T *child(QDialog *dialog, const char *name)
+{
+    auto *widget = dialog->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no %s in the dialog", name);
+    return widget;
+}
+
+// The stand-in as the service, the browser way chosen with the stand-in's application, and a
+// redirect port of this run's own, all before the window loads its settings.
+struct BrowserSetUp
+{
+    ServiceStandIn service;
+    explicit BrowserSetUp(const QString &scenario)
+        : service(scenario, QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"))
+    {
+        service.becomeTheService();
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        SettingsStore store;
+        Settings::write(store, Settings::ServiceApiBaseUrl, service.baseUrl());
+        Settings::write(store, Settings::SignInMethod, 1);
+        Settings::write(store, Settings::ApplicationKey, QStringLiteral("demo-key"));
+        Settings::write(store, Settings::RedirectPort, int(probe.serverPort()));
+        Secrets::write(store, Secrets::ApplicationSecret, {QStringLiteral("demo-secret")});
+        store.sync();
+    }
+    qsizetype authorizations() const { return count(QStringLiteral("/oauth2/authorize")); }
+    qsizetype count(const QString &path) const
+    {
+        qsizetype n = 0;
+        for (const QJsonObject &request : service.requests())
+            n += request.value(QStringLiteral("path")).toString().startsWith(path);
+        return n;
+    }
+};
+
+struct BrowserRun : BrowserSetUp, BasicCreateRun<FakeBrowser>
+{
+    explicit BrowserRun(const QString &scenario = QStringLiteral("ok"), bool html = true)
+        : BrowserSetUp(scenario), BasicCreateRun<FakeBrowser>(html)
+    {
+        form->txtEMail->clear(); // not needed, and not asked for
+        form->txtPassword->clear();
+    }
+};
+
+// The e-mail way's file for the demo account, with the one difference the v2 list makes:
+// it carries no private identifier, so the private blog's Dashboard is its public path.
+QByteArray expectedBookmarks(const QString &base)
+{
+    QByteArray bytes =
+        TextFile::readAll(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
+    bytes.replace("@BASE@/tumblelog/private_84512377", "@BASE@/tumblelog/privatenotes");
+    return bytes.replace("@BASE@", base.toUtf8());
+}
+
+void expireStoredToken()
+{
+    SettingsStore store;
+    Settings::write(store, Settings::AccessTokenExpires,
+                    QDateTime::currentDateTimeUtc().addSecs(-5).toString(Qt::ISODate));
+    store.sync();
+}
+
+} // namespace
+
+void tst_signin::init()
+{
+    forgetStoredState();
+}
+
+void tst_signin::dialogKeepsTheChoice_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void tst_signin::dialogKeepsTheChoice()
+{
+    QFETCH(bool, accept);
+    CreateRun run;
+    QVERIFY(run.form->txtEMail->isEnabled());
+    onSignInDialog(accept, [](QDialog *dialog) {
+        auto *browser = child<QRadioButton>(dialog, "optBrowser");
+        auto *key = child<QLineEdit>(dialog, "txtApplicationKey");
+        QVERIFY(child<QRadioButton>(dialog, "optEMailAndPassword")->isChecked());
+        QVERIFY(!key->isEnabled()); // the browser's fields wait for their method
+        browser->click();
+        QVERIFY(key->isEnabled());
+        key->setText(QStringLiteral(" app key "));
+        child<QLineEdit>(dialog, "txtApplicationSecret")->setText(QStringLiteral("app sécret"));
+        auto *redirect = child<QLineEdit>(dialog, "txtRedirectUrl");
+        QVERIFY(redirect->isReadOnly());
+        QCOMPARE(redirect->text(), QStringLiteral("http://127.0.0.1:8974/"));
+        child<QPushButton>(dialog, "cmdCopyRedirectUrl")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), redirect->text());
+        // Every field has a caption that names it for a screen reader.
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            QVERIFY(label->buddy());
+    });
+    run.form->cmdSignIn->click();
+
+    const SettingsStore store;
+    QCOMPARE(Settings::read(store, Settings::SignInMethod), accept ? 1 : 0);
+    QCOMPARE(Settings::read(store, Settings::ApplicationKey),
+             accept ? QStringLiteral("app key") : QString());
+    QCOMPARE(Secrets::read(store, Secrets::ApplicationSecret).text,
+             accept ? QStringLiteral("app sécret") : QString());
+    if (accept) // a secret, so never in the file as typed
+        QVERIFY(!SettingsStore().read(QStringLiteral("Sign-in"), QStringLiteral("Application Secret"))
+                     .toString()
+                     .contains(QStringLiteral("app")));
+    // The e-mail way's fields follow the choice at once.
+    QCOMPARE(run.form->txtEMail->isEnabled(), !accept);
+    QCOMPARE(run.form->lblTag[1]->isEnabled(), !accept);
+    QCOMPARE(run.form->cmdEMailHistory->isEnabled(), !accept);
+    QVERIFY(run.ui.records.isEmpty());
+
+    // And a restart finds it.
+    frmMain again(run.ui);
+    QCOMPARE(again.txtPassword->isEnabled(), !accept);
+}
+
+void tst_signin::forgetRemovesTheTokens()
+{
+    {
+        SettingsStore store;
+        Secrets::write(store, Secrets::AccessToken, {QStringLiteral("access")});
+        Secrets::write(store, Secrets::RefreshToken, {QStringLiteral("refresh")});
+        Settings::write(store, Settings::AccessTokenExpires, QStringLiteral("2030-01-01T00:00:00Z"));
+        Secrets::write(store, Secrets::ApplicationSecret, {QStringLiteral("kept")});
+        store.sync();
+    }
+    CreateRun run;
+    onSignInDialog(false, [](QDialog *dialog) {
+        auto *forget = child<QPushButton>(dialog, "cmdForgetSignIn");
+        forget->click();
+        QVERIFY(!forget->isEnabled());
+    });
+    run.form->cmdSignIn->click();
+    const SettingsStore store;
+    QCOMPARE(Secrets::read(store, Secrets::AccessToken).text, QString());
+    QCOMPARE(Secrets::read(store, Secrets::RefreshToken).text, QString());
+    QVERIFY(!store.contains(QStringLiteral("Sign-in"), QStringLiteral("Access Token Expires")));
+    // The application stays registered.
+    QCOMPARE(Secrets::read(store, Secrets::ApplicationSecret).text, QStringLiteral("kept"));
+}
+
+void tst_signin::browserCreate_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("before"); // "", "stored token", "expired token"
+    QTest::addColumn<int>("authorizations");
+    QTest::addColumn<QString>("message"); // the start of the one message
+    QTest::addColumn<bool>("written");
+
+    const QString created = QStringLiteral("\r\n\r\nHTML file with links was created.");
+    QTest::newRow("first sign-in") << "ok" << "" << 1 << created << true;
+    QTest::newRow("stored token: no browser") << "ok" << "stored token" << 0 << created << true;
+    QTest::newRow("expired token refreshed") << "ok" << "expired token" << 0 << created << true;
+    QTest::newRow("refresh refused: one new authorization")
+        << "refresh-refused" << "expired token" << 1 << created << true;
+    QTest::newRow("denied") << "oauth-deny" << "" << 1 << "Sign-in in the browser was denied."
+                            << false;
+    QTest::newRow("wrong state")
+        << "oauth-wrong-state" << "" << 1
+        << "The answer from the browser does not belong to this sign-in." << false;
+    QTest::newRow("list is not JSON")
+        << "userinfo-invalid" << "" << 1 << "JSON from Tumblr received but it contains invalid data." << false;
+    QTest::newRow("list reports an error")
+        << "userinfo-meta-error" << "" << 1
+        << "Can't authenticate on Tumblr. Internal Server Error" << false;
+}
+
+void tst_signin::browserCreate()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, before);
+    QFETCH(int, authorizations);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+    BrowserRun run(scenario);
+    QVERIFY(run.service.port() > 0);
+    if (!before.isEmpty()) {
+        run.create(); // signs in and writes the file once
+        QCOMPARE(run.authorizations(), 1);
+        QFile::remove(run.file());
+        if (before == QLatin1String("expired token"))
+            expireStoredToken();
+        run.ui.clear();
+    }
+    const qsizetype earlier = run.authorizations();
+    run.create();
+
+    QCOMPARE(run.authorizations() - earlier, authorizations);
+    const auto messages = run.ui.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].text.startsWith(written ? run.file() + message : message),
+             qPrintable(messages[0].text));
+    if (written)
+        QCOMPARE(TextFile::readAll(run.file()), expectedBookmarks(run.service.baseUrl()));
+    else
+        QVERIFY(!QFile::exists(run.file()));
+    if (before == QLatin1String("expired token"))
+        QCOMPARE(run.count(QStringLiteral("/v2/oauth2/token")), 2 + authorizations);
+    run.verifyIdle();
+    QCOMPARE(QApplication::focusWidget(), run.form->cmdCreate);
+    // The e-mail way's fields and history were left alone.
+    QCOMPARE(run.form->EMailHistory->Count(), 0);
+    QVERIFY(!run.form->txtEMail->isEnabled());
+}
+
+void tst_signin::cancelDuringTheWait_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("close box") << "close";
+}
+
+void tst_signin::cancelDuringTheWait()
+{
+    QFETCH(QString, how);
+    BrowserRun run;
+    run.ui.fetches = false; // the user never answers in the browser
+    run.ui.onOpen = [&] {
+        QTimer::singleShot(200, run.form.get(), [&] {
+            if (how == QLatin1String("exit"))
+                run.form->cmdCancel->click();
+            else if (how == QLatin1String("esc"))
+                QTest::keyClick(run.form->cmdCancel, Qt::Key_Escape);
+            else
+                run.form->close();
+        });
+    };
+    run.create();
+
+    QVERIFY(run.ui.messages().isEmpty());
+    QVERIFY(!QFile::exists(run.file()));
+    run.verifyIdle();
+    // The listener is gone: the port takes a new server.
+    QTcpServer again;
+    QVERIFY(again.listen(QHostAddress::LocalHost,
+                         quint16(Settings::read(SettingsStore(), Settings::RedirectPort))));
+}
+
+LW_TEST_MAIN(tst_signin)
+#include "tst_signin.moc"
