@@ -22,13 +22,19 @@ File%20Name=$home/Desktop/bookmarks.html
 
 [Service]
 Base%20URL=http://127.0.0.1:$port
+API%20Base%20URL=http://127.0.0.1:$port
+
+[Sign-in]
+Application%20Key=demo-key
 CONF
 chmod 600 "$conf"
 
 cat <<TEXT
 Demo service on http://127.0.0.1:$port
-  E-Mail:   demo@example.com
-  Password: demo
+  E-mail and password:  demo@example.com / demo
+  In the browser:       Sign-in... > In the browser (OAuth 2), application key demo-key
+                        (filled in), application secret demo-secret; Create opens the
+                        demo's authorize page, which approves at once.
 Output goes to $home/Desktop (removed when Linkwright ends).
 TEXT
 # The demo keeps its passwords away from the desktop's keyring, where they would replace
