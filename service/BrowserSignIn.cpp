@@ -25,7 +25,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
+#include <utility>
 
 namespace {
 
@@ -112,7 +112,6 @@ public:
         m_request.attachProxySettings(&m_proxy);
         m_proxy.load(QString::fromLatin1(Settings::ProxySection), appIdentity(), true);
     }
-    HttpRequest &operator*() { return m_request; }
     HttpRequest *operator->() { return &m_request; }
 
 private:
@@ -263,7 +262,7 @@ class RedirectListener
 public:
     explicit RedirectListener(QString state) : m_state(std::move(state))
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_context, [this] { accept(); });
     }
     ~RedirectListener() { close(); }
 
@@ -274,25 +273,26 @@ public:
 
     void dropStale()
     {
-        for (auto it = m_pending.begin(); it != m_pending.end();) {
-            if (it->clock.elapsed() > kRedirectReadMs) {
-                it->socket->abort();
-                it = m_pending.erase(it);
-            } else {
-                ++it;
-            }
+        // Aborting emits "disconnected", which edits the list: collect first.
+        QList<QTcpSocket *> stale;
+        for (const Pending &pending : m_pending)
+            if (pending.clock.elapsed() > kRedirectReadMs)
+                stale << pending.socket;
+        for (QTcpSocket *socket : stale) {
+            forget(socket);
+            socket->abort();
         }
     }
 
     void close()
     {
         m_server.close();
-        for (Pending &pending : m_pending)
-            pending.socket->abort();
-        m_pending.clear();
+        const std::vector<Pending> pending = std::exchange(m_pending, {});
+        for (const Pending &open : pending)
+            open.socket->abort();
         // Answered sockets are children of the server: let their page reach the browser.
         for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>()) {
-            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0)
+            if (socket->state() != QAbstractSocket::UnconnectedState && socket->bytesToWrite() > 0)
                 socket->waitForBytesWritten(500);
             socket->disconnectFromHost();
         }
@@ -318,8 +318,9 @@ private:
             Pending pending{socket, QByteArray(), QElapsedTimer()};
             pending.clock.start();
             m_pending.push_back(std::move(pending));
-            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { read(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            QObject::connect(socket, &QTcpSocket::readyRead, &m_context,
+                             [this, socket] { read(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, &m_context, [this, socket] {
                 forget(socket);
                 socket->deleteLater();
             });
@@ -427,6 +428,9 @@ private:
     QString m_state;
     std::vector<Pending> m_pending;
     RedirectAnswer m_answer;
+    // The receiver of every connection, gone before the server takes its sockets down,
+    // so no handler runs on a half-destroyed listener.
+    QObject m_context;
 };
 
 QString spanText(int ms)

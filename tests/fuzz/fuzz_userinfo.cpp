@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     for (const CTumblelog &record : *records)
         FUZZ_CHECK(record.PrivateID.isEmpty(), "the v2 list carries no private id");
-    const CLinkGroup root = BuildLinkTree(*records, QStringLiteral("Tumblr"),
-                                          QStringLiteral("https://www.tumblr.com"));
+    const CLinkGroup root =
+        BuildLinkTree(*records, QStringLiteral("Tumblr"), QStringLiteral("https://www.tumblr.com"));
     FUZZ_CHECK(root.SubGroups.size() == records->size(), "one group per blog");
     return 0;
 }

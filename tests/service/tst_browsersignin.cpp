@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -210,6 +211,7 @@ private slots:
     void waitIsBounded();
     void strayConnectionsDoNotEndTheWait();
     void forgetRemovesTheTokens();
+    void requestsGoThroughTheProxy();
 
     void userInfoConversions();
     void userInfoRejects_data();
@@ -497,6 +499,43 @@ void tst_browsersignin::forgetRemovesTheTokens()
     run.browser.clear();
     QVERIFY(run.blogs());
     QCOMPARE(requestsTo(run.standIn, QStringLiteral("/oauth2/authorize")).size(), 2);
+}
+
+void tst_browsersignin::requestsGoThroughTheProxy()
+{
+    SignIn run;
+    QTcpServer proxy;
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    QByteArray seen;
+    QObject::connect(&proxy, &QTcpServer::newConnection, &proxy, [&] {
+        QTcpSocket *socket = proxy.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&seen, socket] {
+            seen += socket->readAll();
+            if (seen.contains("\r\n\r\n"))
+                socket->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 7\r\n"
+                              "Connection: close\r\n\r\nno way.");
+        });
+    });
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::ProxyMode, QStringLiteral("Manual"));
+        Settings::write(store, Settings::ProxyHost, QStringLiteral("127.0.0.1"));
+        Settings::write(store, Settings::ProxyPort, proxy.serverPort());
+        Secrets::write(store, Secrets::AccessToken, {QStringLiteral("stored"), true});
+        Settings::write(store, Settings::AccessTokenExpires,
+                        QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate));
+        store.sync();
+    }
+    const auto noProxy = qScopeGuard([] {
+        QSettings raw;
+        raw.remove(QLatin1String(Settings::ProxySection));
+    });
+
+    QVERIFY(!run.blogs());
+    QVERIFY2(seen.startsWith("GET " + run.standIn.baseUrl().toUtf8() + "/v2/user/info HTTP/1.1"),
+             seen.constData());
+    QCOMPARE(run.browser.messageTexts(), QStringList{kRefused + QStringLiteral("no way.")});
+    QCOMPARE(run.standIn.requests().size(), 0);
 }
 
 void tst_browsersignin::userInfoConversions()
