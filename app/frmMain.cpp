@@ -513,7 +513,8 @@ void frmMain::cmdProxy_Click()
 void frmMain::cmdSignIn_Click()
 {
     SignInSettings settings = SignInSettings::load();
-    frmSignIn dialog(settings, [] { ForgetBrowserSignIn(); }, this);
+    frmSignIn dialog(
+        settings, [] { ForgetBrowserSignIn(); }, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     settings.save();

@@ -114,9 +114,9 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWi
     layout->addWidget(forgetButton, 0, Qt::AlignLeft);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_redirect->setMinimumWidth(m_redirect->fontMetrics().horizontalAdvance(
-                                    QStringLiteral("http://127.0.0.1:65535/"))
-                                + 16);
+    m_redirect->setMinimumWidth(
+        m_redirect->fontMetrics().horizontalAdvance(QStringLiteral("http://127.0.0.1:65535/")) +
+        16);
 
     (settings.method == SignInSettings::Browser ? m_browser : m_password)->setChecked(true);
     m_key->setText(settings.applicationKey);
@@ -138,8 +138,8 @@ void frmSignIn::updateStates()
 
 void frmSignIn::accept()
 {
-    m_settings.method = m_browser->isChecked() ? SignInSettings::Browser
-                                               : SignInSettings::EMailAndPassword;
+    m_settings.method =
+        m_browser->isChecked() ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
     m_settings.applicationKey = m_key->text().trimmed();
     if (m_secret->text() != m_settings.applicationSecret) {
         m_settings.applicationSecret = m_secret->text();

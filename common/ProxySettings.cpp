@@ -1,9 +1,9 @@
 #include "common/ProxySettings.h"
 
 #include "common/ProxyDialog.h"
+#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
-#include "common/Secrets.h"
 
 #include <QNetworkProxyFactory>
 

@@ -28,8 +28,8 @@ void write(SettingsStore &store, const Slot &slot, const Value &value, const QSt
         Settings::remove(store, slot.setting, section);
         return;
     }
-    Settings::write(store, slot.setting,
-                    ScramblePassword(value.text, ScramblerConstant(store)), section);
+    Settings::write(store, slot.setting, ScramblePassword(value.text, ScramblerConstant(store)),
+                    section);
 }
 
 } // namespace Secrets

@@ -1,8 +1,8 @@
 #include "common/StoredInputs.h"
 
+#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
-#include "common/Secrets.h"
 
 StoredInputs readStoredInputs(const SettingsStore &store, bool *passwordKnown)
 {

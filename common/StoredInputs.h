@@ -23,5 +23,4 @@ struct StoredInputs
 StoredInputs readStoredInputs(const SettingsStore &store, bool *passwordKnown = nullptr);
 // Writes all seven inputs (the password through Secrets), then syncs; throws PlatformError
 // naming the file on failure.
-void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs,
-                       bool passwordKnown = true);
+void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs, bool passwordKnown = true);

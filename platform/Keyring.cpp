@@ -30,14 +30,13 @@ std::shared_ptr<Answer> runBounded(QKeychain::Job *job)
     job->setAutoDelete(true);
     job->setInsecureFallback(false); // never a plain-text copy in some other file
     QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop,
-                     [answer, &loop](QKeychain::Job *done) {
-                         answer->finished = true;
-                         answer->error = done->error();
-                         if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-                             answer->secret = reader->textData();
-                         loop.quit();
-                     });
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [answer, &loop](QKeychain::Job *done) {
+        answer->finished = true;
+        answer->error = done->error();
+        if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+            answer->secret = reader->textData();
+        loop.quit();
+    });
     QTimer::singleShot(kBoundMs, &loop, &QEventLoop::quit);
     job->start();
     if (!answer->finished)

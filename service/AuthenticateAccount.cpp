@@ -5,6 +5,7 @@
 #include "common/ProxySettings.h"
 #include "common/Settings.h"
 #include "common/UserInterface.h"
+#include "service/ServiceMessages.h"
 
 #include <QUrl>
 
@@ -42,20 +43,17 @@ QString AuthenticateAccount(const QString &email, const QString &password,
                  request.identificationText(identity), &callback);
 
     if (request.errorFlag()) {
-        boxes.error(QStringLiteral("Can't authenicate on Tumblr."), request.errorDetail(),
-                    MsgStyle::Critical);
+        boxes.error(networkFailedMessage(), request.errorDetail(), MsgStyle::Critical);
         return QString();
     }
     const QString body = request.responseBody();
     if (request.statusCode() != 200) {
-        boxes.error(QStringLiteral("Can't authenticate on Tumblr. ") + shortenedBody(body),
+        boxes.error(refusedMessage() + shortenedBody(body),
                     QStringLiteral("HTTP status %1").arg(request.statusCode()), MsgStyle::Critical);
         return QString();
     }
     if (body.isEmpty()) {
-        boxes.plain(QStringLiteral("Program successfully authenticated on Tumblr but no data "
-                                   "was returned."),
-                    MsgStyle::Critical);
+        boxes.plain(noDataMessage(), MsgStyle::Critical);
         return QString();
     }
     return body;

@@ -11,6 +11,7 @@
 #include "platform/PlatformError.h"
 #include "service/AuthenticateAccount.h"
 #include "service/ReadUserInfo.h"
+#include "service/ServiceMessages.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -29,10 +30,9 @@
 
 namespace {
 
-const QString kNetworkFailed = QStringLiteral("Can't authenicate on Tumblr.");
-const QString kRefused = QStringLiteral("Can't authenticate on Tumblr. ");
-const QString kNoData =
-    QStringLiteral("Program successfully authenticated on Tumblr but no data was returned.");
+const QString kNetworkFailed = networkFailedMessage();
+const QString kRefused = refusedMessage();
+const QString kNoData = noDataMessage();
 const QString kMissingClient =
     QStringLiteral("Sign-in in the browser needs the application key and secret.");
 const QString kWrongClient = QStringLiteral("Tumblr did not accept the application key or secret.");

@@ -2,7 +2,7 @@
 
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
-#include "service/ReaderMessages.h"
+#include "service/ServiceMessages.h"
 
 #include <QXmlStreamReader>
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
 #include "service/AuthenticateAccount.h"
-#include "service/ReaderMessages.h"
+#include "service/ServiceMessages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -139,7 +139,7 @@ std::optional<std::vector<CTumblelog>> ReadUserInfo(const QByteArray &reply,
                 QString msg;
                 if (!readText(meta.toObject(), QLatin1String("msg"), msg))
                     return invalid();
-                boxes.error(QStringLiteral("Can't authenticate on Tumblr. ") + shortenedBody(msg),
+                boxes.error(refusedMessage() + shortenedBody(msg),
                             QStringLiteral("HTTP status %1").arg(status.toDouble()),
                             MsgStyle::Critical);
                 return std::nullopt;

@@ -209,10 +209,10 @@ void tst_frmMain::tabOrder_data()
                             "txtEMail",        "cmdEMailHistory",
                             "txtPassword"};
     QTest::newRow("Create HTML file")
-        << 1 << QStringList{"optCreateWhat_1",    "txtFileName",     "cmdBrowseFile",
-                            "cmdFileNameHistory", "txtGroupName",    "cmdGroupNameHistory",
-                            "cmdProxy",           "cmdSignIn",       "cmdCreate",
-                            "cmdCancel",          "txtEMail",        "cmdEMailHistory",
+        << 1 << QStringList{"optCreateWhat_1",    "txtFileName",  "cmdBrowseFile",
+                            "cmdFileNameHistory", "txtGroupName", "cmdGroupNameHistory",
+                            "cmdProxy",           "cmdSignIn",    "cmdCreate",
+                            "cmdCancel",          "txtEMail",     "cmdEMailHistory",
                             "txtPassword"};
 }
 

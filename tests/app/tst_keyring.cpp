@@ -177,11 +177,11 @@ void tst_keyring::noKeyring()
     });
 
     seedScrambled(QStringLiteral("old pass"));
-    QCOMPARE(runWindow([](frmMain &form) { form.txtPassword->setText(QStringLiteral("new pass")); }),
-             QStringLiteral("old pass"));
+    QCOMPARE(
+        runWindow([](frmMain &form) { form.txtPassword->setText(QStringLiteral("new pass")); }),
+        QStringLiteral("old pass"));
     // The scrambled form, as ever, and no plain text.
-    const QString stored =
-        SettingsStore().read(QString(), QStringLiteral("Password")).toString();
+    const QString stored = SettingsStore().read(QString(), QStringLiteral("Password")).toString();
     QCOMPARE(UnscramblePassword(stored), QStringLiteral("new pass"));
     QCOMPARE(runWindow(), QStringLiteral("new pass"));
 }

@@ -168,7 +168,8 @@ void tst_signin::dialogKeepsTheChoice()
     QCOMPARE(Secrets::read(store, Secrets::ApplicationSecret).text,
              accept ? QStringLiteral("app sécret") : QString());
     if (accept) // a secret, so never in the file as typed
-        QVERIFY(!SettingsStore().read(QStringLiteral("Sign-in"), QStringLiteral("Application Secret"))
+        QVERIFY(!SettingsStore()
+                     .read(QStringLiteral("Sign-in"), QStringLiteral("Application Secret"))
                      .toString()
                      .contains(QStringLiteral("app")));
     // The e-mail way's fields follow the choice at once.
@@ -188,7 +189,8 @@ void tst_signin::forgetRemovesTheTokens()
         SettingsStore store;
         Secrets::write(store, Secrets::AccessToken, {QStringLiteral("access")});
         Secrets::write(store, Secrets::RefreshToken, {QStringLiteral("refresh")});
-        Settings::write(store, Settings::AccessTokenExpires, QStringLiteral("2030-01-01T00:00:00Z"));
+        Settings::write(store, Settings::AccessTokenExpires,
+                        QStringLiteral("2030-01-01T00:00:00Z"));
         Secrets::write(store, Secrets::ApplicationSecret, {QStringLiteral("kept")});
         store.sync();
     }
@@ -216,21 +218,27 @@ void tst_signin::browserCreate_data()
     QTest::addColumn<bool>("written");
 
     const QString created = QStringLiteral("\r\n\r\nHTML file with links was created.");
-    QTest::newRow("first sign-in") << "ok" << "" << 1 << created << true;
-    QTest::newRow("stored token: no browser") << "ok" << "stored token" << 0 << created << true;
-    QTest::newRow("expired token refreshed") << "ok" << "expired token" << 0 << created << true;
+    QTest::newRow("first sign-in") << "ok"
+                                   << "" << 1 << created << true;
+    QTest::newRow("stored token: no browser") << "ok"
+                                              << "stored token" << 0 << created << true;
+    QTest::newRow("expired token refreshed") << "ok"
+                                             << "expired token" << 0 << created << true;
     QTest::newRow("refresh refused: one new authorization")
-        << "refresh-refused" << "expired token" << 1 << created << true;
-    QTest::newRow("denied") << "oauth-deny" << "" << 1 << "Sign-in in the browser was denied."
-                            << false;
-    QTest::newRow("wrong state")
-        << "oauth-wrong-state" << "" << 1
-        << "The answer from the browser does not belong to this sign-in." << false;
+        << "refresh-refused"
+        << "expired token" << 1 << created << true;
+    QTest::newRow("denied") << "oauth-deny"
+                            << "" << 1 << "Sign-in in the browser was denied." << false;
+    QTest::newRow("wrong state") << "oauth-wrong-state"
+                                 << "" << 1
+                                 << "The answer from the browser does not belong to this sign-in."
+                                 << false;
     QTest::newRow("list is not JSON")
-        << "userinfo-invalid" << "" << 1 << "JSON from Tumblr received but it contains invalid data." << false;
+        << "userinfo-invalid"
+        << "" << 1 << "JSON from Tumblr received but it contains invalid data." << false;
     QTest::newRow("list reports an error")
-        << "userinfo-meta-error" << "" << 1
-        << "Can't authenticate on Tumblr. Internal Server Error" << false;
+        << "userinfo-meta-error"
+        << "" << 1 << "Can't authenticate on Tumblr. Internal Server Error" << false;
 }
 
 void tst_signin::browserCreate()

@@ -56,8 +56,8 @@ void tst_links::buildLinkTree_data()
         << QList<GroupLines>{{"Shared", "Dashboard=https://www.tumblr.com/tumblelog/private_42"}};
 
     QTest::newRow("private blog from the v2 list: no private identifier")
-        << Blogs{{"Listed", true, "listed", "https://listed.example/", true, "", false}}
-        << "Tumblr" << t << t
+        << Blogs{{"Listed", true, "listed", "https://listed.example/", true, "", false}} << "Tumblr"
+        << t << t
         << QList<GroupLines>{{"Listed", "Dashboard=https://www.tumblr.com/tumblelog/listed"}};
 
     QTest::newRow("public blog, not administered")
