@@ -5,6 +5,7 @@
 #include "common/GeneralFunctions.h"
 #include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
+#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
@@ -138,6 +139,8 @@ void frmMain::buildControls()
     }
     for (QLineEdit *edit : buddies)
         connect(edit, &QLineEdit::textChanged, this, [this] { RefreshControlStates(); });
+    // What the user types wins over a keyring answer that comes later.
+    connect(txtPassword, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(cmdCreate, &QPushButton::clicked, this, [this] { cmdCreate_Click(); });
     connect(cmdBrowseFolder, &QPushButton::clicked, this,
@@ -235,9 +238,18 @@ void frmMain::Form_Unload()
 void frmMain::LoadSettings()
 {
     const SettingsStore store;
-    const StoredInputs inputs = readStoredInputs(store, &m_passwordKnown);
+    const StoredInputs inputs = readStoredFields(store);
     txtEMail->setText(inputs.EMail);
-    txtPassword->setText(inputs.Password);
+    // The keyring may take a moment: the window shows at once, and the field fills when
+    // the answer comes, unless the user has typed in it by then.
+    PasswordPending = true;
+    m_passwordKnown = false;
+    Secrets::readLater(store, Secrets::AccountPassword, this, [this](const Secrets::Value &stored) {
+        PasswordPending = false;
+        m_passwordKnown = stored.known;
+        if (!m_passwordTyped)
+            txtPassword->setText(stored.text);
+    });
     txtCreateFolderIn->setText(inputs.CreateFolderIn);
     txtFolderName->setText(inputs.FolderName);
     txtFileName->setText(inputs.FileName);

@@ -34,6 +34,9 @@ public:
     // The window's two flags; public so the run and its tests can reach them.
     bool IsBusy = false;
     bool CancelRequested = false;
+    // True from the load until the keyring has answered for the password (or its bound
+    // passed); tests wait for it.
+    bool PasswordPending = false;
 
     // How long the authentication request may take, and how long the browser sign-in
     // waits for the user's answer; tests shorten them.
@@ -98,5 +101,6 @@ private:
     bool m_unloaded = false;
     // False when the keyring did not answer at load: an empty field then says nothing.
     bool m_passwordKnown = true;
+    bool m_passwordTyped = false;
     int m_signInMethod = 0; // as SignInSettings::Method
 };

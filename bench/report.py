@@ -8,6 +8,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -89,8 +90,9 @@ def benchmark_tables(times):
     return ok
 
 
-def run_once(program, *arguments):
-    """One run in fresh HOME and XDG folders: (wall seconds, time -v wall seconds, max RSS KiB)."""
+def run_once(program, *arguments, bus=None):
+    """One run in fresh HOME and XDG folders: (wall seconds, time -v wall seconds, max RSS KiB).
+    With bus, the run has that session bus (and the keyring on it)."""
     with tempfile.TemporaryDirectory(prefix="lw-proc-") as home:
         env = {
             "PATH": "/usr/bin:/bin",
@@ -103,6 +105,8 @@ def run_once(program, *arguments):
             "QT_QPA_PLATFORM": "offscreen",
             "LANG": "C.UTF-8",
         }
+        if bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         start = time.perf_counter()
         done = subprocess.run(["/usr/bin/time", "-v", program, *arguments], env=env, cwd=home,
@@ -159,6 +163,52 @@ def process_figures(probe, controls, minimal, runs):
     return start_ok and rss_ok
 
 
+def keyring_figures(probe, runs):
+    """The start-up with a Secret Service to ask for the password against one without a bus,
+    where the keyring is not asked at all."""
+    if not (shutil.which("dbus-daemon") and shutil.which("gnome-keyring-daemon")):
+        print("\nkeyring start-up: dbus-daemon or gnome-keyring-daemon missing, skipped")
+        return True
+    with tempfile.TemporaryDirectory(prefix="lw-keyring-") as folder:
+        config = os.path.join(folder, "bus.conf")
+        with open(config, "w", encoding="utf-8") as out:
+            out.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
+                      ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                      "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                      '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                      '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork",
+                                "--nopidfile", "--print-address=1",
+                                f"--address=unix:path={folder}/bus"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = bus.stdout.readline().strip()
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address,
+                   XDG_DATA_HOME=os.path.join(folder, "data"),
+                   XDG_RUNTIME_DIR=folder)
+        keyring = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock",
+                                    "--components=secrets"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        keyring.stdin.write(b"bench")
+        keyring.stdin.close()
+        time.sleep(1)
+        try:
+            run_once(probe)
+            run_once(probe, bus=address)
+            without, with_keyring = [], []
+            for _ in range(runs):
+                without.append(run_once(probe)[0])
+                with_keyring.append(run_once(probe, bus=address)[0])
+        finally:
+            keyring.terminate()
+            bus.terminate()
+    plain, asked = statistics.median(without), statistics.median(with_keyring)
+    print(f"\nKeyring at start-up, median of {runs} runs each")
+    print(f"{'no session bus (keyring not asked)':<40}{plain * 1e3:>10.1f} ms")
+    print(f"{'gnome-keyring asked for the password':<40}{asked * 1e3:>10.1f} ms")
+    print(f"ratio {asked / plain:.2f}")
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("json")
@@ -175,6 +225,7 @@ def main():
     if args.probe and args.controls and args.minimal:
         ok &= process_figures(os.path.abspath(args.probe), os.path.abspath(args.controls),
                               os.path.abspath(args.minimal), args.runs)
+        ok &= keyring_figures(os.path.abspath(args.probe), args.runs)
     print()
     print("all goals met" if ok else "some goals missed (see above)")
 

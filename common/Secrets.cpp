@@ -16,6 +16,21 @@ Value read(const SettingsStore &store, const Slot &slot, const QString &section)
     return {stored.secret, stored.outcome != Keyring::Outcome::Absent};
 }
 
+void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
+               std::function<void(Value)> done)
+{
+    const QString text =
+        UnscramblePassword(Settings::read(store, slot.setting), ScramblerConstant(store));
+    if (!text.isEmpty()) {
+        done({text, true});
+        return;
+    }
+    Keyring::readLater(QLatin1String(slot.keyringKey), context,
+                       [done = std::move(done)](const Keyring::ReadResult &stored) {
+                           done({stored.secret, stored.outcome != Keyring::Outcome::Absent});
+                       });
+}
+
 void write(SettingsStore &store, const Slot &slot, const Value &value, const QString &section)
 {
     const QString key = QLatin1String(slot.keyringKey);

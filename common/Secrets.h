@@ -3,7 +3,9 @@
 #include "common/Settings.h"
 
 #include <QString>
+#include <functional>
 
+class QObject;
 class SettingsStore;
 
 // A secret lives in the desktop's keyring where one answers. Where none does, it is kept
@@ -32,6 +34,11 @@ struct Value
 };
 
 Value read(const SettingsStore &store, const Slot &slot, const QString &section = QString());
+// The same without waiting for the keyring: done gets the value once, right away when the
+// store holds it or no keyring can be reached, else when the keyring answers or its bound
+// passes; never once context is gone.
+void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
+               std::function<void(Value)> done);
 
 // Puts the secret in the keyring and takes its key out of the store, or, where no keyring
 // answers, writes the scrambled form into the store. An empty secret leaves nothing in the

@@ -6,12 +6,18 @@
 
 StoredInputs readStoredInputs(const SettingsStore &store, bool *passwordKnown)
 {
-    StoredInputs inputs;
-    inputs.EMail = Settings::read(store, Settings::EMail);
+    StoredInputs inputs = readStoredFields(store);
     const Secrets::Value password = Secrets::read(store, Secrets::AccountPassword);
     inputs.Password = password.text;
     if (passwordKnown)
         *passwordKnown = password.known;
+    return inputs;
+}
+
+StoredInputs readStoredFields(const SettingsStore &store)
+{
+    StoredInputs inputs;
+    inputs.EMail = Settings::read(store, Settings::EMail);
     inputs.CreateFolderIn = Settings::read(store, Settings::CreateFolderIn);
     inputs.FolderName = Settings::read(store, Settings::FolderName);
     inputs.FileName = Settings::read(store, Settings::FileName);

@@ -21,6 +21,8 @@ struct StoredInputs
 // Absent keys and values of the wrong kind read as that key's default. passwordKnown, when
 // given, gets Secrets::Value::known of the password, to be handed back at the write.
 StoredInputs readStoredInputs(const SettingsStore &store, bool *passwordKnown = nullptr);
+// All of them but the password, for a caller that asks Secrets for it without waiting.
+StoredInputs readStoredFields(const SettingsStore &store);
 // Writes all seven inputs (the password through Secrets), then syncs; throws PlatformError
 // naming the file on failure.
 void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs, bool passwordKnown = true);

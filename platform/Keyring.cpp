@@ -5,9 +5,11 @@
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace Keyring {
 
@@ -51,7 +53,48 @@ bool reachable()
     return !sessionBusAddress().isEmpty();
 }
 
+ReadResult resultOf(QKeychain::Error error, const QString &secret)
+{
+    if (error == QKeychain::NoError)
+        return {Outcome::Done, secret};
+    if (error == QKeychain::EntryNotFound)
+        return {Outcome::NotFound, QString()};
+    return {};
+}
+
 } // namespace
+
+void readLater(const QString &key, QObject *context, std::function<void(ReadResult)> done)
+{
+    if (!reachable()) {
+        done({});
+        return;
+    }
+    struct Pending
+    {
+        QPointer<QObject> context;
+        std::function<void(ReadResult)> done;
+        void deliver(const ReadResult &result)
+        {
+            if (!done)
+                return;
+            const auto call = std::exchange(done, nullptr);
+            if (context)
+                call(result);
+        }
+    };
+    auto pending = std::make_shared<Pending>(Pending{context, std::move(done)});
+    auto *job = new QKeychain::ReadPasswordJob(kService);
+    job->setKey(key);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    QObject::connect(job, &QKeychain::Job::finished, [pending](QKeychain::Job *answered) {
+        pending->deliver(resultOf(answered->error(),
+                                  static_cast<QKeychain::ReadPasswordJob *>(answered)->textData()));
+    });
+    QTimer::singleShot(kBoundMs, context, [pending] { pending->deliver({}); });
+    job->start();
+}
 
 ReadResult read(const QString &key)
 {
@@ -62,11 +105,7 @@ ReadResult read(const QString &key)
     const auto answer = runBounded(job);
     if (!answer->finished)
         return {};
-    if (answer->error == QKeychain::NoError)
-        return {Outcome::Done, answer->secret};
-    if (answer->error == QKeychain::EntryNotFound)
-        return {Outcome::NotFound, QString()};
-    return {};
+    return resultOf(answer->error, answer->secret);
 }
 
 Outcome write(const QString &key, const QString &secret)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+class QObject;
 
 // The desktop's keyring (the Secret Service, or KWallet) through QtKeychain, under the
 // service name "Linkwright". Each call waits a short bound at most: a keyring that does not
@@ -17,6 +20,9 @@ struct ReadResult
 };
 
 ReadResult read(const QString &key);
+// The same without waiting: done runs once, on this thread, with the answer or, at the
+// bound, Absent; right away when no keyring can be reached. Never once context is gone.
+void readLater(const QString &key, QObject *context, std::function<void(ReadResult)> done);
 // Done or Absent.
 Outcome write(const QString &key, const QString &secret);
 // Done (also when nothing was stored) or Absent.

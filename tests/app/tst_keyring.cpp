@@ -30,6 +30,8 @@ private slots:
     void proxyPassword();
     // These stop the daemon: the program's keyring client keeps its session with the first
     // one, as it does in a real run, so they come last.
+    void slowKeyringDoesNotHoldTheWindow_data();
+    void slowKeyringDoesNotHoldTheWindow();
     void keyringSilentAtStartKeepsItsSecret();
     void noKeyring_data();
     void noKeyring();
@@ -60,6 +62,8 @@ QString runWindow(const std::function<void(frmMain &)> &change = {})
 {
     ScriptedUserInterface ui;
     frmMain form(ui);
+    form.show();
+    [&] { QTRY_VERIFY(!form.PasswordPending); }();
     const QString shown = form.txtPassword->text();
     if (change)
         change(form);
@@ -184,6 +188,39 @@ void tst_keyring::noKeyring()
     const QString stored = SettingsStore().read(QString(), QStringLiteral("Password")).toString();
     QCOMPARE(UnscramblePassword(stored), QStringLiteral("new pass"));
     QCOMPARE(runWindow(), QStringLiteral("new pass"));
+}
+
+void tst_keyring::slowKeyringDoesNotHoldTheWindow_data()
+{
+    QTest::addColumn<QString>("typed"); // before the answer; empty: the window closes first
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("typed meanwhile: the user's text wins") << "typed" << "typed";
+    QTest::newRow("closed before the answer: the keyring keeps its own") << "" << "kept";
+}
+
+void tst_keyring::slowKeyringDoesNotHoldTheWindow()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QCOMPARE(Keyring::write(kAccount, QStringLiteral("kept")), Keyring::Outcome::Done);
+    m_session->pauseKeyring();
+    const auto resume = qScopeGuard([&] { m_session->resumeKeyring(); });
+    {
+        ScriptedUserInterface ui;
+        frmMain form(ui);
+        form.show();
+        QVERIFY(form.PasswordPending); // the window is there before the keyring answered
+        QCOMPARE(form.txtPassword->text(), QString());
+        if (!typed.isEmpty()) {
+            QTest::keyClicks(form.txtPassword, typed);
+            m_session->resumeKeyring();
+            QTRY_VERIFY(!form.PasswordPending);
+            QCOMPARE(form.txtPassword->text(), typed);
+        }
+        form.close();
+    }
+    m_session->resumeKeyring();
+    QTRY_COMPARE(m_session->lookup(kAccount), kept);
 }
 
 void tst_keyring::keyringSilentAtStartKeepsItsSecret()
