@@ -194,8 +194,10 @@ void tst_keyring::slowKeyringDoesNotHoldTheWindow_data()
 {
     QTest::addColumn<QString>("typed"); // before the answer; empty: the window closes first
     QTest::addColumn<QString>("kept");
-    QTest::newRow("typed meanwhile: the user's text wins") << "typed" << "typed";
-    QTest::newRow("closed before the answer: the keyring keeps its own") << "" << "kept";
+    QTest::newRow("typed meanwhile: the user's text wins") << "typed"
+                                                           << "typed";
+    QTest::newRow("closed before the answer: the keyring keeps its own") << ""
+                                                                         << "kept";
 }
 
 void tst_keyring::slowKeyringDoesNotHoldTheWindow()

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 class tst_signin : public QObject
@@ -38,6 +39,8 @@ private slots:
     void forgetRemovesTheTokens();
     void browserCreate_data();
     void browserCreate();
+    void browserCannotStart_data();
+    void browserCannotStart();
     void cancelDuringTheWait_data();
     void cancelDuringTheWait();
 };
@@ -277,6 +280,41 @@ void tst_signin::browserCreate()
     // The e-mail way's fields and history were left alone.
     QCOMPARE(run.form->EMailHistory->Count(), 0);
     QVERIFY(!run.form->txtEMail->isEnabled());
+}
+
+void tst_signin::browserCannotStart_data()
+{
+    QTest::addColumn<bool>("portTaken");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("redirect port taken by another program")
+        << true << QStringLiteral("Can't wait for the browser's answer on port %1.");
+    QTest::newRow("no browser to open")
+        << false << QStringLiteral("Can't open the browser for the sign-in.");
+}
+
+void tst_signin::browserCannotStart()
+{
+    QFETCH(bool, portTaken);
+    QFETCH(QString, message);
+    BrowserRun run;
+    const int port = Settings::read(SettingsStore(), Settings::RedirectPort);
+    QTcpServer squatter; // another local program on the port: it must get nothing
+    if (portTaken)
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(port)));
+    else
+        run.ui.openSucceeds = false;
+    run.create();
+
+    const auto messages = run.ui.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, message.contains(QLatin1String("%1")) ? message.arg(port) : message);
+    QCOMPARE(run.authorizations(), 0);
+    QVERIFY(!QFile::exists(run.file()));
+    if (portTaken) // the authorize page was never opened
+        QVERIFY(
+            std::none_of(run.ui.records.cbegin(), run.ui.records.cend(),
+                         [](const auto &record) { return record.kind == QLatin1String("url"); }));
+    run.verifyIdle();
 }
 
 void tst_signin::cancelDuringTheWait_data()
