@@ -524,12 +524,24 @@ void frmMain::cmdProxy_Click()
 
 void frmMain::cmdSignIn_Click()
 {
+    const auto saving = [this](const std::function<void()> &save) {
+        try {
+            save();
+            return true;
+        } catch (const PlatformError &error) {
+            boxes().error(QStringLiteral("Can't save settings."), error.detail(),
+                          MsgStyle::Critical);
+            return false;
+        }
+    };
     SignInSettings settings = SignInSettings::load();
+    // Forget runs while the dialog is open: its failure is told there, not thrown through it.
     frmSignIn dialog(
-        settings, [] { ForgetBrowserSignIn(); }, this);
+        settings, [&saving] { saving(ForgetBrowserSignIn); }, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    settings.save();
+    if (!saving([&settings] { settings.save(); }))
+        return;
     m_signInMethod = settings.method;
     RefreshControlStates();
 }

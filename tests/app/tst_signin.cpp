@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,8 @@ private slots:
     void dialogKeepsTheChoice_data();
     void dialogKeepsTheChoice();
     void forgetRemovesTheTokens();
+    void unwritableSettingsAreTold_data();
+    void unwritableSettingsAreTold();
     void browserCreate_data();
     void browserCreate();
     void browserCannotStart_data();
@@ -210,6 +213,33 @@ void tst_signin::forgetRemovesTheTokens()
     QVERIFY(!store.contains(QStringLiteral("Sign-in"), QStringLiteral("Access Token Expires")));
     // The application stays registered.
     QCOMPARE(Secrets::read(store, Secrets::ApplicationSecret).text, QStringLiteral("kept"));
+}
+
+void tst_signin::unwritableSettingsAreTold_data()
+{
+    QTest::addColumn<bool>("forget"); // Forget sign-in, or OK
+    QTest::newRow("Forget sign-in") << true;
+    QTest::newRow("OK") << false;
+}
+
+void tst_signin::unwritableSettingsAreTold()
+{
+    QFETCH(bool, forget);
+    CreateRun run;
+    const QString settings = SettingsStore().fileName();
+    QDir().mkpath(settings); // a folder in the file's place: not writable, even by root
+    const auto free = qScopeGuard([&] { QDir(settings).removeRecursively(); });
+    onSignInDialog(!forget, [forget](QDialog *dialog) {
+        child<QRadioButton>(dialog, "optBrowser")->click();
+        if (forget)
+            child<QPushButton>(dialog, "cmdForgetSignIn")->click();
+    });
+    run.form->cmdSignIn->click();
+
+    QCOMPARE(run.ui.messageTexts(), QStringList{QStringLiteral("Can't save settings.")});
+    QVERIFY(run.ui.messages().first().detail.contains(settings));
+    // Nothing was taken for saved: the e-mail way stays.
+    QVERIFY(run.form->txtEMail->isEnabled());
 }
 
 void tst_signin::browserCreate_data()
