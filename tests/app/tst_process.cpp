@@ -460,7 +460,15 @@ void tst_process::secondStartBringsTheFirstForward()
     QVERIFY2(waitFor(answered, 5000), seen.constData());
     QVERIFY(seen.contains("\"xdg-token-1\""));
     QVERIFY(seen.contains("\"startup-id-1\""));
-    QVERIFY(!seen.contains("error time="));
+    // No error answered the second. (The first's keyring lookup meets none on this bus,
+    // and hears so: that error is its own.)
+    const QString caller =
+        QRegularExpression(R"(method call .* sender=(\S+) -> destination=com\.corvantis)")
+            .match(QString::fromUtf8(seen))
+            .captured(1);
+    QVERIFY(!QString::fromUtf8(seen).contains(
+        QRegularExpression(R"(error time=\S+ sender=\S+ -> destination=)" +
+                           QRegularExpression::escape(caller) + R"(\s)")));
 
     QCOMPARE(first->state(), QProcess::Running);
     terminate(*first);
