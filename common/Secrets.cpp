@@ -6,29 +6,41 @@
 
 namespace Secrets {
 
+namespace {
+
+// What the store still holds in the scrambled form; it wins over the keyring.
+QString scrambledValue(const SettingsStore &store, const Slot &slot, const QString &section)
+{
+    return UnscramblePassword(Settings::read(store, slot.setting, section),
+                              ScramblerConstant(store));
+}
+
+Value fromKeyring(const Keyring::ReadResult &stored)
+{
+    return {stored.secret, stored.outcome != Keyring::Outcome::Absent};
+}
+
+} // namespace
+
 Value read(const SettingsStore &store, const Slot &slot, const QString &section)
 {
-    const QString scrambled = Settings::read(store, slot.setting, section);
-    QString text = UnscramblePassword(scrambled, ScramblerConstant(store));
+    const QString text = scrambledValue(store, slot, section);
     if (!text.isEmpty())
         return {text, true};
-    const Keyring::ReadResult stored = Keyring::read(QLatin1String(slot.keyringKey));
-    return {stored.secret, stored.outcome != Keyring::Outcome::Absent};
+    return fromKeyring(Keyring::read(QLatin1String(slot.keyringKey)));
 }
 
 void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
                std::function<void(Value)> done)
 {
-    const QString text =
-        UnscramblePassword(Settings::read(store, slot.setting), ScramblerConstant(store));
+    const QString text = scrambledValue(store, slot, QString());
     if (!text.isEmpty()) {
         done({text, true});
         return;
     }
-    Keyring::readLater(QLatin1String(slot.keyringKey), context,
-                       [done = std::move(done)](const Keyring::ReadResult &stored) {
-                           done({stored.secret, stored.outcome != Keyring::Outcome::Absent});
-                       });
+    Keyring::readLater(
+        QLatin1String(slot.keyringKey), context,
+        [done = std::move(done)](const Keyring::ReadResult &stored) { done(fromKeyring(stored)); });
 }
 
 void write(SettingsStore &store, const Slot &slot, const Value &value, const QString &section)
