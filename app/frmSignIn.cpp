@@ -4,6 +4,7 @@
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "platform/txSupport.h"
+#include "service/BrowserSignIn.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -40,7 +41,7 @@ void SignInSettings::save() const
 
 QString SignInSettings::redirectUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(redirectPort);
+    return BrowserRedirectUri(redirectPort);
 }
 
 frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent)

@@ -59,4 +59,10 @@ void write(SettingsStore &store, const Slot &slot, const Value &value, const QSt
                     section);
 }
 
+void remove(SettingsStore &store, const Slot &slot, const QString &section)
+{
+    Keyring::remove(QLatin1String(slot.keyringKey));
+    Settings::remove(store, slot.setting, section);
+}
+
 } // namespace Secrets

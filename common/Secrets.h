@@ -46,4 +46,7 @@ void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
 void write(SettingsStore &store, const Slot &slot, const Value &value,
            const QString &section = QString());
 
+// Takes the secret out of the keyring and its key out of the store (not synced).
+void remove(SettingsStore &store, const Slot &slot, const QString &section = QString());
+
 } // namespace Secrets

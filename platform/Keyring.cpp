@@ -17,6 +17,17 @@ namespace {
 
 const QString kService = QStringLiteral("Linkwright");
 
+// A job of ours: under our service, deleting itself when done, and never falling back to a
+// plain-text copy in some other file.
+template <typename JobType> JobType *newJob(const QString &key)
+{
+    auto *job = new JobType(kService);
+    job->setKey(key);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    return job;
+}
+
 struct Answer
 {
     bool finished = false;
@@ -29,8 +40,6 @@ struct Answer
 std::shared_ptr<Answer> runBounded(QKeychain::Job *job)
 {
     auto answer = std::make_shared<Answer>();
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false); // never a plain-text copy in some other file
     QEventLoop loop;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [answer, &loop](QKeychain::Job *done) {
         answer->finished = true;
@@ -84,10 +93,7 @@ void readLater(const QString &key, QObject *context, std::function<void(ReadResu
         }
     };
     auto pending = std::make_shared<Pending>(Pending{context, std::move(done)});
-    auto *job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(key);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
+    auto *job = newJob<QKeychain::ReadPasswordJob>(key);
     QObject::connect(job, &QKeychain::Job::finished, [pending](QKeychain::Job *answered) {
         pending->deliver(resultOf(answered->error(),
                                   static_cast<QKeychain::ReadPasswordJob *>(answered)->textData()));
@@ -100,8 +106,7 @@ ReadResult read(const QString &key)
 {
     if (!reachable())
         return {};
-    auto *job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(key);
+    auto *job = newJob<QKeychain::ReadPasswordJob>(key);
     const auto answer = runBounded(job);
     if (!answer->finished)
         return {};
@@ -112,8 +117,7 @@ Outcome write(const QString &key, const QString &secret)
 {
     if (!reachable())
         return Outcome::Absent;
-    auto *job = new QKeychain::WritePasswordJob(kService);
-    job->setKey(key);
+    auto *job = newJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(secret);
     const auto answer = runBounded(job);
     return answer->finished && answer->error == QKeychain::NoError ? Outcome::Done
@@ -124,8 +128,7 @@ Outcome remove(const QString &key)
 {
     if (!reachable())
         return Outcome::Absent;
-    auto *job = new QKeychain::DeletePasswordJob(kService);
-    job->setKey(key);
+    auto *job = newJob<QKeychain::DeletePasswordJob>(key);
     const auto answer = runBounded(job);
     if (!answer->finished)
         return Outcome::Absent;

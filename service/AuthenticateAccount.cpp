@@ -9,6 +9,13 @@
 
 #include <QUrl>
 
+QString serviceAddress(QString base, const QString &path)
+{
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + path;
+}
+
 QString shortenedBody(const QString &body, qsizetype maxChars)
 {
     if (body.size() <= maxChars)
@@ -34,10 +41,7 @@ QString AuthenticateAccount(const QString &email, const QString &password,
     request.attachProxySettings(&proxy);
     request.proxySettings()->load(QString::fromLatin1(Settings::ProxySection), identity, true);
 
-    QString base = Settings::serviceBaseUrl();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    const QUrl url(base + QStringLiteral("/api/authenticate"));
+    const QUrl url(serviceAddress(Settings::serviceBaseUrl(), QStringLiteral("/api/authenticate")));
 
     request.send(url, "POST", fields.body(), fields.contentType(), timeoutMs,
                  request.identificationText(identity), &callback);

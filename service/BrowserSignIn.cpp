@@ -56,13 +56,6 @@ constexpr qsizetype kMaxRedirectRequest = 16 * 1024;
 constexpr int kRedirectReadMs = 5000;
 constexpr int kMaxRedirectConnections = 8;
 
-QString withoutTrailingSlashes(QString base)
-{
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
-}
-
 QString userAgent()
 {
     return HttpRequest::identificationText(appIdentity());
@@ -89,11 +82,6 @@ Client loadClient(const SettingsStore &store)
     return {Settings::read(store, Settings::ApplicationKey).trimmed(),
             Secrets::read(store, Secrets::ApplicationSecret).text.trimmed(),
             Settings::read(store, Settings::RedirectPort)};
-}
-
-QString redirectUri(int port)
-{
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
 }
 
 struct Tokens
@@ -129,9 +117,8 @@ TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const Q
 {
     ServiceRequest request;
     request->setReplyIsSecret(true);
-    const QUrl url(
-        withoutTrailingSlashes(Settings::read(SettingsStore(), Settings::ServiceApiBaseUrl)) +
-        QStringLiteral("/v2/oauth2/token"));
+    const QUrl url(serviceAddress(Settings::read(SettingsStore(), Settings::ServiceApiBaseUrl),
+                                  QStringLiteral("/v2/oauth2/token")));
     request->send(url, "POST", fields.body(), fields.contentType(), HttpRequest::kDefaultTimeoutMs,
                   userAgent(), &progress);
     if (request->errorFlag()) {
@@ -195,20 +182,12 @@ void storeTokens(const Tokens &tokens, bool keepRefresh, const MessageBoxes &box
     }
 }
 
-// An empty secret leaves the keyring empty, and where no keyring answers it would leave
-// an empty scrambled value: the key goes as well.
-void removeSecret(SettingsStore &store, const Secrets::Slot &slot)
-{
-    Secrets::write(store, slot, {QString(), true});
-    Settings::remove(store, slot.setting);
-}
-
 void forgetTokens(bool refreshToo)
 {
     SettingsStore store;
-    removeSecret(store, Secrets::AccessToken);
+    Secrets::remove(store, Secrets::AccessToken);
     if (refreshToo)
-        removeSecret(store, Secrets::RefreshToken);
+        Secrets::remove(store, Secrets::RefreshToken);
     Settings::remove(store, Settings::AccessTokenExpires);
     store.sync();
 }
@@ -240,12 +219,12 @@ QUrl authorizeUrl(const Client &client, const QString &state)
     const QByteArray query =
         "client_id=" + encoded(client.key) +
         "&response_type=code&scope=basic%20offline_access&state=" + encoded(state) +
-        "&redirect_uri=" + encoded(redirectUri(client.port));
-    return QUrl::fromEncoded(QUrl(withoutTrailingSlashes(Settings::serviceBaseUrl()) +
-                                  QStringLiteral("/oauth2/authorize"))
-                                     .toEncoded() +
-                                 '?' + query,
-                             QUrl::StrictMode);
+        "&redirect_uri=" + encoded(BrowserRedirectUri(client.port));
+    return QUrl::fromEncoded(
+        QUrl(serviceAddress(Settings::serviceBaseUrl(), QStringLiteral("/oauth2/authorize")))
+                .toEncoded() +
+            '?' + query,
+        QUrl::StrictMode);
 }
 
 struct RedirectAnswer
@@ -513,7 +492,7 @@ QString authorizeAnew(const Client &client, IUserInterface &ui, const MessageBox
     fields.add(QStringLiteral("code"), code);
     fields.add(QStringLiteral("client_id"), client.key);
     fields.add(QStringLiteral("client_secret"), client.secret);
-    fields.add(QStringLiteral("redirect_uri"), redirectUri(client.port));
+    fields.add(QStringLiteral("redirect_uri"), BrowserRedirectUri(client.port));
     Tokens tokens;
     if (requestTokens(fields, false, {client.secret, code}, progress, boxes, tokens) !=
         TokenOutcome::Ok)
@@ -572,6 +551,11 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
     return authorizeAnew(client, ui, boxes, progress, waitMs);
 }
 
+QString BrowserRedirectUri(int port)
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
 void ForgetBrowserSignIn()
 {
     forgetTokens(true);
@@ -582,9 +566,8 @@ UserInfoReply ReadUserInfoReply(const QString &accessToken, IHTTPRequestCallback
 {
     ServiceRequest request;
     request->setHeader("Authorization", "Bearer " + accessToken.toUtf8());
-    const QUrl url(
-        withoutTrailingSlashes(Settings::read(SettingsStore(), Settings::ServiceApiBaseUrl)) +
-        QStringLiteral("/v2/user/info"));
+    const QUrl url(serviceAddress(Settings::read(SettingsStore(), Settings::ServiceApiBaseUrl),
+                                  QStringLiteral("/v2/user/info")));
     request->send(url, "GET", QByteArray(), QString(), timeoutMs, userAgent(), &progress);
 
     const QStringList secrets{accessToken};

@@ -24,6 +24,10 @@ inline constexpr int kBrowserWaitMs = 5 * 60 * 1000;
 QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
                            IHTTPRequestCallback &progress, int waitMs = kBrowserWaitMs);
 
+// The redirect address the browser comes back to, which the user registers with the
+// service: "http://127.0.0.1:<port>/".
+QString BrowserRedirectUri(int port);
+
 // Removes the stored tokens and their expiry. Throws PlatformError when the settings
 // cannot be written.
 void ForgetBrowserSignIn();
