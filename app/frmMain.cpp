@@ -4,6 +4,7 @@
 #include "common/AppIdentity.h"
 #include "common/GeneralFunctions.h"
 #include "common/MessageBoxes.h"
+#include "common/ProxyDialog.h"
 #include "common/ProxySettings.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
@@ -518,7 +519,9 @@ void frmMain::cmdProxy_Click()
     const QString section = QString::fromLatin1(Settings::ProxySection);
     ProxySettings proxy;
     proxy.load(section, appIdentity(), true);
-    proxy.edit(this);
+    // Cancel leaves the values as they were.
+    ProxyDialog dialog(proxy, this);
+    dialog.exec();
     proxy.save(section, appIdentity(), true);
 }
 

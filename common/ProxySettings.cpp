@@ -1,6 +1,5 @@
 #include "common/ProxySettings.h"
 
-#include "common/ProxyDialog.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
@@ -57,12 +56,6 @@ bool ProxySettings::save(const QString &section, const AppIdentity &, bool withP
         Secrets::write(store, Secrets::ProxyPassword, {password, passwordKnown}, section);
     store.sync();
     return true;
-}
-
-void ProxySettings::edit(QWidget *owner)
-{
-    ProxyDialog dialog(*this, owner);
-    dialog.exec();
 }
 
 QNetworkProxy ProxySettings::toQNetworkProxy(const QUrl &target) const

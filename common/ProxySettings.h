@@ -5,12 +5,11 @@
 #include <QUrl>
 
 struct AppIdentity;
-class QWidget;
 
 enum class ProxyMode { None, System, Manual };
 
-// The proxy-settings object: loads itself from a settings section, edits itself in its
-// own dialog and saves itself back.
+// The proxy-settings record: loads itself from a settings section and saves itself back;
+// the proxy dialog edits it.
 class ProxySettings
 {
 public:
@@ -26,9 +25,6 @@ public:
     // save throws PlatformError when the store cannot be written.
     bool load(const QString &section, const AppIdentity &identity, bool withPassword);
     bool save(const QString &section, const AppIdentity &identity, bool withPassword) const;
-
-    // Shows the proxy dialog, modal; Cancel leaves the values as they were.
-    void edit(QWidget *owner = nullptr);
 
     // The proxy for a request to target; the system's choice for it in System mode, which
     // on Linux is libproxy's: the desktop's settings, else http_proxy, https_proxy and

@@ -6,6 +6,7 @@
 #include "common/HttpRequest.h"
 #include "common/IHTTPRequestCallback.h"
 #include "common/MessageBoxes.h"
+#include "common/ProxyDialog.h"
 #include "common/ProxySettings.h"
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
@@ -789,7 +790,8 @@ void tst_service::proxyDialogSavesHoweverClosed()
 
     ProxySettings settings;
     settings.load(section, appIdentity(), true);
-    settings.edit();
+    ProxyDialog dialog(settings);
+    dialog.exec();
     settings.save(section, appIdentity(), true);
     QVERIFY(seen);
     QVERIFY(!QApplication::activeModalWidget());
