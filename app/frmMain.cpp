@@ -1,10 +1,10 @@
 #include "app/frmMain.h"
 #include "app/frmSignIn.h"
 
+#include "app/GeneralFunctions.h"
+#include "app/ProxyDialog.h"
 #include "common/AppIdentity.h"
-#include "common/GeneralFunctions.h"
 #include "common/MessageBoxes.h"
-#include "common/ProxyDialog.h"
 #include "common/ProxySettings.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"

@@ -1,10 +1,10 @@
 #include "app/modMain.h"
 
 #include "app/Accessibility.h"
+#include "app/QtUserInterface.h"
 #include "app/ShortcutOpener.h"
 #include "app/frmMain.h"
 #include "common/AppIdentity.h"
-#include "common/QtUserInterface.h"
 #include "platform/Activation.h"
 #include "platform/Signals.h"
 #include "platform/StartupGuard.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "links/CLinkGroup.h"
-#include "service/CTumblelog.h"
+#include "links/CTumblelog.h"
 
 #include <QString>
 #include <vector>

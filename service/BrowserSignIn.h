@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/HttpRequest.h"
-#include "service/CTumblelog.h"
+#include "links/CTumblelog.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/CTumblelog.h"
+#include "links/CTumblelog.h"
 
 #include <QString>
 #include <optional>

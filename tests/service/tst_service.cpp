@@ -2,11 +2,11 @@
 #include "ServiceStandIn.h"
 #include "TestMain.h"
 
+#include "app/ProxyDialog.h"
 #include "common/AppIdentity.h"
 #include "common/HttpRequest.h"
 #include "common/IHTTPRequestCallback.h"
 #include "common/MessageBoxes.h"
-#include "common/ProxyDialog.h"
 #include "common/ProxySettings.h"
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"

@@ -1,4 +1,4 @@
-#include "common/GeneralFunctions.h"
+#include "app/GeneralFunctions.h"
 
 #include <QRadioButton>
 

@@ -1,4 +1,4 @@
-#include "common/ProxyDialog.h"
+#include "app/ProxyDialog.h"
 
 #include "common/AppIdentity.h"
 #include "common/ProxySettings.h"

@@ -1,4 +1,4 @@
-#include "common/QtUserInterface.h"
+#include "app/QtUserInterface.h"
 
 #include "common/AppIdentity.h"
 #include "platform/Shell.h"
