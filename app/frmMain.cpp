@@ -11,6 +11,7 @@
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/UserInterface.h"
+#include "common/txStrings.h"
 #include "history/CHistory.h"
 #include "links/BuildLinkTree.h"
 #include "platform/PlatformError.h"

@@ -2,7 +2,7 @@
 
 #include "common/AppIdentity.h"
 #include "common/UserInterface.h"
-#include "platform/txSupport.h"
+#include "common/txStrings.h"
 
 int MessageBoxes::plain(const QString &text, MsgStyles style) const
 {

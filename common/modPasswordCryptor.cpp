@@ -3,6 +3,7 @@
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/TextDecoding.h"
+#include "common/txStrings.h"
 #include "platform/txSupport.h"
 
 #include <QByteArray>

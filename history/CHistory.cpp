@@ -5,6 +5,7 @@
 #include "common/TextDecoding.h"
 #include "common/TextFile.h"
 #include "common/UserInterface.h"
+#include "common/txStrings.h"
 #include "history/frmHistory.h"
 #include "platform/PlatformError.h"
 #include "platform/txSupport.h"

@@ -15,15 +15,6 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-namespace {
-
-bool isSeparator(QChar c)
-{
-    return c == QLatin1Char('/') || c == QDir::separator();
-}
-
-} // namespace
-
 bool txRegisterAppPath()
 {
     // Linux finds programs through PATH and desktop entries; nothing to register.
@@ -80,11 +71,6 @@ void txHighlightText(QWidget *field)
         edit->selectAll();
 }
 
-QString txTrimEx(const QString &text)
-{
-    return text.trimmed();
-}
-
 bool txIsDirectoryExist(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
@@ -101,37 +87,6 @@ bool txIsFileOrDirectoryExist(const QString &path)
         return false;
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-QString txBuildFileName(const QString &folder, const QString &name)
-{
-    qsizetype start = 0;
-    while (start < name.size() && isSeparator(name.at(start)))
-        ++start;
-    const QString tail = QDir::toNativeSeparators(name.mid(start));
-    if (folder.isEmpty())
-        return tail;
-    QString head = txRemoveBackslash(QDir::toNativeSeparators(folder));
-    if (!head.endsWith(QDir::separator())) // only the root keeps its separator
-        head += QDir::separator();
-    return head + tail;
-}
-
-QString txRemoveBackslash(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && isSeparator(path.at(end - 1)))
-        --end;
-    return path.left(end);
-}
-
-QString txGetFilePath(const QString &filePath)
-{
-    for (qsizetype i = filePath.size() - 1; i >= 0; --i) {
-        if (isSeparator(filePath.at(i)))
-            return i == 0 ? filePath.left(1) : filePath.left(i);
-    }
-    return QString();
 }
 
 bool txCreateComplexDirectory(const QString &path)
@@ -160,21 +115,11 @@ QString txGetSpecialFolder(int folderId)
     return QDir::toNativeSeparators(path);
 }
 
-QByteArray txUNICODEToUTF8(const QString &text)
-{
-    return text.toUtf8();
-}
-
 int txGetRnd(int lower, int upper)
 {
     if (upper < lower)
         std::swap(lower, upper);
     return QRandomGenerator::global()->bounded(lower, upper + 1);
-}
-
-QString txHex1(unsigned char byte)
-{
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 bool txPaintDesktop2(QWidget *dialog)

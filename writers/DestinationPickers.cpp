@@ -4,7 +4,7 @@
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/UserInterface.h"
-#include "platform/txSupport.h"
+#include "common/txStrings.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "writers/FolderIcon.h"
 
 #include "common/TextFile.h"
+#include "common/txStrings.h"
 #include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
-#include "platform/txSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

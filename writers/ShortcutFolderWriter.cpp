@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
+#include "common/txStrings.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
 #include "platform/txSupport.h"

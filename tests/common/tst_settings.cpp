@@ -5,6 +5,7 @@
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/modPasswordCryptor.h"
+#include "common/txStrings.h"
 #include "platform/PlatformError.h"
 #include "platform/txSupport.h"
 

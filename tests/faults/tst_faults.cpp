@@ -11,11 +11,11 @@
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
 #include "common/TextFile.h"
+#include "common/txStrings.h"
 #include "history/CHistory.h"
 #include "links/BuildLinkTree.h"
 #include "platform/PlatformError.h"
 #include "platform/Signals.h"
-#include "platform/txSupport.h"
 #include "writers/BookmarkWriter.h"
 
 #include <QDirIterator>
@@ -126,7 +126,8 @@ int runFullDiskChild(const QStringList &args)
                                QStringLiteral("https://new.example.com/"), path);
         } catch (const PlatformError &error) {
             // No box of its own: the folder writer lets this reach the Create command.
-            ui.showMessage(nullptr, {QString(), QStringLiteral("thrown"), error.detail(), MsgStyle::Critical});
+            ui.showMessage(
+                nullptr, {QString(), QStringLiteral("thrown"), error.detail(), MsgStyle::Critical});
         }
     } else {
         return 2;

@@ -4,8 +4,8 @@
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
 #include "common/TextFile.h"
+#include "common/txStrings.h"
 #include "links/BuildLinkTree.h"
-#include "platform/txSupport.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
 

@@ -1,6 +1,7 @@
 #include "FileHelpers.h"
 #include "TestMain.h"
 
+#include "common/txStrings.h"
 #include "platform/Activation.h"
 #include "platform/PlatformError.h"
 #include "platform/StartupGuard.h"

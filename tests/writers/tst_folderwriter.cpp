@@ -6,7 +6,7 @@
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
 #include "common/SettingsStore.h"
-#include "platform/txSupport.h"
+#include "common/txStrings.h"
 #include "writers/DestinationPickers.h"
 #include "writers/FolderIcon.h"
 #include "writers/ShortcutFolderWriter.h"
