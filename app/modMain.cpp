@@ -6,6 +6,7 @@
 #include "app/frmMain.h"
 #include "common/AppIdentity.h"
 #include "platform/Activation.h"
+#include "platform/DisplayPlatforms.h"
 #include "platform/Signals.h"
 #include "platform/StartupGuard.h"
 #include "platform/modRibbolt.h"
@@ -128,12 +129,7 @@ bool choosePlatformForFiles(int argc, char **argv)
     }
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return false;
-    QByteArray platforms;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        platforms += "xcb;";
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        platforms += "wayland;";
-    qputenv("QT_QPA_PLATFORM", platforms + "offscreen");
+    qputenv("QT_QPA_PLATFORM", sessionDisplayPlatforms() + "offscreen");
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
 #include "links/BuildLinkTree.h"
+#include "platform/FolderDecoration.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
 #include "writers/FolderIcon.h"

@@ -5,8 +5,10 @@
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
+#include "platform/FolderDecoration.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
+#include "platform/ShortcutFolderAdvice.h"
 #include "platform/txSupport.h"
 #include "writers/FolderIcon.h"
 
@@ -76,16 +78,7 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
         isDesktopFolder(createFolderIn)
             ? QStringLiteral("on your desktop")
             : QStringLiteral("in ") + txRemoveBackslash(QDir::toNativeSeparators(createFolderIn));
-#ifdef Q_OS_WIN
-    const QString advice = QStringLiteral("Now place it in your IE's favorites folder and use! ^_^ "
-                                          "I recommend you to place it on favorites bar!");
-#else
-    // No IE's favorites here: the shortcuts open from the folder itself, and browsers take
-    // bookmarks in from the HTML file.
-    const QString advice = QStringLiteral("Double-click a shortcut to open it in your browser. "
-                                          "To get the links into your browser's bookmarks, use "
-                                          "\"Create HTML file\" and import that file.");
-#endif
+    const QString advice = shortcutFolderAdvice();
     const QString done = QStringLiteral("Folder with shortcuts created ") + where +
                          QStringLiteral(". ") + advice +
                          QStringLiteral("\r\n\r\nOpen that folder?");
@@ -200,8 +193,7 @@ QStringList topFolderFileNames(const CLinkGroup &root)
     for (const CLink &link : root.Links)
         names << link.Title + QLatin1String(".URL");
     names << QString::fromLatin1(FolderIconFileName) << QString::fromLatin1(DesktopIniFileName)
-          << QString::fromLatin1(FolderPngFileName) << QString::fromLatin1(DirectoryFileName)
-          << QStringLiteral(".hidden");
+          << folderDecorationFileNames();
     return names;
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What this desktop needs, beside the Windows shell's own files, to show a folder's icon,
+// and to keep the files that make it out of sight. shellFiles names the files already in
+// folder for the Windows shell (the icon file and Desktop.INI); on Windows they get the
+// hidden and system attributes, on Linux they join the files below. Cosmetic: every
+// failure is passed over silently.
+void decorateFolder(const QString &folder, const QStringList &shellFiles);
+
+// The names of the files decorateFolder may add to a folder.
+QStringList folderDecorationFileNames();
+
+// What the Linux file managers read: the picture as PNG, and KDE's folder settings.
+inline constexpr char FolderPngFileName[] = ".folder-icon.png";
+inline constexpr char DirectoryFileName[] = ".directory";
+
+// The .directory file: its icon by a path relative to the folder, LF.
+QByteArray directoryFileBytes();
