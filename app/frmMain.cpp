@@ -20,6 +20,7 @@
 #include "service/AuthenticateAccount.h"
 #include "service/BrowserSignIn.h"
 #include "service/ReadTumblelogs.h"
+#include "ui_frmMain.h"
 #include "writers/BookmarkWriter.h"
 #include "writers/DestinationPickers.h"
 #include "writers/ShortcutFolderWriter.h"
@@ -51,9 +52,10 @@ public:
 
 } // namespace
 
-frmMain::frmMain(IUserInterface &ui, QWidget *parent) : QWidget(parent), m_ui(ui)
+frmMain::frmMain(IUserInterface &ui, QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::frmMain>()), m_userInterface(ui)
 {
-    setupUi(this);
+    m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -74,30 +76,49 @@ QList<QRadioButton *> frmMain::createWhatOptions() const
 // the locked path fields, the caption widening and the connections.
 void frmMain::buildControls()
 {
-    lblTag = {lblTag_0, lblTag_1, lblTag_2, lblTag_3, lblTag_4, lblTag_5};
-    optCreateWhat = {optCreateWhat_0, optCreateWhat_1};
-    hzsSeparator = {hzsSeparator_0, hzsSeparator_1};
+    const Ui::frmMain &form = *m_ui;
+    lblTag = {form.lblTag_0, form.lblTag_1, form.lblTag_2,
+              form.lblTag_3, form.lblTag_4, form.lblTag_5};
+    optCreateWhat = {form.optCreateWhat_0, form.optCreateWhat_1};
+    hzsSeparator = {form.hzsSeparator_0, form.hzsSeparator_1};
+    txtEMail = form.txtEMail;
+    cmdEMailHistory = form.cmdEMailHistory;
+    txtPassword = form.txtPassword;
+    txtCreateFolderIn = form.txtCreateFolderIn;
+    cmdBrowseFolder = form.cmdBrowseFolder;
+    cmdCreateFolderInHistory = form.cmdCreateFolderInHistory;
+    txtFolderName = form.txtFolderName;
+    cmdFolderNameHistory = form.cmdFolderNameHistory;
+    txtFileName = form.txtFileName;
+    cmdBrowseFile = form.cmdBrowseFile;
+    cmdFileNameHistory = form.cmdFileNameHistory;
+    txtGroupName = form.txtGroupName;
+    cmdGroupNameHistory = form.cmdGroupNameHistory;
+    cmdProxy = form.cmdProxy;
+    cmdSignIn = form.cmdSignIn;
+    cmdCreate = form.cmdCreate;
+    cmdCancel = form.cmdCancel;
     using G = ControlGroup;
     m_controlStates = {
-        {lblTag_0, G::Account},
+        {lblTag[0], G::Account},
         {txtEMail, G::Account},
         {cmdEMailHistory, G::Account},
-        {lblTag_1, G::Account},
+        {lblTag[1], G::Account},
         {txtPassword, G::Account},
-        {optCreateWhat_0, G::Idle},
-        {lblTag_2, G::Folder},
+        {optCreateWhat[0], G::Idle},
+        {lblTag[2], G::Folder},
         {txtCreateFolderIn, G::Folder},
         {cmdBrowseFolder, G::Folder},
         {cmdCreateFolderInHistory, G::Folder},
-        {lblTag_3, G::Folder},
+        {lblTag[3], G::Folder},
         {txtFolderName, G::Folder},
         {cmdFolderNameHistory, G::Folder},
-        {optCreateWhat_1, G::Idle},
-        {lblTag_4, G::Html},
+        {optCreateWhat[1], G::Idle},
+        {lblTag[4], G::Html},
         {txtFileName, G::Html},
         {cmdBrowseFile, G::Html},
         {cmdFileNameHistory, G::Html},
-        {lblTag_5, G::Html},
+        {lblTag[5], G::Html},
         {txtGroupName, G::Html},
         {cmdGroupNameHistory, G::Html},
         {cmdProxy, G::Idle},
@@ -121,7 +142,7 @@ void frmMain::buildControls()
     // Captions may need a few pixels more than their design box in the fallback font; they
     // grow to the right, into free space, and keep their left, top and height.
     QList<QWidget *> captions(lblTag.begin(), lblTag.end());
-    captions << optCreateWhat_0 << optCreateWhat_1;
+    captions << optCreateWhat[0] << optCreateWhat[1];
     for (QWidget *w : captions) {
         const int need = w->sizeHint().width();
         if (need > w->width())
@@ -194,7 +215,7 @@ const std::array<HistoryFile, 5> kHistoryFiles{{
 
 MessageBoxes frmMain::boxes() const
 {
-    return MessageBoxes(m_ui, const_cast<frmMain *>(this));
+    return MessageBoxes(m_userInterface, const_cast<frmMain *>(this));
 }
 
 void frmMain::guarded(const std::function<void()> &work)
@@ -217,7 +238,7 @@ void frmMain::Form_Load()
     RefreshControlStates();
     for (const HistoryFile &file : kHistoryFiles) {
         auto &history = this->*file.member;
-        history = std::make_unique<CHistory>(m_ui, this);
+        history = std::make_unique<CHistory>(m_userInterface, this);
         history->InitFileName(QString(), QString::fromUtf8(file.fileName));
         history->LoadHistory();
     }
@@ -318,7 +339,7 @@ bool frmMain::handleKey(QWidget *target, QKeyEvent *key)
         key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (key->key() == Qt::Key_F1) {
         if (mods == Qt::ShiftModifier) {
-            m_ui.showAbout(this, appIdentity(), QString(), QStringLiteral("Selvana"));
+            m_userInterface.showAbout(this, appIdentity(), QString(), QStringLiteral("Selvana"));
             return true;
         }
         return false;
@@ -466,7 +487,7 @@ void frmMain::cmdCreate_Click()
 std::optional<std::vector<CTumblelog>> frmMain::ReadAccountBlogs(const MessageBoxes &box)
 {
     if (signsInWithBrowser())
-        return ReadBrowserAccountBlogs(m_ui, box, *this, BrowserWaitMs);
+        return ReadBrowserAccountBlogs(m_userInterface, box, *this, BrowserWaitMs);
     const QString reply =
         AuthenticateAccount(txtEMail->text(), txtPassword->text(), *this, box, RequestTimeoutMs);
     if (reply.isEmpty())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/IHTTPRequestCallback.h"
-#include "ui_frmMain.h"
 
 #include <QList>
 #include <QWidget>
@@ -23,7 +22,11 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class frmMain : public QWidget, public Ui::frmMain, public IHTTPRequestCallback
+namespace Ui {
+class frmMain;
+}
+
+class frmMain : public QWidget, public IHTTPRequestCallback
 {
     Q_OBJECT
 
@@ -57,8 +60,25 @@ public:
     std::unique_ptr<CHistory> FileNameHistory;
     std::unique_ptr<CHistory> GroupNameHistory;
 
-    // The control arrays of the window's design, over the controls of frmMain.ui (the
-    // named controls themselves come from Ui::frmMain).
+    // The controls of frmMain.ui by their design names, and its control arrays; the run
+    // and its tests reach them by name.
+    QLineEdit *txtEMail = nullptr;
+    QPushButton *cmdEMailHistory = nullptr;
+    QLineEdit *txtPassword = nullptr;
+    QLineEdit *txtCreateFolderIn = nullptr;
+    QPushButton *cmdBrowseFolder = nullptr;
+    QPushButton *cmdCreateFolderInHistory = nullptr;
+    QLineEdit *txtFolderName = nullptr;
+    QPushButton *cmdFolderNameHistory = nullptr;
+    QLineEdit *txtFileName = nullptr;
+    QPushButton *cmdBrowseFile = nullptr;
+    QPushButton *cmdFileNameHistory = nullptr;
+    QLineEdit *txtGroupName = nullptr;
+    QPushButton *cmdGroupNameHistory = nullptr;
+    QPushButton *cmdProxy = nullptr;
+    QPushButton *cmdSignIn = nullptr;
+    QPushButton *cmdCreate = nullptr;
+    QPushButton *cmdCancel = nullptr;
     std::array<QLabel *, 6> lblTag{};
     std::array<QRadioButton *, 2> optCreateWhat{};
     std::array<QFrame *, 2> hzsSeparator{};
@@ -97,7 +117,8 @@ private:
     std::optional<bool> enabledState(ControlGroup group) const;
     std::vector<std::pair<QWidget *, ControlGroup>> m_controlStates;
 
-    IUserInterface &m_ui;
+    std::unique_ptr<Ui::frmMain> m_ui;
+    IUserInterface &m_userInterface;
     bool m_unloaded = false;
     // False when the keyring did not answer at load: an empty field then says nothing.
     bool m_passwordKnown = true;

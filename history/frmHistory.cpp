@@ -3,6 +3,7 @@
 #include "common/AppIdentity.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
+#include "ui_frmHistory.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -12,9 +13,13 @@
 #include <QPixmap>
 #include <QPushButton>
 
-frmHistory::frmHistory(QWidget *parent) : QDialog(parent)
+frmHistory::frmHistory(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::frmHistory>())
 {
-    setupUi(this);
+    m_ui->setupUi(this);
+    shpBack = m_ui->shpBack;
+    lstHistory = m_ui->lstHistory;
+    cmdOk = m_ui->cmdOk;
+    cmdCancel = m_ui->cmdCancel;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(programFont());

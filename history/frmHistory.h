@@ -1,12 +1,19 @@
 #pragma once
 
-#include "ui_frmHistory.h"
-
 #include <QDialog>
+#include <memory>
+
+class QFrame;
+class QListWidget;
+class QPushButton;
+
+namespace Ui {
+class frmHistory;
+}
 
 // The pick dialog for one field's history. Ok and Cancel only hide it; the owner reads
 // Ok and the selected entry, then destroys it.
-class frmHistory : public QDialog, public Ui::frmHistory
+class frmHistory : public QDialog
 {
     Q_OBJECT
 
@@ -16,6 +23,12 @@ public:
 
     bool Ok = false;
 
+    // The controls of frmHistory.ui by their design names, for the owner and the tests.
+    QFrame *shpBack = nullptr;
+    QListWidget *lstHistory = nullptr;
+    QPushButton *cmdOk = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -24,5 +37,6 @@ protected:
 private:
     void cmdOk_Click();
 
+    std::unique_ptr<Ui::frmHistory> m_ui;
     WId m_toolbarHandle = 0; // 0 until the dialog is marked
 };
