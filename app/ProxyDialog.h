@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 class ProxySettings;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class QSpinBox;
+
+namespace Ui {
+class ProxyDialog;
+}
 
 // The proxy dialog: no proxy, the system's settings, or a manual HTTP proxy.
 // OK writes the fields back into the settings object; Cancel leaves it untouched.
@@ -16,19 +17,13 @@ class ProxyDialog : public QDialog
 
 public:
     ProxyDialog(ProxySettings &settings, QWidget *parent = nullptr);
+    ~ProxyDialog() override;
 
     void accept() override;
 
 private:
     void updateStates();
 
+    std::unique_ptr<Ui::ProxyDialog> m_ui;
     ProxySettings &m_settings;
-    QRadioButton *m_noProxy;
-    QRadioButton *m_systemProxy;
-    QRadioButton *m_manualProxy;
-    QLineEdit *m_host;
-    QSpinBox *m_port;
-    QLineEdit *m_user;
-    QLineEdit *m_password;
-    QList<QLabel *> m_manualLabels;
 };

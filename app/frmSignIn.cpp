@@ -6,16 +6,10 @@
 #include "platform/txSupport.h"
 #include "service/BrowserSignIn.h"
 
+#include "ui_frmSignIn.h"
+
 #include <QClipboard>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 SignInSettings SignInSettings::load()
 {
@@ -45,105 +39,61 @@ QString SignInSettings::redirectUrl() const
 }
 
 frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent)
-    : QDialog(parent), m_settings(settings), m_forget(std::move(forget))
+    : QDialog(parent), m_ui(std::make_unique<Ui::frmSignIn>()), m_settings(settings),
+      m_forget(std::move(forget))
 {
-    setObjectName(QStringLiteral("frmSignIn"));
-    setWindowTitle(QStringLiteral("Linkwright :: Sign-in"));
+    m_ui->setupUi(this);
     setFont(programFont());
-    setModal(true);
 
-    m_password = new QRadioButton(tr("&E-mail and password"), this);
-    m_password->setObjectName(QStringLiteral("optEMailAndPassword"));
-    m_browser = new QRadioButton(tr("In the &browser (OAuth 2)"), this);
-    m_browser->setObjectName(QStringLiteral("optBrowser"));
+    QLineEdit *redirect = m_ui->txtRedirectUrl;
+    redirect->setText(settings.redirectUrl());
+    connect(m_ui->cmdCopyRedirectUrl, &QPushButton::clicked, this,
+            [redirect] { QGuiApplication::clipboard()->setText(redirect->text()); });
 
-    m_key = new QLineEdit(this);
-    m_key->setObjectName(QStringLiteral("txtApplicationKey"));
-    m_key->setAccessibleName(tr("Application key"));
-    m_secret = new QLineEdit(this);
-    m_secret->setObjectName(QStringLiteral("txtApplicationSecret"));
-    m_secret->setAccessibleName(tr("Application secret"));
-    m_secret->setEchoMode(QLineEdit::Password);
-    m_redirect = new QLineEdit(settings.redirectUrl(), this);
-    m_redirect->setObjectName(QStringLiteral("txtRedirectUrl"));
-    m_redirect->setAccessibleName(tr("Redirect URL"));
-    m_redirect->setAccessibleDescription(
-        tr("Enter this address as the redirect URL of your application at Tumblr"));
-    m_redirect->setReadOnly(true);
-    m_copy = new QPushButton(tr("&Copy"), this);
-    m_copy->setObjectName(QStringLiteral("cmdCopyRedirectUrl"));
-    m_copy->setAccessibleName(tr("Copy the redirect URL"));
-    m_copy->setAutoDefault(false);
-    connect(m_copy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(m_redirect->text()); });
-
-    auto *redirectRow = new QHBoxLayout;
-    redirectRow->addWidget(m_redirect, 1);
-    redirectRow->addWidget(m_copy);
-
-    auto *form = new QFormLayout;
-    form->setContentsMargins(20, 0, 0, 0);
-    const auto addRow = [&](const QString &caption, QWidget *buddy, auto field) {
-        auto *label = new QLabel(caption, this);
-        label->setBuddy(buddy);
-        m_browserLabels.append(label);
-        form->addRow(label, field);
-    };
-    addRow(tr("Application &key:"), m_key, m_key);
-    addRow(tr("Application &secret:"), m_secret, m_secret);
-    addRow(tr("&Redirect URL:"), m_redirect, redirectRow);
-
-    auto *forgetButton = new QPushButton(tr("&Forget sign-in"), this);
-    forgetButton->setObjectName(QStringLiteral("cmdForgetSignIn"));
-    forgetButton->setAccessibleDescription(
-        tr("Removes the stored tokens, so the next Create asks the browser again"));
-    forgetButton->setAutoDefault(false);
+    QPushButton *forgetButton = m_ui->cmdForgetSignIn;
     connect(forgetButton, &QPushButton::clicked, this, [this, forgetButton] {
         if (m_forget)
             m_forget();
         forgetButton->setEnabled(false);
     });
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_password);
-    layout->addWidget(m_browser);
-    layout->addLayout(form);
-    layout->addWidget(forgetButton, 0, Qt::AlignLeft);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_redirect->setMinimumWidth(
-        m_redirect->fontMetrics().horizontalAdvance(QStringLiteral("http://127.0.0.1:65535/")) +
-        16);
+    redirect->setMinimumWidth(
+        redirect->fontMetrics().horizontalAdvance(QStringLiteral("http://127.0.0.1:65535/")) + 16);
 
-    (settings.method == SignInSettings::Browser ? m_browser : m_password)->setChecked(true);
-    m_key->setText(settings.applicationKey);
-    m_secret->setText(settings.applicationSecret);
+    (settings.method == SignInSettings::Browser ? m_ui->optBrowser : m_ui->optEMailAndPassword)
+        ->setChecked(true);
+    m_ui->txtApplicationKey->setText(settings.applicationKey);
+    m_ui->txtApplicationSecret->setText(settings.applicationSecret);
 
-    for (QRadioButton *option : {m_password, m_browser})
+    for (QRadioButton *option : {m_ui->optEMailAndPassword, m_ui->optBrowser})
         connect(option, &QRadioButton::toggled, this, &frmSignIn::updateStates);
     updateStates();
 }
 
+frmSignIn::~frmSignIn() = default;
+
 void frmSignIn::updateStates()
 {
-    const bool browser = m_browser->isChecked();
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_key, m_secret, m_redirect, m_copy})
+    const bool browser = m_ui->optBrowser->isChecked();
+    const Ui::frmSignIn &form = *m_ui;
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             form.txtApplicationKey, form.txtApplicationSecret, form.txtRedirectUrl,
+             form.cmdCopyRedirectUrl, form.lblApplicationKey, form.lblApplicationSecret,
+             form.lblRedirectUrl})
         widget->setEnabled(browser);
-    for (QLabel *label : std::as_const(m_browserLabels))
-        label->setEnabled(browser);
 }
 
 void frmSignIn::accept()
 {
     m_settings.method =
-        m_browser->isChecked() ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
-    m_settings.applicationKey = m_key->text().trimmed();
-    if (m_secret->text() != m_settings.applicationSecret) {
-        m_settings.applicationSecret = m_secret->text();
+        m_ui->optBrowser->isChecked() ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
+    m_settings.applicationKey = m_ui->txtApplicationKey->text().trimmed();
+    const QString secret = m_ui->txtApplicationSecret->text();
+    if (secret != m_settings.applicationSecret) {
+        m_settings.applicationSecret = secret;
         m_settings.secretKnown = true; // typed now
     }
     QDialog::accept();

@@ -2,11 +2,11 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
+namespace Ui {
+class frmSignIn;
+}
 
 // How Create signs in, as the "Sign-in" settings section keeps it.
 struct SignInSettings
@@ -34,19 +34,14 @@ class frmSignIn : public QDialog
 public:
     // forget removes the stored tokens; it runs at once when the button is pressed.
     frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent = nullptr);
+    ~frmSignIn() override;
 
     void accept() override;
 
 private:
     void updateStates();
 
+    std::unique_ptr<Ui::frmSignIn> m_ui;
     SignInSettings &m_settings;
     std::function<void()> m_forget;
-    QRadioButton *m_password;
-    QRadioButton *m_browser;
-    QLineEdit *m_key;
-    QLineEdit *m_secret;
-    QLineEdit *m_redirect;
-    QPushButton *m_copy;
-    QList<QLabel *> m_browserLabels;
 };
