@@ -3,12 +3,14 @@
 
 #include "common/txStrings.h"
 #include "platform/Activation.h"
+#include "platform/DisplayPlatforms.h"
 #include "platform/PlatformError.h"
 #include "platform/StartupGuard.h"
 #include "platform/txSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -30,6 +32,8 @@ private slots:
     void startupGuard();
     void bringForward_data();
     void bringForward();
+    void displayPlatforms_data();
+    void displayPlatforms();
 };
 
 void tst_platform::buildFileName_data()
@@ -194,6 +198,41 @@ void tst_platform::bringForward()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     // A token used up here must not reach a browser that we start later.
     QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+}
+
+// X11 first where both are there: Qt's xcb platform is the one this program is tried on.
+void tst_platform::displayPlatforms_data()
+{
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("platforms");
+    QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("X11") << QByteArray(":5") << QByteArray() << QByteArray("xcb;");
+    QTest::newRow("Wayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland;");
+    QTest::newRow("both") << QByteArray(":5") << QByteArray("wayland-0")
+                          << QByteArray("xcb;wayland;");
+}
+
+void tst_platform::displayPlatforms()
+{
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, platforms);
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    const QByteArray oldWayland = qgetenv("WAYLAND_DISPLAY");
+    const auto restore = qScopeGuard([&] {
+        for (const auto &[name, value] :
+             {std::pair{"DISPLAY", oldDisplay}, std::pair{"WAYLAND_DISPLAY", oldWayland}}) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    });
+    // An empty variable names no display, as an unset one.
+    qputenv("DISPLAY", display);
+    qputenv("WAYLAND_DISPLAY", wayland);
+    QCOMPARE(sessionDisplayPlatforms(), platforms);
 }
 
 LW_TEST_MAIN(tst_platform)
