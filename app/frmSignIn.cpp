@@ -1,4 +1,5 @@
 #include "app/frmSignIn.h"
+#include "app/LinksToChoice.h"
 
 #include "common/Secrets.h"
 #include "common/Settings.h"
@@ -27,6 +28,7 @@ SignInSettings SignInSettings::load()
     settings.applicationSecret = secret.text;
     settings.secretKnown = secret.known;
     settings.redirectPort = Settings::read(store, Settings::RedirectPort);
+    settings.linkSet = Settings::read(store, Settings::LinkSetChoice).trimmed();
     return settings;
 }
 
@@ -36,6 +38,8 @@ void SignInSettings::save() const
     Settings::write(store, Settings::SignInMethod, method);
     Settings::write(store, Settings::ApplicationKey, applicationKey);
     Secrets::write(store, Secrets::ApplicationSecret, {applicationSecret, secretKnown});
+    if (!linkSet.isEmpty())
+        Settings::write(store, Settings::LinkSetChoice, linkSet);
     store.sync();
 }
 
@@ -44,7 +48,8 @@ QString SignInSettings::redirectUrl() const
     return BrowserRedirectUri(redirectPort);
 }
 
-frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent)
+frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, IUserInterface &ui,
+                     QWidget *parent)
     : QDialog(parent), m_settings(settings), m_forget(std::move(forget))
 {
     setObjectName(QStringLiteral("frmSignIn"));
@@ -113,6 +118,7 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWi
     layout->addWidget(m_browser);
     layout->addLayout(form);
     layout->addWidget(forgetButton, 0, Qt::AlignLeft);
+    m_linksTo = new LinksToChoice(this, layout, ui);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_redirect->setMinimumWidth(
@@ -122,6 +128,7 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWi
     (settings.method == SignInSettings::Browser ? m_browser : m_password)->setChecked(true);
     m_key->setText(settings.applicationKey);
     m_secret->setText(settings.applicationSecret);
+    m_linksTo->load(settings.linkSet, settings.method);
 
     for (QRadioButton *option : {m_password, m_browser})
         connect(option, &QRadioButton::toggled, this, &frmSignIn::updateStates);
@@ -135,6 +142,7 @@ void frmSignIn::updateStates()
         widget->setEnabled(browser);
     for (QLabel *label : std::as_const(m_browserLabels))
         label->setEnabled(browser);
+    m_linksTo->followMethod(browser ? SignInSettings::Browser : SignInSettings::EMailAndPassword);
 }
 
 void frmSignIn::accept()
@@ -142,6 +150,7 @@ void frmSignIn::accept()
     m_settings.method =
         m_browser->isChecked() ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
     m_settings.applicationKey = m_key->text().trimmed();
+    m_settings.linkSet = m_linksTo->value();
     if (m_secret->text() != m_settings.applicationSecret) {
         m_settings.applicationSecret = m_secret->text();
         m_settings.secretKnown = true; // typed now

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <functional>
 
+class IUserInterface;
+class LinksToChoice;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +19,7 @@ struct SignInSettings
     QString applicationSecret;
     bool secretKnown = true; // see Secrets::Value
     int redirectPort = 8974;
+    QString linkSet; // [Links] Set: "" leaves the sign-in way's default
 
     static SignInSettings load();
     // Throws PlatformError when the settings cannot be written.
@@ -25,15 +28,18 @@ struct SignInSettings
 };
 
 // The sign-in dialog: the method, the application's key and secret for the browser way,
-// the redirect address to register with the service, and "Forget sign-in". OK writes the
-// fields back into the settings object; Cancel leaves it untouched.
+// the redirect address to register with the service, "Forget sign-in" and which pages the
+// links open. OK writes the fields back into the settings object; Cancel leaves it
+// untouched.
 class frmSignIn : public QDialog
 {
     Q_OBJECT
 
 public:
     // forget removes the stored tokens; it runs at once when the button is pressed.
-    frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent = nullptr);
+    // ui picks the link-set file.
+    frmSignIn(SignInSettings &settings, std::function<void()> forget, IUserInterface &ui,
+              QWidget *parent = nullptr);
 
     void accept() override;
 
@@ -49,4 +55,5 @@ private:
     QLineEdit *m_redirect;
     QPushButton *m_copy;
     QList<QLabel *> m_browserLabels;
+    LinksToChoice *m_linksTo;
 };

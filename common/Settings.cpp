@@ -81,4 +81,12 @@ QString serviceBaseUrl()
     return read(store, ServiceBaseUrl);
 }
 
+QString linkSetChoice(const SettingsStore &store, int signInMethod)
+{
+    const QString stored = read(store, LinkSetChoice).trimmed();
+    if (!stored.isEmpty())
+        return stored;
+    return signInMethod == 1 ? QStringLiteral("current") : QStringLiteral("classic");
+}
+
 } // namespace Settings

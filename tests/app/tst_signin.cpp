@@ -42,6 +42,8 @@ private slots:
     void unwritableSettingsAreTold();
     void browserCreate_data();
     void browserCreate();
+    void browserCreateLinkSet_data();
+    void browserCreateLinkSet();
     void browserCannotStart_data();
     void browserCannotStart();
     void cancelDuringTheWait_data();
@@ -110,12 +112,14 @@ struct BrowserRun : BrowserSetUp, BasicCreateRun<FakeBrowser>
     }
 };
 
-// The e-mail way's file for the demo account, with the one difference the v2 list makes:
+// The browser way's file for the demo account: today's pages unless the classic set is
+// chosen. The classic file is the e-mail way's with the one difference the v2 list makes:
 // it carries no private identifier, so the private blog's Dashboard is its public path.
-QByteArray expectedBookmarks(const QString &base)
+QByteArray expectedBookmarks(const QString &base, bool classic = false)
 {
-    QByteArray bytes =
-        TextFile::readAll(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
+    QByteArray bytes = TextFile::readAll(
+        classic ? QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html")
+                : QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo-current.html"));
     bytes.replace("@BASE@/tumblelog/private_84512377", "@BASE@/tumblelog/privatenotes");
     return bytes.replace("@BASE@", base.toUtf8());
 }
@@ -310,6 +314,31 @@ void tst_signin::browserCreate()
     // The e-mail way's fields and history were left alone.
     QCOMPARE(run.form->EMailHistory->Count(), 0);
     QVERIFY(!run.form->txtEMail->isEnabled());
+}
+
+void tst_signin::browserCreateLinkSet_data()
+{
+    QTest::addColumn<QString>("stored"); // the [Links] Set value; null: no key
+    QTest::addColumn<bool>("classic");
+    QTest::newRow("no key: today's pages") << QString() << false;
+    QTest::newRow("current") << "current" << false;
+    QTest::newRow("classic") << "classic" << true;
+}
+
+void tst_signin::browserCreateLinkSet()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, classic);
+    if (!stored.isNull()) {
+        SettingsStore store;
+        Settings::write(store, Settings::LinkSetChoice, stored);
+        store.sync();
+    }
+    BrowserRun run;
+    QVERIFY(run.service.port() > 0);
+    run.ui.messageAnswers = {MsgResult::Cancel};
+    run.create();
+    QCOMPARE(TextFile::readAll(run.file()), expectedBookmarks(run.service.baseUrl(), classic));
 }
 
 void tst_signin::browserCannotStart_data()

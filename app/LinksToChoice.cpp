@@ -1,0 +1,120 @@
+#include "app/LinksToChoice.h"
+
+#include "common/UserInterface.h"
+#include "links/LinkSet.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The list's rows, in order.
+enum Row { Current = 0, Classic = 1, File = 2 };
+
+QString defaultChoice(int signInMethod)
+{
+    // As Settings::linkSetChoice: the browser way (1) speaks today's API.
+    return QString::fromLatin1(signInMethod == 1 ? CurrentLinkSetName : ClassicLinkSetName);
+}
+
+} // namespace
+
+LinksToChoice::LinksToChoice(QWidget *parent, QBoxLayout *layout, IUserInterface &ui)
+    : QObject(parent), m_parent(parent), m_ui(ui)
+{
+    m_list = new QComboBox(parent);
+    m_list->setObjectName(QStringLiteral("cboLinksTo"));
+    m_list->addItems({tr("today's pages"), tr("the classic pages"), tr("a file of mine…")});
+    m_file = new QLineEdit(parent);
+    m_file->setObjectName(QStringLiteral("txtLinkSetFile"));
+    m_file->setAccessibleName(tr("Link set file"));
+    m_file->setReadOnly(true);
+    m_browse = new QPushButton(QStringLiteral("..."), parent);
+    m_browse->setObjectName(QStringLiteral("cmdBrowseLinkSet"));
+    m_browse->setAccessibleName(tr("Choose a link set file"));
+    m_browse->setAutoDefault(false);
+
+    auto *label = new QLabel(tr("&Links to:"), parent);
+    label->setBuddy(m_list);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(m_browse);
+    auto *form = new QFormLayout;
+    form->addRow(label, m_list);
+    form->addRow(QString(), fileRow);
+    layout->addLayout(form);
+
+    connect(m_list, &QComboBox::currentIndexChanged, this, &LinksToChoice::pickFromList);
+    connect(m_browse, &QPushButton::clicked, this, &LinksToChoice::chooseFile);
+}
+
+void LinksToChoice::load(const QString &stored, int signInMethod)
+{
+    const QString choice = stored.trimmed();
+    m_explicit = !choice.isEmpty();
+    show(m_explicit ? choice : defaultChoice(signInMethod));
+}
+
+void LinksToChoice::followMethod(int signInMethod)
+{
+    if (!m_explicit)
+        show(defaultChoice(signInMethod));
+}
+
+QString LinksToChoice::value() const
+{
+    return m_explicit ? m_choice : QString();
+}
+
+void LinksToChoice::show(const QString &choice)
+{
+    m_showing = true;
+    m_choice = choice;
+    if (choice == QLatin1String(CurrentLinkSetName)) {
+        m_list->setCurrentIndex(Current);
+    } else if (choice == QLatin1String(ClassicLinkSetName)) {
+        m_list->setCurrentIndex(Classic);
+    } else {
+        m_filePath = choice;
+        m_list->setCurrentIndex(File);
+    }
+    m_file->setText(QDir::toNativeSeparators(m_filePath));
+    m_file->setEnabled(m_list->currentIndex() == File);
+    m_showing = false;
+}
+
+void LinksToChoice::pickFromList(int index)
+{
+    if (m_showing)
+        return;
+    if (index == File && m_filePath.isEmpty()) {
+        // A file of mine needs a file: without one the choice stays as it was.
+        chooseFile();
+        return;
+    }
+    m_explicit = true;
+    show(index == Current   ? QString::fromLatin1(CurrentLinkSetName)
+         : index == Classic ? QString::fromLatin1(ClassicLinkSetName)
+                            : m_filePath);
+}
+
+void LinksToChoice::chooseFile()
+{
+    const QString start = m_filePath.isEmpty() ? QDir::homePath() : QFileInfo(m_filePath).path();
+    const auto chosen = m_ui.chooseOpenFile(m_parent, tr("Links to"),
+                                            tr("Link sets (*.linkset);;All files (*)"), start);
+    if (!chosen) {
+        show(m_choice); // the list goes back to what it showed
+        return;
+    }
+    m_explicit = true;
+    // The setting holds an absolute path.
+    show(QFileInfo(*chosen).absoluteFilePath());
+}
