@@ -40,8 +40,8 @@ private:
     QComboBox *m_list;
     QLineEdit *m_file;
     QPushButton *m_browse;
-    QString m_filePath; // the last file chosen, kept while another row is shown
-    QString m_choice;   // what the list shows: a built-in name or m_filePath
+    QString m_filePath;      // the last file chosen, kept while another row is shown
+    QString m_choice;        // what the list shows: a built-in name or m_filePath
     bool m_explicit = false; // the key holds a value, or the user picked one
     bool m_showing = false;  // the list is being set from code
 };

@@ -104,12 +104,11 @@ std::vector<Link> compile(const std::vector<LinkTemplate> &templates, bool baseI
                 target.needsUrl |= piece.placeholder == Placeholder::Url;
             }
             const auto &p = target.pieces;
-            target.trusted =
-                baseIsWeb && !p.empty() && p[0].placeholder == Placeholder::Base &&
-                (p.size() == 1 ||
-                 (p[1].placeholder == Placeholder::None &&
-                  (p[1].literal.startsWith(u'/') || p[1].literal.startsWith(u'?') ||
-                   p[1].literal.startsWith(u'#'))));
+            target.trusted = baseIsWeb && !p.empty() && p[0].placeholder == Placeholder::Base &&
+                             (p.size() == 1 ||
+                              (p[1].placeholder == Placeholder::None &&
+                               (p[1].literal.startsWith(u'/') || p[1].literal.startsWith(u'?') ||
+                                p[1].literal.startsWith(u'#'))));
             compiled.targets.push_back(std::move(target));
         }
         links.push_back(std::move(compiled));

@@ -33,8 +33,8 @@ LinkSet makeClassic()
                         link("Web", {"{url}"})};
     set.Public = {link("Dashboard", {"{base}/tumblelog/{name}"}), link("Web", {"{url}"})};
     // The v2 blog list carries no private id: such a blog's Dashboard is its public path.
-    set.Private = {link("Dashboard", {"{base}/tumblelog/private_{private-id}",
-                                      "{base}/tumblelog/{name}"})};
+    set.Private = {
+        link("Dashboard", {"{base}/tumblelog/private_{private-id}", "{base}/tumblelog/{name}"})};
     return set;
 }
 
