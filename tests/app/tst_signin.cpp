@@ -16,6 +16,7 @@
 #include "common/UserInterface.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
@@ -37,6 +38,8 @@ private slots:
     void init();
     void dialogKeepsTheChoice_data();
     void dialogKeepsTheChoice();
+    void linksTo_data();
+    void linksTo();
     void forgetRemovesTheTokens();
     void unwritableSettingsAreTold_data();
     void unwritableSettingsAreTold();
@@ -191,6 +194,79 @@ void tst_signin::dialogKeepsTheChoice()
     // And a restart finds it.
     frmMain again(run.ui);
     QCOMPARE(again.txtPassword->isEnabled(), !accept);
+}
+
+void tst_signin::linksTo_data()
+{
+    QTest::addColumn<QString>("stored");   // [Links] Set before; null: no key
+    QTest::addColumn<bool>("browser");     // the browser way is clicked
+    QTest::addColumn<int>("pick");         // the row picked in the list; -1: none
+    QTest::addColumn<QString>("answer");   // the file dialog's answer; null: cancelled
+    QTest::addColumn<bool>("accept");      // OK or Cancel
+    QTest::addColumn<QString>("shown");    // the list's text at the end
+    QTest::addColumn<QString>("expected"); // [Links] Set after; null: no key
+
+    const QString today = QStringLiteral("today's pages");
+    const QString classic = QStringLiteral("the classic pages");
+    const QString file = QStringLiteral("a file of mine…");
+    const QString mine = QDir::homePath() + QStringLiteral("/mine.linkset");
+    QTest::newRow("no key: the sign-in way's default, left absent")
+        << QString() << true << -1 << QString() << true << today << QString();
+    QTest::newRow("no key, e-mail way")
+        << QString() << false << -1 << QString() << true << classic << QString();
+    QTest::newRow("classic for the browser way")
+        << QString() << true << 1 << QString() << true << classic << "classic";
+    QTest::newRow("today's pages for the e-mail way")
+        << QString() << false << 0 << QString() << true << today << "current";
+    QTest::newRow("a file") << "classic" << false << 2 << mine << true << file << mine;
+    QTest::newRow("the file dialog cancelled")
+        << "current" << false << 2 << QString() << true << today << "current";
+    QTest::newRow("a stored choice stays whatever the way")
+        << "classic" << true << -1 << QString() << true << classic << "classic";
+    QTest::newRow("a stored file") << mine << false << -1 << QString() << true << file << mine;
+    QTest::newRow("Cancel keeps the key")
+        << "current" << false << 1 << QString() << false << classic << "current";
+}
+
+void tst_signin::linksTo()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, browser);
+    QFETCH(int, pick);
+    QFETCH(QString, answer);
+    QFETCH(bool, accept);
+    QFETCH(QString, shown);
+    QFETCH(QString, expected);
+    if (!stored.isNull()) {
+        SettingsStore store;
+        Settings::write(store, Settings::LinkSetChoice, stored);
+        store.sync();
+    }
+    CreateRun run;
+    run.ui.fileAnswers = {answer};
+    onSignInDialog(accept, [&](QDialog *dialog) {
+        auto *list = child<QComboBox>(dialog, "cboLinksTo");
+        QCOMPARE(list->count(), 3);
+        if (browser)
+            child<QRadioButton>(dialog, "optBrowser")->click();
+        if (pick >= 0)
+            list->setCurrentIndex(pick);
+        QCOMPARE(list->currentText(), shown);
+        auto *file = child<QLineEdit>(dialog, "txtLinkSetFile");
+        QCOMPARE(file->isEnabled(), shown.startsWith(QLatin1String("a file")));
+        if (file->isEnabled())
+            QCOMPARE(file->text(), expected);
+    });
+    run.form->cmdSignIn->click();
+
+    const SettingsStore store;
+    QCOMPARE(store.contains(QStringLiteral("Links"), QStringLiteral("Set")), !expected.isNull());
+    QCOMPARE(Settings::read(store, Settings::LinkSetChoice), expected);
+    // The file dialog opens for the file row, and only there.
+    const bool asked = pick == 2;
+    QCOMPARE(run.ui.records.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(run.ui.records[0].kind, QStringLiteral("open file"));
 }
 
 void tst_signin::forgetRemovesTheTokens()
