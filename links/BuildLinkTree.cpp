@@ -121,7 +121,9 @@ struct Values
     QString base;
     QString name;
     QString privateId;
-    QString url;
+    const QString *url = &empty; // the blog's own, not copied
+
+    static inline const QString empty;
 
     const QString &of(Placeholder placeholder) const
     {
@@ -133,7 +135,7 @@ struct Values
         case Placeholder::PrivateId:
             return privateId;
         case Placeholder::Url:
-            return url;
+            return *url;
         case Placeholder::None:
             break;
         }
@@ -147,18 +149,22 @@ QString fill(const Link &link, const Values &values)
     for (const Target &target : link.targets) {
         if ((target.needsName && values.name.isEmpty()) ||
             (target.needsPrivateId && values.privateId.isEmpty()) ||
-            (target.needsUrl && values.url.isEmpty()))
+            (target.needsUrl && values.url->isEmpty()))
             continue;
+        // One allocation per address, filled in place: a large account has millions.
         qsizetype size = 0;
         for (const TemplatePiece &piece : target.pieces)
             size += piece.placeholder == Placeholder::None ? piece.literal.size()
                                                            : values.of(piece.placeholder).size();
-        // One allocation per address: a large account has millions of them.
-        QString address;
-        address.reserve(size);
-        for (const TemplatePiece &piece : target.pieces)
-            address += piece.placeholder == Placeholder::None ? piece.literal
-                                                              : values.of(piece.placeholder);
+        QString address(size, Qt::Uninitialized);
+        QChar *out = address.data();
+        for (const TemplatePiece &piece : target.pieces) {
+            const QString &part = piece.placeholder == Placeholder::None
+                                      ? piece.literal
+                                      : values.of(piece.placeholder);
+            std::copy(part.cbegin(), part.cend(), out);
+            out += part.size();
+        }
         if (target.trusted || isWebAddress(address))
             return address;
     }
@@ -196,8 +202,11 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
         CLinkGroup group;
         group.Title = blog.Title;
         values.name = segment(blog.Name);
-        values.privateId = segment(blog.PrivateID);
-        values.url = blog.URL;
+        if (blog.PrivateID.isEmpty())
+            values.privateId.clear();
+        else
+            values.privateId = segment(blog.PrivateID);
+        values.url = &blog.URL;
         const std::vector<Link> &links =
             blog.IsPrivate ? privateBlog : (blog.IsAdmin ? administered : publicBlog);
         appendLinks(group.Links, links, values);
@@ -206,7 +215,7 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
 
     values.name.clear();
     values.privateId.clear();
-    values.url.clear();
+    values.url = &Values::empty;
     appendLinks(root.Links, compile(set.Account, baseIsWeb), values);
     return root;
 }
