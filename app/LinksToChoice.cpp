@@ -1,5 +1,6 @@
 #include "app/LinksToChoice.h"
 
+#include "common/Settings.h"
 #include "common/UserInterface.h"
 #include "links/LinkSet.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 // The list's rows, in order.
 enum Row { Current = 0, Classic = 1, File = 2 };
-
-QString defaultChoice(int signInMethod)
-{
-    // As Settings::linkSetChoice: the browser way (1) speaks today's API.
-    return QString::fromLatin1(signInMethod == 1 ? CurrentLinkSetName : ClassicLinkSetName);
-}
 
 } // namespace
 
@@ -59,13 +54,13 @@ void LinksToChoice::load(const QString &stored, int signInMethod)
 {
     const QString choice = stored.trimmed();
     m_explicit = !choice.isEmpty();
-    show(m_explicit ? choice : defaultChoice(signInMethod));
+    show(m_explicit ? choice : Settings::defaultLinkSet(signInMethod));
 }
 
 void LinksToChoice::followMethod(int signInMethod)
 {
     if (!m_explicit)
-        show(defaultChoice(signInMethod));
+        show(Settings::defaultLinkSet(signInMethod));
 }
 
 QString LinksToChoice::value() const

@@ -85,8 +85,10 @@ void remove(SettingsStore &store, const Text &key, const QString &section = QStr
 // Read from a store of its own, for callers that need one value.
 QString serviceBaseUrl();
 
-// The stored link set, or the default of the sign-in way signInMethod (SignInMethod): the
+// The link set of the sign-in way signInMethod (SignInMethod) where none is stored: the
 // e-mail way speaks the old API and gets "classic", the browser way "current".
+QString defaultLinkSet(int signInMethod);
+// The stored link set, or the sign-in way's default.
 QString linkSetChoice(const SettingsStore &store, int signInMethod);
 
 } // namespace Settings
