@@ -35,6 +35,8 @@ LinksToChoice::LinksToChoice(QWidget *parent, QBoxLayout *layout, IUserInterface
     m_browse->setObjectName(QStringLiteral("cmdBrowseLinkSet"));
     m_browse->setAccessibleName(tr("Choose a link set file"));
     m_browse->setAutoDefault(false);
+    // As narrow as the main window's "..." buttons, beside the field it fills.
+    m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(m_browse->text()) + 16);
 
     auto *label = new QLabel(tr("&Links to:"), parent);
     label->setBuddy(m_list);
