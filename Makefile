@@ -82,7 +82,7 @@ package-test: deps-test package $(BUILD)/build.ninja
 ASAN_BUILD    ?= build-asan
 FUZZ_BUILD    ?= build-fuzz
 FUZZ_SECONDS  ?= 60
-FUZZ_TARGETS  := account password history ini userinfo
+FUZZ_TARGETS  := account password history ini userinfo linkset
 FUZZ_PKGS     := $(BUILD_PKGS) clang libclang-rt-14-dev
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 

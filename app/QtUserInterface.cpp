@@ -110,6 +110,18 @@ std::optional<QString> QtUserInterface::chooseSaveFile(QWidget *owner, const QSt
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtUserInterface::chooseOpenFile(QWidget *owner, const QString &caption,
+                                                       const QString &filter,
+                                                       const QString &startFolder)
+{
+    QFileDialog dialog(owner, caption, startFolder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 bool QtUserInterface::openInShell(QWidget *, const QString &path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -14,6 +14,9 @@ public:
     std::optional<QString> chooseSaveFile(QWidget *owner, const QString &fileName,
                                           const QString &filter,
                                           const QString &startFolder) override;
+    std::optional<QString> chooseOpenFile(QWidget *owner, const QString &caption,
+                                          const QString &filter,
+                                          const QString &startFolder) override;
     bool openInShell(QWidget *owner, const QString &path) override;
     bool openUrl(const QUrl &url) override;
     void showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,

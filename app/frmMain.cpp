@@ -14,6 +14,7 @@
 #include "common/txStrings.h"
 #include "history/CHistory.h"
 #include "links/BuildLinkTree.h"
+#include "links/LinkSet.h"
 #include "platform/PlatformError.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
@@ -460,6 +461,11 @@ void frmMain::cmdCreate_Click()
         return;
     }
 
+    // A faulty link-set file stops here, before anything is sent or written.
+    LinkSet links;
+    if (!LoadLinkSet(box, links))
+        return;
+
     // Recorded before the run, so they stay recorded when it fails.
     if (!browser)
         EMailHistory->Add(txtEMail->text());
@@ -476,7 +482,7 @@ void frmMain::cmdCreate_Click()
     CancelRequested = false;
     RefreshControlStates();
 
-    guarded([this] { CreateOutput(); });
+    guarded([this, &links] { CreateOutput(links); });
 
     QApplication::restoreOverrideCursor();
     IsBusy = false;
@@ -495,14 +501,28 @@ std::optional<std::vector<CTumblelog>> frmMain::ReadAccountBlogs(const MessageBo
     return ReadTumblelogs(reply, box);
 }
 
-void frmMain::CreateOutput()
+bool frmMain::LoadLinkSet(const MessageBoxes &box, LinkSet &links) const
+{
+    const QString choice = Settings::linkSetChoice(SettingsStore(), m_signInMethod);
+    LinkSetError error;
+    if (loadLinkSet(choice, links, error))
+        return true;
+    const QString text = linkSetErrorMessage(choice, error);
+    if (error.detail.isEmpty())
+        box.plain(text, MsgStyle::Critical);
+    else
+        box.error(text, error.detail, MsgStyle::Critical);
+    return false;
+}
+
+void frmMain::CreateOutput(const LinkSet &links)
 {
     const MessageBoxes box = boxes();
     const auto records = ReadAccountBlogs(box);
     if (!records)
         return;
     const CLinkGroup root =
-        BuildLinkTree(*records, txtGroupName->text(), Settings::serviceBaseUrl());
+        BuildLinkTree(*records, txtGroupName->text(), Settings::serviceBaseUrl(), links);
     switch (SelectedOptionIndex(createWhatOptions())) {
     case 0:
         WriteShortcutFolder(root, txtCreateFolderIn->text(), txtFolderName->text(), box);
@@ -562,7 +582,7 @@ void frmMain::cmdSignIn_Click()
     SignInSettings settings = SignInSettings::load();
     // Forget runs while the dialog is open: its failure is told there, not thrown through it.
     frmSignIn dialog(
-        settings, [&saving] { saving(ForgetBrowserSignIn); }, this);
+        settings, [&saving] { saving(ForgetBrowserSignIn); }, m_userInterface, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!saving([&settings] { settings.save(); }))

@@ -14,6 +14,7 @@
 class CHistory;
 struct CTumblelog;
 class MessageBoxes;
+struct LinkSet;
 
 class IUserInterface;
 class QFrame;
@@ -99,7 +100,9 @@ private:
     bool handleKey(QWidget *target, class QKeyEvent *key);
     void cmdCancel_Click();
     void cmdCreate_Click();
-    void CreateOutput();
+    // The link set of the settings; false after telling the user why it cannot be used.
+    bool LoadLinkSet(const MessageBoxes &box, LinkSet &links) const;
+    void CreateOutput(const LinkSet &links);
     // The account's blogs by the chosen sign-in; none after telling the user.
     std::optional<std::vector<CTumblelog>> ReadAccountBlogs(const MessageBoxes &box);
     void cmdProxy_Click();

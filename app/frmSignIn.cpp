@@ -1,4 +1,5 @@
 #include "app/frmSignIn.h"
+#include "app/LinksToChoice.h"
 
 #include "common/Secrets.h"
 #include "common/Settings.h"
@@ -21,6 +22,7 @@ SignInSettings SignInSettings::load()
     settings.applicationSecret = secret.text;
     settings.secretKnown = secret.known;
     settings.redirectPort = Settings::read(store, Settings::RedirectPort);
+    settings.linkSet = Settings::read(store, Settings::LinkSetChoice).trimmed();
     return settings;
 }
 
@@ -30,6 +32,8 @@ void SignInSettings::save() const
     Settings::write(store, Settings::SignInMethod, method);
     Settings::write(store, Settings::ApplicationKey, applicationKey);
     Secrets::write(store, Secrets::ApplicationSecret, {applicationSecret, secretKnown});
+    if (!linkSet.isEmpty())
+        Settings::write(store, Settings::LinkSetChoice, linkSet);
     store.sync();
 }
 
@@ -38,12 +42,15 @@ QString SignInSettings::redirectUrl() const
     return BrowserRedirectUri(redirectPort);
 }
 
-frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent)
+frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, IUserInterface &ui,
+                     QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::frmSignIn>()), m_settings(settings),
       m_forget(std::move(forget))
 {
     m_ui->setupUi(this);
     setFont(programFont());
+    m_linksTo =
+        new LinksToChoice(this, m_ui->cboLinksTo, m_ui->txtLinkSetFile, m_ui->cmdBrowseLinkSet, ui);
 
     QLineEdit *redirect = m_ui->txtRedirectUrl;
     redirect->setText(settings.redirectUrl());
@@ -67,6 +74,7 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWi
         ->setChecked(true);
     m_ui->txtApplicationKey->setText(settings.applicationKey);
     m_ui->txtApplicationSecret->setText(settings.applicationSecret);
+    m_linksTo->load(settings.linkSet, settings.method);
 
     for (QRadioButton *option : {m_ui->optEMailAndPassword, m_ui->optBrowser})
         connect(option, &QRadioButton::toggled, this, &frmSignIn::updateStates);
@@ -84,6 +92,7 @@ void frmSignIn::updateStates()
              form.cmdCopyRedirectUrl, form.lblApplicationKey, form.lblApplicationSecret,
              form.lblRedirectUrl})
         widget->setEnabled(browser);
+    m_linksTo->followMethod(browser ? SignInSettings::Browser : SignInSettings::EMailAndPassword);
 }
 
 void frmSignIn::accept()
@@ -91,6 +100,7 @@ void frmSignIn::accept()
     m_settings.method =
         m_ui->optBrowser->isChecked() ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
     m_settings.applicationKey = m_ui->txtApplicationKey->text().trimmed();
+    m_settings.linkSet = m_linksTo->value();
     const QString secret = m_ui->txtApplicationSecret->text();
     if (secret != m_settings.applicationSecret) {
         m_settings.applicationSecret = secret;

@@ -4,6 +4,9 @@
 #include <functional>
 #include <memory>
 
+class IUserInterface;
+class LinksToChoice;
+
 namespace Ui {
 class frmSignIn;
 }
@@ -17,6 +20,7 @@ struct SignInSettings
     QString applicationSecret;
     bool secretKnown = true; // see Secrets::Value
     int redirectPort = 8974;
+    QString linkSet; // [Links] Set: "" leaves the sign-in way's default
 
     static SignInSettings load();
     // Throws PlatformError when the settings cannot be written.
@@ -25,15 +29,18 @@ struct SignInSettings
 };
 
 // The sign-in dialog: the method, the application's key and secret for the browser way,
-// the redirect address to register with the service, and "Forget sign-in". OK writes the
-// fields back into the settings object; Cancel leaves it untouched.
+// the redirect address to register with the service, "Forget sign-in" and which pages the
+// links open. OK writes the fields back into the settings object; Cancel leaves it
+// untouched.
 class frmSignIn : public QDialog
 {
     Q_OBJECT
 
 public:
     // forget removes the stored tokens; it runs at once when the button is pressed.
-    frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent = nullptr);
+    // ui picks the link-set file.
+    frmSignIn(SignInSettings &settings, std::function<void()> forget, IUserInterface &ui,
+              QWidget *parent = nullptr);
     ~frmSignIn() override;
 
     void accept() override;
@@ -44,4 +51,5 @@ private:
     std::unique_ptr<Ui::frmSignIn> m_ui;
     SignInSettings &m_settings;
     std::function<void()> m_forget;
+    LinksToChoice *m_linksTo;
 };

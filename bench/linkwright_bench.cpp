@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringBuilder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
@@ -317,6 +318,60 @@ void FolderFloor(benchmark::State &state)
     finish(state, count);
 }
 
+// The link tree of today's pages from the link set, against the same tree made by
+// hard-wired concatenations: what reading the links as data costs.
+void LinkTreeCase(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    SilentUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    const auto records = ReadTumblelogs(account(count).text, boxes);
+    for (auto _ : state) {
+        const CLinkGroup root = BuildLinkTree(*records, kGroupName, kServiceBase, currentLinkSet());
+        benchmark::DoNotOptimize(root.SubGroups.data());
+    }
+    finish(state, count);
+}
+
+void LinkTreeFloor(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    SilentUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    const auto records = ReadTumblelogs(account(count).text, boxes);
+    const QString &b = kServiceBase;
+    for (auto _ : state) {
+        CLinkGroup root;
+        root.Title = kGroupName;
+        root.SubGroups.reserve(records->size());
+        for (const CTumblelog &blog : *records) {
+            CLinkGroup group;
+            group.Title = blog.Title;
+            const QString &n = blog.Name; // the generated names need no escape
+            if (blog.IsPrivate) {
+                group.Links.push_back({QStringLiteral("Dashboard"), b % u"/blog/" % n});
+            } else if (blog.IsAdmin) {
+                group.Links.reserve(6);
+                group.Links.push_back({QStringLiteral("Customize"), b % u"/customize/" % n});
+                group.Links.push_back({QStringLiteral("Dashboard"), b % u"/blog/" % n});
+                group.Links.push_back({QStringLiteral("Drafts"), b % u"/blog/" % n % u"/drafts"});
+                group.Links.push_back({QStringLiteral("Queue"), b % u"/blog/" % n % u"/queue"});
+                group.Links.push_back({QStringLiteral("Settings"), b % u"/settings/blog/" % n});
+                group.Links.push_back({QStringLiteral("Web"), blog.URL});
+            } else {
+                group.Links.push_back({QStringLiteral("Dashboard"), b % u"/blog/" % n});
+                group.Links.push_back({QStringLiteral("Web"), blog.URL});
+            }
+            root.SubGroups.push_back(std::move(group));
+        }
+        for (const char16_t *path :
+             {u"/dashboard", u"/inbox", u"/login", u"/settings/account", u"/docs/en/api/v2"})
+            root.Links.push_back({QStringLiteral("Link"), b % QStringView(path)});
+        benchmark::DoNotOptimize(root.SubGroups.data());
+    }
+    finish(state, count);
+}
+
 void registerAll()
 {
     using Case = void (*)(benchmark::State &);
@@ -328,6 +383,7 @@ void registerAll()
         {{"HtmlOutput", HtmlOutput}, {"HtmlFloor", HtmlFloor}},
         {{"FolderOutput", FolderOutput}, {"FolderFloor", FolderFloor}},
         {{"ReadTumblelogs", ReadTumblelogsCase}, {"XmlScan", XmlScan}},
+        {{"LinkTree", LinkTreeCase}, {"LinkTreeFloor", LinkTreeFloor}},
     };
     // Case and baseline side by side for each N, so both see the same machine state.
     for (const auto &pair : pairs)

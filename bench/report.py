@@ -19,6 +19,7 @@ PAIRS = [  # case, baseline, goal, smallest N the goal holds for
     ("HtmlOutput", "HtmlFloor", 1.5, 1000),
     ("FolderOutput", "FolderFloor", 1.3, 1000),
     ("ReadTumblelogs", "XmlScan", 1.5, 0),
+    ("LinkTree", "LinkTreeFloor", 1.3, 1000),
 ]
 LINEAR_LIMIT = 1.5
 START_GOAL = 1.15  # against the same-controls floor

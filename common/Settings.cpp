@@ -81,4 +81,15 @@ QString serviceBaseUrl()
     return read(store, ServiceBaseUrl);
 }
 
+QString defaultLinkSet(int signInMethod)
+{
+    return signInMethod == 1 ? QStringLiteral("current") : QStringLiteral("classic");
+}
+
+QString linkSetChoice(const SettingsStore &store, int signInMethod)
+{
+    const QString stored = read(store, LinkSetChoice).trimmed();
+    return stored.isEmpty() ? defaultLinkSet(signInMethod) : stored;
+}
+
 } // namespace Settings

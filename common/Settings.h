@@ -67,6 +67,10 @@ inline constexpr Text RefreshToken{SignInSection, "Refresh Token"};
 // When the access token runs out: ISO 8601 in UTC; not a secret.
 inline constexpr Text AccessTokenExpires{SignInSection, "Access Token Expires"};
 
+// Which links Create writes: "classic", "current" or the absolute path of a link-set file.
+// Absent or empty, the sign-in way decides: see linkSetChoice.
+inline constexpr Text LinkSetChoice{"Links", "Set"};
+
 // The password scrambler's one-byte constant.
 inline constexpr Number ScramblerConstant{"Password Scrambler", "Constant", 0x5A, 0, 255};
 
@@ -80,5 +84,11 @@ void remove(SettingsStore &store, const Text &key, const QString &section = QStr
 
 // Read from a store of its own, for callers that need one value.
 QString serviceBaseUrl();
+
+// The link set of the sign-in way signInMethod (SignInMethod) where none is stored: the
+// e-mail way speaks the old API and gets "classic", the browser way "current".
+QString defaultLinkSet(int signInMethod);
+// The stored link set, or the sign-in way's default.
+QString linkSetChoice(const SettingsStore &store, int signInMethod);
 
 } // namespace Settings

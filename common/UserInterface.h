@@ -64,6 +64,10 @@ public:
     virtual std::optional<QString> chooseSaveFile(QWidget *owner, const QString &fileName,
                                                   const QString &filter,
                                                   const QString &startFolder) = 0;
+    // An existing file to read, picked in a file dialog.
+    virtual std::optional<QString> chooseOpenFile(QWidget *owner, const QString &caption,
+                                                  const QString &filter,
+                                                  const QString &startFolder) = 0;
     // Shell "open" of a file or folder; false when nothing could open it.
     virtual bool openInShell(QWidget *owner, const QString &path) = 0;
     // A web address in the user's default browser; false when nothing could open it.
@@ -91,6 +95,11 @@ public:
         return std::nullopt;
     }
     std::optional<QString> chooseSaveFile(QWidget *, const QString &, const QString &,
+                                          const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseOpenFile(QWidget *, const QString &, const QString &,
                                           const QString &) override
     {
         return std::nullopt;

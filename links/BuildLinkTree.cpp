@@ -1,6 +1,5 @@
 #include "links/BuildLinkTree.h"
 
-#include <QStringBuilder>
 #include <QUrl>
 
 #include <algorithm>
@@ -70,69 +69,153 @@ bool isWebAddress(const QString &text)
            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// One alternative of a template, cut once per tree rather than once per blog.
+struct Target
+{
+    std::vector<TemplatePiece> pieces;
+    bool needsName = false;
+    bool needsPrivateId = false;
+    bool needsUrl = false;
+    bool trusted = false; // {base} then a path: a web address whenever the base is one
+};
+
+struct Link
+{
+    QString title;
+    std::vector<Target> targets;
+};
+
+std::vector<Link> compile(const std::vector<LinkTemplate> &templates, bool baseIsWeb)
+{
+    std::vector<Link> links;
+    links.reserve(templates.size());
+    for (const LinkTemplate &entry : templates) {
+        Link compiled{entry.Title, {}};
+        for (const QString &text : entry.Targets) {
+            Target target;
+            QString bad;
+            // The sets are checked when they are read; a template that still fails gives
+            // no address and so no link.
+            if (!splitTemplate(text, true, target.pieces, bad))
+                continue;
+            for (const TemplatePiece &piece : target.pieces) {
+                target.needsName |= piece.placeholder == Placeholder::Name;
+                target.needsPrivateId |= piece.placeholder == Placeholder::PrivateId;
+                target.needsUrl |= piece.placeholder == Placeholder::Url;
+            }
+            const auto &p = target.pieces;
+            target.trusted = baseIsWeb && !p.empty() && p[0].placeholder == Placeholder::Base &&
+                             (p.size() == 1 ||
+                              (p[1].placeholder == Placeholder::None &&
+                               (p[1].literal.startsWith(u'/') || p[1].literal.startsWith(u'?') ||
+                                p[1].literal.startsWith(u'#'))));
+            compiled.targets.push_back(std::move(target));
+        }
+        links.push_back(std::move(compiled));
+    }
+    return links;
+}
+
+struct Values
+{
+    QString base;
+    QString name;
+    QString privateId;
+    const QString *url = &empty; // the blog's own, not copied
+
+    static inline const QString empty;
+
+    const QString &of(Placeholder placeholder) const
+    {
+        switch (placeholder) {
+        case Placeholder::Base:
+            return base;
+        case Placeholder::Name:
+            return name;
+        case Placeholder::PrivateId:
+            return privateId;
+        case Placeholder::Url:
+            return *url;
+        case Placeholder::None:
+            break;
+        }
+        Q_UNREACHABLE();
+    }
+};
+
+// The first alternative that has all its values and makes a web address; null when none.
+QString fill(const Link &link, const Values &values)
+{
+    for (const Target &target : link.targets) {
+        if ((target.needsName && values.name.isEmpty()) ||
+            (target.needsPrivateId && values.privateId.isEmpty()) ||
+            (target.needsUrl && values.url->isEmpty()))
+            continue;
+        // One allocation per address, filled in place: a large account has millions.
+        qsizetype size = 0;
+        for (const TemplatePiece &piece : target.pieces)
+            size += piece.placeholder == Placeholder::None ? piece.literal.size()
+                                                           : values.of(piece.placeholder).size();
+        QString address(size, Qt::Uninitialized);
+        QChar *out = address.data();
+        for (const TemplatePiece &piece : target.pieces) {
+            const QString &part = piece.placeholder == Placeholder::None
+                                      ? piece.literal
+                                      : values.of(piece.placeholder);
+            std::copy(part.cbegin(), part.cend(), out);
+            out += part.size();
+        }
+        if (target.trusted || isWebAddress(address))
+            return address;
+    }
+    return QString();
+}
+
+void appendLinks(std::vector<CLink> &out, const std::vector<Link> &links, const Values &values)
+{
+    out.reserve(out.size() + links.size());
+    for (const Link &link : links) {
+        QString address = fill(link, values);
+        if (!address.isNull())
+            out.push_back({link.title, std::move(address)});
+    }
+}
+
 } // namespace
 
 CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &groupName,
-                         const QString &serviceBase)
+                         const QString &serviceBase, const LinkSet &set)
 {
-    QString base = serviceBase;
-    if (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    Values values;
+    values.base = serviceBase;
+    if (values.base.endsWith(QLatin1Char('/')))
+        values.base.chop(1);
+    const bool baseIsWeb = isWebAddress(values.base);
+    const std::vector<Link> administered = compile(set.Administered, baseIsWeb);
+    const std::vector<Link> publicBlog = compile(set.Public, baseIsWeb);
+    const std::vector<Link> privateBlog = compile(set.Private, baseIsWeb);
 
     CLinkGroup root;
     root.Title = groupName;
     root.SubGroups.reserve(records.size());
-
-    // Each target is built with one allocation (operator%), as there are millions of them
-    // for a large account.
     for (const CTumblelog &blog : records) {
         CLinkGroup group;
         group.Title = blog.Title;
-        const bool managed = blog.IsAdmin && !blog.IsPrivate;
-        group.Links.reserve(managed ? 5 : 2);
-        const QString name = blog.IsPrivate ? QString() : segment(blog.Name);
-        const QString blogPath =
-            blog.IsPrivate ? QString() : QString(base % QLatin1String("/tumblelog/") % name);
-
-        if (managed)
-            group.Links.push_back(
-                {QStringLiteral("Customize"), base % QLatin1String("/customize/") % name});
-        if (blog.IsPrivate && blog.HasPrivateID)
-            group.Links.push_back(
-                {QStringLiteral("Dashboard"),
-                 base % QLatin1String("/tumblelog/private_") % segment(blog.PrivateID)});
-        else if (blog.IsPrivate)
-            group.Links.push_back({QStringLiteral("Dashboard"),
-                                   base % QLatin1String("/tumblelog/") % segment(blog.Name)});
+        values.name = segment(blog.Name);
+        if (blog.PrivateID.isEmpty())
+            values.privateId.clear();
         else
-            group.Links.push_back({QStringLiteral("Dashboard"), blogPath});
-        if (managed) {
-            group.Links.push_back(
-                {QStringLiteral("Settings"), blogPath % QLatin1String("/settings")});
-            group.Links.push_back(
-                {QStringLiteral("Submissions"), blogPath % QLatin1String("/messages")});
-        }
-        if (!blog.IsPrivate && isWebAddress(blog.URL))
-            group.Links.push_back({QStringLiteral("Web"), blog.URL});
-
+            values.privateId = segment(blog.PrivateID);
+        values.url = &blog.URL;
+        const std::vector<Link> &links =
+            blog.IsPrivate ? privateBlog : (blog.IsAdmin ? administered : publicBlog);
+        appendLinks(group.Links, links, values);
         root.SubGroups.push_back(std::move(group));
     }
 
-    static const struct
-    {
-        const char *title;
-        const char *path;
-    } accountLinks[] = {
-        {"Dashboard", "/dashboard"},
-        {"Goodies", "/goodies"},
-        {"Inbox", "/inbox"},
-        {"Log in...", "/login"},
-        {"Preferences", "/preferences"},
-        {"Tumblr API", "/docs/en/api"},
-    };
-    root.Links.reserve(std::size(accountLinks));
-    for (const auto &link : accountLinks)
-        root.Links.push_back({QString::fromLatin1(link.title), base + QLatin1String(link.path)});
-
+    values.name.clear();
+    values.privateId.clear();
+    values.url = &Values::empty;
+    appendLinks(root.Links, compile(set.Account, baseIsWeb), values);
     return root;
 }

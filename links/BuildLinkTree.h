@@ -2,14 +2,16 @@
 
 #include "links/CLinkGroup.h"
 #include "links/CTumblelog.h"
+#include "links/LinkSet.h"
 
 #include <QString>
 #include <vector>
 
-// The root group titled groupName: one sub-group per blog, in list order, then the
-// account-wide links. serviceBase is the service's base URL (scheme and host), e.g.
-// "https://www.tumblr.com"; one trailing "/" is dropped. Names and private ids go into
-// the paths percent-encoded as one segment each; a blog URL that is not http or https
-// gets no "Web" link.
+// The root group titled groupName: one sub-group per blog, in list order, with the links
+// of its kind in set, then the account-wide links of set. serviceBase is the service's base
+// URL (scheme and host), e.g. "https://www.tumblr.com"; one trailing "/" is dropped. Names
+// and private ids go into the addresses percent-encoded as one segment each. A link whose
+// template needs a value the blog lacks, or whose address is not an http or https address
+// with a host, is left out.
 CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &groupName,
-                         const QString &serviceBase);
+                         const QString &serviceBase, const LinkSet &set = classicLinkSet());

@@ -6,16 +6,22 @@
 #include "TestMain.h"
 
 #include "app/frmMain.h"
+#include "common/IniFile.h"
+#include "common/Settings.h"
+#include "common/SettingsStore.h"
 #include "common/TextFile.h"
 #include "history/CHistory.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 
@@ -39,6 +45,8 @@ private slots:
     void htmlCreateWritesTheBookmarkFile();
     void inputChecks_data();
     void inputChecks();
+    void linkSetFile_data();
+    void linkSetFile();
     void failures_data();
     void failures();
     void cancel_data();
@@ -170,6 +178,87 @@ void tst_create::inputChecks()
     const bool stopped = !message.startsWith(QLatin1String("Can't authenicate"));
     QCOMPARE(run.form->EMailHistory->Count(), stopped ? 0 : 1);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_create::linkSetFile_data()
+{
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<QByteArray>("file"); // the link-set file; null: no file there
+    QTest::addColumn<QString>("message"); // after the path; empty: the links were written
+    QTest::addColumn<QString>("detail");  // a part of the box's detail
+
+    const QByteArray mine = "# my links\n[Account]\nHome = {base}/\n[Administered]\n"
+                            "Posts = {base}/blog/{name}/posts\n";
+    QTest::newRow("mine, HTML") << true << mine << QString() << QString();
+    QTest::newRow("mine, folder") << false << mine << QString() << QString();
+    QTest::newRow("a fault, folder")
+        << false << QByteArray("[Account]\nHome = {base}/\n[Blogs]\n")
+        << "Line 3: Unknown section [Blogs]. The sections are [Account], [Administered], "
+           "[Public] and [Private]."
+        << QString();
+    QTest::newRow("a fault, HTML")
+        << true << QByteArray("[Public]\nWeb: {url}\n")
+        << "Line 2: The line has no \"=\": write Title = address." << QString();
+    QTest::newRow("no file") << true << QByteArray() << "Can't read link set file."
+                             << "No such file";
+}
+
+void tst_create::linkSetFile()
+{
+    QFETCH(bool, html);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    ServiceStandIn service;
+    QVERIFY(service.port() > 0);
+    service.becomeTheService();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("my links.linkset"));
+    if (!file.isNull()) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::LinkSetChoice, path);
+        store.sync();
+    }
+    CreateRun run(html);
+    run.ui.messageAnswers = {MsgResult::Cancel}; // not opened
+    run.create();
+
+    const QString top = run.out.filePath(QStringLiteral("Links"));
+    if (!message.isEmpty()) {
+        // Stopped before anything was sent or written, with the file and its line.
+        QCOMPARE(run.ui.messageTexts(), QStringList{path + "\r\n\r\n" + message});
+        QCOMPARE(run.ui.messages()[0].style, 16);
+        QVERIFY2(run.ui.messages()[0].detail.contains(detail),
+                 qPrintable(run.ui.messages()[0].detail));
+        QCOMPARE(service.requests().size(), 0);
+        QVERIFY(!QFile::exists(run.file()));
+        QVERIFY(!QFile::exists(top));
+        QCOMPARE(run.form->EMailHistory->Count(), 0);
+        run.verifyIdle();
+        return;
+    }
+    QCOMPARE(service.requests().size(), 1);
+    const QString base = service.baseUrl();
+    if (html) {
+        const QByteArray written = TextFile::readAll(run.file());
+        QVERIFY(written.contains("<DT><A HREF=\"" + base.toUtf8() +
+                                 "/blog/fernsandfronds/posts\">Posts</A>"));
+        QVERIFY(written.contains("<DT><A HREF=\"" + base.toUtf8() + "/\">Home</A>"));
+        QVERIFY(!written.contains("tumblelog"));
+    } else {
+        QCOMPARE(readShortcutUrl(top + "/Ferns & Fronds/Posts.URL").value_or(QString()),
+                 base + "/blog/fernsandfronds/posts");
+        QCOMPARE(readShortcutUrl(top + "/Home.URL").value_or(QString()), base + "/");
+        // Blogs of no section of the file get empty folders.
+        QCOMPARE(QDir(top + "/Guest Column").entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(top).entryList({"*.URL"}, QDir::Files), QStringList{"Home.URL"});
+    }
 }
 
 void tst_create::failures_data()

@@ -16,6 +16,7 @@
 #include "common/UserInterface.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
@@ -37,11 +38,15 @@ private slots:
     void init();
     void dialogKeepsTheChoice_data();
     void dialogKeepsTheChoice();
+    void linksTo_data();
+    void linksTo();
     void forgetRemovesTheTokens();
     void unwritableSettingsAreTold_data();
     void unwritableSettingsAreTold();
     void browserCreate_data();
     void browserCreate();
+    void browserCreateLinkSet_data();
+    void browserCreateLinkSet();
     void browserCannotStart_data();
     void browserCannotStart();
     void cancelDuringTheWait_data();
@@ -110,12 +115,14 @@ struct BrowserRun : BrowserSetUp, BasicCreateRun<FakeBrowser>
     }
 };
 
-// The e-mail way's file for the demo account, with the one difference the v2 list makes:
+// The browser way's file for the demo account: today's pages unless the classic set is
+// chosen. The classic file is the e-mail way's with the one difference the v2 list makes:
 // it carries no private identifier, so the private blog's Dashboard is its public path.
-QByteArray expectedBookmarks(const QString &base)
+QByteArray expectedBookmarks(const QString &base, bool classic = false)
 {
-    QByteArray bytes =
-        TextFile::readAll(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
+    QByteArray bytes = TextFile::readAll(
+        classic ? QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html")
+                : QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo-current.html"));
     bytes.replace("@BASE@/tumblelog/private_84512377", "@BASE@/tumblelog/privatenotes");
     return bytes.replace("@BASE@", base.toUtf8());
 }
@@ -187,6 +194,79 @@ void tst_signin::dialogKeepsTheChoice()
     // And a restart finds it.
     frmMain again(run.ui);
     QCOMPARE(again.txtPassword->isEnabled(), !accept);
+}
+
+void tst_signin::linksTo_data()
+{
+    QTest::addColumn<QString>("stored");   // [Links] Set before; null: no key
+    QTest::addColumn<bool>("browser");     // the browser way is clicked
+    QTest::addColumn<int>("pick");         // the row picked in the list; -1: none
+    QTest::addColumn<QString>("answer");   // the file dialog's answer; null: cancelled
+    QTest::addColumn<bool>("accept");      // OK or Cancel
+    QTest::addColumn<QString>("shown");    // the list's text at the end
+    QTest::addColumn<QString>("expected"); // [Links] Set after; null: no key
+
+    const QString today = QStringLiteral("today's pages");
+    const QString classic = QStringLiteral("the classic pages");
+    const QString file = QStringLiteral("a file of mine…");
+    const QString mine = QDir::homePath() + QStringLiteral("/mine.linkset");
+    QTest::newRow("no key: the sign-in way's default, left absent")
+        << QString() << true << -1 << QString() << true << today << QString();
+    QTest::newRow("no key, e-mail way")
+        << QString() << false << -1 << QString() << true << classic << QString();
+    QTest::newRow("classic for the browser way")
+        << QString() << true << 1 << QString() << true << classic << "classic";
+    QTest::newRow("today's pages for the e-mail way")
+        << QString() << false << 0 << QString() << true << today << "current";
+    QTest::newRow("a file") << "classic" << false << 2 << mine << true << file << mine;
+    QTest::newRow("the file dialog cancelled")
+        << "current" << false << 2 << QString() << true << today << "current";
+    QTest::newRow("a stored choice stays whatever the way")
+        << "classic" << true << -1 << QString() << true << classic << "classic";
+    QTest::newRow("a stored file") << mine << false << -1 << QString() << true << file << mine;
+    QTest::newRow("Cancel keeps the key")
+        << "current" << false << 1 << QString() << false << classic << "current";
+}
+
+void tst_signin::linksTo()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, browser);
+    QFETCH(int, pick);
+    QFETCH(QString, answer);
+    QFETCH(bool, accept);
+    QFETCH(QString, shown);
+    QFETCH(QString, expected);
+    if (!stored.isNull()) {
+        SettingsStore store;
+        Settings::write(store, Settings::LinkSetChoice, stored);
+        store.sync();
+    }
+    CreateRun run;
+    run.ui.fileAnswers = {answer};
+    onSignInDialog(accept, [&](QDialog *dialog) {
+        auto *list = child<QComboBox>(dialog, "cboLinksTo");
+        QCOMPARE(list->count(), 3);
+        if (browser)
+            child<QRadioButton>(dialog, "optBrowser")->click();
+        if (pick >= 0)
+            list->setCurrentIndex(pick);
+        QCOMPARE(list->currentText(), shown);
+        auto *file = child<QLineEdit>(dialog, "txtLinkSetFile");
+        QCOMPARE(file->isEnabled(), shown.startsWith(QLatin1String("a file")));
+        if (file->isEnabled())
+            QCOMPARE(file->text(), expected);
+    });
+    run.form->cmdSignIn->click();
+
+    const SettingsStore store;
+    QCOMPARE(store.contains(QStringLiteral("Links"), QStringLiteral("Set")), !expected.isNull());
+    QCOMPARE(Settings::read(store, Settings::LinkSetChoice), expected);
+    // The file dialog opens for the file row, and only there.
+    const bool asked = pick == 2;
+    QCOMPARE(run.ui.records.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(run.ui.records[0].kind, QStringLiteral("open file"));
 }
 
 void tst_signin::forgetRemovesTheTokens()
@@ -310,6 +390,31 @@ void tst_signin::browserCreate()
     // The e-mail way's fields and history were left alone.
     QCOMPARE(run.form->EMailHistory->Count(), 0);
     QVERIFY(!run.form->txtEMail->isEnabled());
+}
+
+void tst_signin::browserCreateLinkSet_data()
+{
+    QTest::addColumn<QString>("stored"); // the [Links] Set value; null: no key
+    QTest::addColumn<bool>("classic");
+    QTest::newRow("no key: today's pages") << QString() << false;
+    QTest::newRow("current") << "current" << false;
+    QTest::newRow("classic") << "classic" << true;
+}
+
+void tst_signin::browserCreateLinkSet()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, classic);
+    if (!stored.isNull()) {
+        SettingsStore store;
+        Settings::write(store, Settings::LinkSetChoice, stored);
+        store.sync();
+    }
+    BrowserRun run;
+    QVERIFY(run.service.port() > 0);
+    run.ui.messageAnswers = {MsgResult::Cancel};
+    run.create();
+    QCOMPARE(TextFile::readAll(run.file()), expectedBookmarks(run.service.baseUrl(), classic));
 }
 
 void tst_signin::browserCannotStart_data()

@@ -1,8 +1,13 @@
 #include "TestMain.h"
 
-#include "links/BuildLinkTree.h"
+#include "FileHelpers.h"
 
+#include "links/BuildLinkTree.h"
+#include "links/LinkSet.h"
+
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 
 using Blogs = std::vector<CTumblelog>;
 // One group as "Title" followed by "link title=target" lines.
@@ -25,7 +30,45 @@ class tst_links : public QObject
 private slots:
     void buildLinkTree_data();
     void buildLinkTree();
+    void userSet_data();
+    void userSet();
+    void parseAccepts();
+    void parseRefuses_data();
+    void parseRefuses();
+    void loadRefuses_data();
+    void loadRefuses();
+    void examplesAreTheBuiltInSets_data();
+    void examplesAreTheBuiltInSets();
 };
+
+namespace {
+
+// A set as "[Section]" and "title=target|target" lines, to compare two sets.
+QStringList describe(const LinkSet &set)
+{
+    QStringList lines;
+    const auto section = [&lines](const char *name, const std::vector<LinkTemplate> &links) {
+        lines << QLatin1String(name);
+        for (const LinkTemplate &link : links)
+            lines << link.Title + '=' + link.Targets.join('|');
+    };
+    section("[Account]", set.Account);
+    section("[Administered]", set.Administered);
+    section("[Public]", set.Public);
+    section("[Private]", set.Private);
+    return lines;
+}
+
+LinkSet parsed(const QByteArray &text)
+{
+    LinkSet set;
+    LinkSetError error;
+    if (!parseLinkSet(text, set, error))
+        qWarning() << "refused:" << error.line << error.what;
+    return set;
+}
+
+} // namespace
 
 void tst_links::buildLinkTree_data()
 {
@@ -56,9 +99,11 @@ void tst_links::buildLinkTree_data()
         << QList<GroupLines>{{"Shared", "Dashboard=https://www.tumblr.com/tumblelog/private_42"}};
 
     QTest::newRow("private blog from the v2 list: no private identifier")
-        << Blogs{{"Listed", true, "listed", "https://listed.example/", true, "", false}} << "Tumblr"
-        << t << t
-        << QList<GroupLines>{{"Listed", "Dashboard=https://www.tumblr.com/tumblelog/listed"}};
+        << Blogs{{"Listed", true, "listed", "https://listed.example/", true, "", false},
+                 {"Nameless", false, "", "", true, "", false}}
+        << "Tumblr" << t << t
+        << QList<GroupLines>{{"Listed", "Dashboard=https://www.tumblr.com/tumblelog/listed"},
+                             {"Nameless"}};
 
     QTest::newRow("public blog, not administered")
         << Blogs{{"Theirs", false, "theirs", "http://theirs.example/", false, ""}} << "Tumblr" << t
@@ -71,14 +116,14 @@ void tst_links::buildLinkTree_data()
         << QList<GroupLines>{{"NoUrl", "Dashboard=https://www.tumblr.com/tumblelog/nourl"}};
 
     // Titles are not merged, the group name is kept as it is.
-    QTest::newRow("duplicate titles, empty group name")
+    // A blog without a name gets no link that needs one: "/tumblelog/" is no blog's page.
+    QTest::newRow("duplicate titles, empty name, empty group name")
         << Blogs{{"Same", false, "one", "http://one.example/", false, ""},
                  {"Same", false, "", "http://two.example/", false, ""}}
         << "" << t << t
-        << QList<GroupLines>{
-               {"Same", "Dashboard=https://www.tumblr.com/tumblelog/one",
-                "Web=http://one.example/"},
-               {"Same", "Dashboard=https://www.tumblr.com/tumblelog/", "Web=http://two.example/"}};
+        << QList<GroupLines>{{"Same", "Dashboard=https://www.tumblr.com/tumblelog/one",
+                              "Web=http://one.example/"},
+                             {"Same", "Web=http://two.example/"}};
 
     // A browser would run these; the target is kept as written when it is a web address.
     QTest::newRow("Web only for http and https")
@@ -158,6 +203,213 @@ void tst_links::buildLinkTree()
                                   "Preferences=" + b + "/preferences",
                                   "Tumblr API=" + b + "/docs/en/api"};
     QCOMPARE(describe(root), accountLinks);
+}
+
+void tst_links::userSet_data()
+{
+    QTest::addColumn<Blogs>("blogs");
+    QTest::addColumn<QList<GroupLines>>("expected");
+
+    QTest::newRow("values fill the templates")
+        << Blogs{{"Mine", true, "mine", "http://mine.example/", false, ""}}
+        << QList<GroupLines>{{"Mine", "Archive=https://mine.tumblr.com/archive",
+                              "Posts=http://127.0.0.1:8080/api?blog=mine&x=1",
+                              "Feed=http://mine.example/rss"}};
+    // Each value stays one segment, so it cannot make another host or scheme; an address
+    // that is not a web address with a host is left out, as is one whose value is empty.
+    QTest::newRow("bad values leave links out")
+        << Blogs{{"Odd", true, "a/b@evil.example", "", false, ""},
+                 {"Empty", true, "", "javascript:alert(1)", false, ""}}
+        << QList<GroupLines>{{"Odd",
+                              "Posts=http://127.0.0.1:8080/api?blog=a%2Fb%40evil.example&x=1",
+                              "Feed=https://www.tumblr.com/blog/a%2Fb%40evil.example/rss"},
+                             {"Empty"}};
+}
+
+void tst_links::userSet()
+{
+    QFETCH(Blogs, blogs);
+    QFETCH(QList<GroupLines>, expected);
+    const LinkSet set = parsed("[Account]\n"
+                               "Home = {base}\n"
+                               "Mail = mailto:me@example.com\n"
+                               "[Administered]\n"
+                               "Archive = https://{name}.tumblr.com/archive\n"
+                               "Posts = http://127.0.0.1:8080/api?blog={name}&x=1\n"
+                               "Feed = {url}rss | {base}/blog/{name}/rss\n");
+    QCOMPARE(set.Administered.size(), size_t(3));
+    const CLinkGroup root = BuildLinkTree(blogs, "G", "https://www.tumblr.com/", set);
+    QList<GroupLines> groups;
+    for (const CLinkGroup &group : root.SubGroups)
+        groups << describe(group);
+    QCOMPARE(groups, expected);
+    QCOMPARE(describe(root), GroupLines({"G", "Home=https://www.tumblr.com"}));
+}
+
+void tst_links::parseAccepts()
+{
+    // Comments, blank and indented lines, CR LF, a byte-order mark, any case of a section
+    // name, a section named twice, "=" in the address, alternatives and UTF-8 titles.
+    const QByteArray text = "\xEF\xBB\xBF# a comment\r\n"
+                            "; another\r\n"
+                            "\r\n"
+                            "  [account]  \r\n"
+                            "  Log in... =   {base}/login  \r\n"
+                            "[Public]\n"
+                            "  # indented comment\n"
+                            "Ссылка = {base}/search?q={name}&a=b\n"
+                            "[PRIVATE]\n"
+                            "Dashboard = {base}/a/{private-id} |{base}/b/{name}\n"
+                            "[Public]\n"
+                            "Web={url}";
+    LinkSet set;
+    LinkSetError error;
+    QVERIFY(parseLinkSet(text, set, error));
+    QCOMPARE(describe(set),
+             QStringList({"[Account]", "Log in...={base}/login", "[Administered]", "[Public]",
+                          "Ссылка={base}/search?q={name}&a=b", "Web={url}", "[Private]",
+                          "Dashboard={base}/a/{private-id}|{base}/b/{name}"}));
+    QCOMPARE(set.Public.at(1).Line, 12);
+
+    // An empty file is a set without links.
+    QVERIFY(parseLinkSet(QByteArray(), set, error));
+    QCOMPARE(describe(set), QStringList({"[Account]", "[Administered]", "[Public]", "[Private]"}));
+}
+
+void tst_links::parseRefuses_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("what");
+
+    const QString sections =
+        QStringLiteral("The sections are [Account], [Administered], [Public] and [Private].");
+    const QString placeholders =
+        QStringLiteral("The placeholders are {base}, {name}, {private-id} and {url}.");
+    QTest::newRow("unknown section") << QByteArray("[Account]\nA = {base}/a\n[Blogs]\n") << 3
+                                     << "Unknown section [Blogs]. " + sections;
+    QTest::newRow("unclosed section")
+        << QByteArray("# x\n[Public\n") << 2 << "Unknown section [Public. " + sections;
+    QTest::newRow("unknown placeholder") << QByteArray("[Public]\nA = {base}/{user}\n") << 2
+                                         << "Unknown placeholder {user}. " + placeholders;
+    QTest::newRow("placeholder without its brace")
+        << QByteArray("[Public]\nA = {base/x\n") << 2
+        << "Unknown placeholder {base/x. " + placeholders;
+    QTest::newRow("closing brace alone")
+        << QByteArray("[Public]\nA = {base}/x}\n") << 2 << "Unknown placeholder }. " + placeholders;
+    QTest::newRow("a blog's placeholder for the account")
+        << QByteArray("[Account]\nA = {base}/{name}\n") << 2
+        << "Unknown placeholder {name}. In [Account] the one placeholder is {base}.";
+    QTest::newRow("no =") << QByteArray("[Public]\n\nDashboard {base}/x\n") << 3
+                          << "The line has no \"=\": write Title = address.";
+    QTest::newRow("empty title") << QByteArray("[Public]\n  = {base}/x\n") << 2
+                                 << "The link has no title.";
+    QTest::newRow("title twice, in any case")
+        << QByteArray("[Public]\nWeb = {url}\n# c\nweb = {base}\n") << 4
+        << "The title \"web\" is in [Public] twice (line 2 too).";
+    QTest::newRow("link before the first section")
+        << QByteArray("Web = {url}\n") << 1 << "The link stands before the first section.";
+    QTest::newRow("no address") << QByteArray("[Public]\nWeb =\n") << 2
+                                << "The link \"Web\" has no address.";
+    QTest::newRow("empty alternative")
+        << QByteArray("[Public]\nWeb = {url} |\n") << 2 << "The link \"Web\" has no address.";
+    QTest::newRow("not UTF-8") << QByteArray("[Public]\nCaf\xe9 = {url}\n") << 2
+                               << "The line is not UTF-8 text.";
+    // The title names a shortcut file, here and on Windows where the folder may go.
+    for (const char *title : {"a/b", "a\\b", "Who?", "a:b", "Star*", "CON", "nul.txt", "lpt1"}) {
+        QTest::addRow("title %s", title)
+            << QByteArray("[Account]\nA = {base}\n[Public]\n") + title + " = {url}\n"
+            << 4 << QStringLiteral("The title \"%1\" can't be a file name.").arg(title);
+    }
+    QTest::newRow("title too long for a file name")
+        << QByteArray("[Public]\n") + QByteArray(252, 'x') + " = {url}\n"
+        << 2 << QStringLiteral("The title \"%1\" can't be a file name.").arg(QString(252, 'x'));
+}
+
+void tst_links::parseRefuses()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(QString, what);
+    LinkSet set = classicLinkSet();
+    LinkSetError error;
+    QVERIFY(!parseLinkSet(text, set, error));
+    QCOMPARE(error.line, line);
+    QCOMPARE(error.what, what);
+    QVERIFY(error.detail.isEmpty());
+    QCOMPARE(describe(set), describe(classicLinkSet())); // left as it was
+    QCOMPARE(linkSetErrorMessage(QStringLiteral("/home/u/my.linkset"), error),
+             QStringLiteral("/home/u/my.linkset\r\n\r\nLine %1: %2").arg(line).arg(what));
+}
+
+void tst_links::loadRefuses_data()
+{
+    QTest::addColumn<QString>("choice"); // "@" stands for a temporary folder
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("detail");
+
+    QTest::newRow("missing file") << "@/missing.linkset"
+                                  << "Can't read link set file." << true;
+    QTest::newRow("a folder") << "@"
+                              << "Can't read link set file." << true;
+    QTest::newRow("too large") << "@/large.linkset"
+                               << "Can't read link set file: it is larger than 1 MiB." << false;
+    QTest::newRow("relative path")
+        << "my.linkset"
+        << "Can't read link set file: the setting names neither \"classic\", \"current\" nor "
+           "a file's absolute path."
+        << false;
+    QTest::newRow("a built-in name in another case")
+        << "Classic"
+        << "Can't read link set file: the setting names neither \"classic\", \"current\" nor "
+           "a file's absolute path."
+        << false;
+}
+
+void tst_links::loadRefuses()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, what);
+    QFETCH(bool, detail);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath("large.linkset"),
+              "[Public]\n" + QByteArray(1024 * 1024, '#') + "\nWeb = {url}\n");
+    choice.replace('@', dir.path());
+
+    LinkSet set;
+    LinkSetError error;
+    QVERIFY(!loadLinkSet(choice, set, error));
+    QCOMPARE(error.line, 0);
+    QCOMPARE(error.what, what);
+    QCOMPARE(!error.detail.isEmpty(), detail);
+    QCOMPARE(linkSetErrorMessage(choice, error), choice + "\r\n\r\n" + what);
+}
+
+void tst_links::examplesAreTheBuiltInSets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("classic") << "classic";
+    QTest::newRow("current") << "current";
+}
+
+void tst_links::examplesAreTheBuiltInSets()
+{
+    QFETCH(QString, name);
+    LinkSet builtIn;
+    LinkSet example;
+    LinkSetError error;
+    QVERIFY(loadLinkSet(name, builtIn, error));
+    const QString file = QStringLiteral(LW_SOURCE_DIR "/packaging/linksets/") + name + ".linkset";
+    QVERIFY2(loadLinkSet(file, example, error), qPrintable(error.what));
+    QCOMPARE(describe(example), describe(builtIn));
+    QCOMPARE(describe(builtIn), describe(name == "classic" ? classicLinkSet() : currentLinkSet()));
+    // The titles of the built-in sets are file names as they stand.
+    for (const auto *links :
+         {&builtIn.Account, &builtIn.Administered, &builtIn.Public, &builtIn.Private}) {
+        for (const LinkTemplate &link : *links)
+            QVERIFY2(isUsableLinkTitle(link.Title), qPrintable(link.Title));
+    }
 }
 
 LW_TEST_MAIN(tst_links)

@@ -52,6 +52,12 @@ if(NOT EXISTS ${usr}/share/icons/hicolor/scalable/apps/${id}.svg)
     fail("missing scalable icon")
 endif()
 
+foreach(set classic current)
+    if(NOT EXISTS ${usr}/share/doc/linkwright/examples/${set}.linkset)
+        fail("missing example link set ${set}.linkset")
+    endif()
+endforeach()
+
 set(desktop ${usr}/share/applications/${id}.desktop)
 if(NOT EXISTS ${desktop})
     fail("missing ${desktop}")

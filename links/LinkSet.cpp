@@ -1,0 +1,313 @@
+#include "links/LinkSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringConverter>
+
+namespace {
+
+// A link-set file is a few dozen lines; anything far larger is not one.
+constexpr qint64 kMaxLinkSetBytes = 1024 * 1024;
+
+LinkTemplate link(const char *title, std::initializer_list<const char *> targets)
+{
+    LinkTemplate result{QString::fromUtf8(title), {}, 0};
+    for (const char *target : targets)
+        result.Targets << QString::fromUtf8(target);
+    return result;
+}
+
+LinkSet makeClassic()
+{
+    LinkSet set;
+    set.Account = {link("Dashboard", {"{base}/dashboard"}),
+                   link("Goodies", {"{base}/goodies"}),
+                   link("Inbox", {"{base}/inbox"}),
+                   link("Log in...", {"{base}/login"}),
+                   link("Preferences", {"{base}/preferences"}),
+                   link("Tumblr API", {"{base}/docs/en/api"})};
+    set.Administered = {link("Customize", {"{base}/customize/{name}"}),
+                        link("Dashboard", {"{base}/tumblelog/{name}"}),
+                        link("Settings", {"{base}/tumblelog/{name}/settings"}),
+                        link("Submissions", {"{base}/tumblelog/{name}/messages"}),
+                        link("Web", {"{url}"})};
+    set.Public = {link("Dashboard", {"{base}/tumblelog/{name}"}), link("Web", {"{url}"})};
+    // The v2 blog list carries no private id: such a blog's Dashboard is its public path.
+    set.Private = {
+        link("Dashboard", {"{base}/tumblelog/private_{private-id}", "{base}/tumblelog/{name}"})};
+    return set;
+}
+
+LinkSet makeCurrent()
+{
+    LinkSet set;
+    set.Account = {link("Dashboard", {"{base}/dashboard"}), link("Inbox", {"{base}/inbox"}),
+                   link("Log in...", {"{base}/login"}),
+                   link("Settings", {"{base}/settings/account"}),
+                   link("Tumblr API", {"{base}/docs/en/api/v2"})};
+    set.Administered = {link("Customize", {"{base}/customize/{name}"}),
+                        link("Dashboard", {"{base}/blog/{name}"}),
+                        link("Drafts", {"{base}/blog/{name}/drafts"}),
+                        link("Queue", {"{base}/blog/{name}/queue"}),
+                        link("Settings", {"{base}/settings/blog/{name}"}),
+                        link("Web", {"{url}"})};
+    set.Public = {link("Dashboard", {"{base}/blog/{name}"}), link("Web", {"{url}"})};
+    set.Private = {link("Dashboard", {"{base}/blog/{name}"})};
+    return set;
+}
+
+bool isBlank(QStringView line)
+{
+    return line.trimmed().isEmpty();
+}
+
+bool isComment(QStringView line)
+{
+    const QStringView text = line.trimmed();
+    return text.startsWith(u'#') || text.startsWith(u';');
+}
+
+bool fail(LinkSetError &error, int line, const QString &what)
+{
+    error = {line, what, QString()};
+    return false;
+}
+
+} // namespace
+
+const LinkSet &classicLinkSet()
+{
+    static const LinkSet set = makeClassic();
+    return set;
+}
+
+const LinkSet &currentLinkSet()
+{
+    static const LinkSet set = makeCurrent();
+    return set;
+}
+
+bool splitTemplate(const QString &target, bool blogValues, std::vector<TemplatePiece> &pieces,
+                   QString &bad)
+{
+    static const struct
+    {
+        const char *name;
+        Placeholder placeholder;
+    } known[] = {{"{base}", Placeholder::Base},
+                 {"{name}", Placeholder::Name},
+                 {"{private-id}", Placeholder::PrivateId},
+                 {"{url}", Placeholder::Url}};
+    pieces.clear();
+    QString literal;
+    qsizetype at = 0;
+    while (at < target.size()) {
+        const QChar c = target[at];
+        if (c == u'}') {
+            bad = QStringLiteral("}");
+            return false;
+        }
+        if (c != u'{') {
+            literal += c;
+            ++at;
+            continue;
+        }
+        const qsizetype close = target.indexOf(u'}', at);
+        const qsizetype nextOpen = target.indexOf(u'{', at + 1);
+        if (close < 0 || (nextOpen >= 0 && nextOpen < close)) {
+            bad = target.mid(at, nextOpen < 0 ? -1 : nextOpen - at);
+            return false;
+        }
+        const QStringView name = QStringView(target).mid(at, close - at + 1);
+        Placeholder found = Placeholder::None;
+        for (const auto &entry : known) {
+            if (name == QLatin1String(entry.name))
+                found = entry.placeholder;
+        }
+        if (found == Placeholder::None || (!blogValues && found != Placeholder::Base)) {
+            bad = name.toString();
+            return false;
+        }
+        if (!literal.isEmpty())
+            pieces.push_back({Placeholder::None, std::exchange(literal, QString())});
+        pieces.push_back({found, QString()});
+        at = close + 1;
+    }
+    if (!literal.isEmpty())
+        pieces.push_back({Placeholder::None, literal});
+    return true;
+}
+
+bool isUsableLinkTitle(const QString &title)
+{
+    if (title.isEmpty() || title != title.trimmed())
+        return false;
+    for (QChar c : title) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            return false;
+        if (QStringView(u"<>:\"/\\|?*").contains(c))
+            return false;
+    }
+    const QString fileName = title + QLatin1String(".URL");
+    if (fileName.toUtf8().size() > 255)
+        return false;
+    // Windows keeps these names for devices, whatever follows the first dot.
+    const QString stem = title.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList devices = [] {
+        QStringList names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                          QStringLiteral("NUL")};
+        for (int i = 1; i <= 9; ++i)
+            names << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        return names;
+    }();
+    return !devices.contains(stem);
+}
+
+bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
+{
+    static const struct
+    {
+        const char *name;
+        std::vector<LinkTemplate> LinkSet::*links;
+    } sections[] = {{"Account", &LinkSet::Account},
+                    {"Administered", &LinkSet::Administered},
+                    {"Public", &LinkSet::Public},
+                    {"Private", &LinkSet::Private}};
+
+    QByteArray bytes = text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    LinkSet parsed;
+    std::vector<LinkTemplate> *current = nullptr;
+    QString currentName;
+    int lineNumber = 0;
+    std::vector<TemplatePiece> pieces;
+    for (QByteArray rawLine : bytes.split('\n')) {
+        ++lineNumber;
+        if (rawLine.endsWith('\r'))
+            rawLine.chop(1);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString line = decoder.decode(rawLine);
+        if (decoder.hasError())
+            return fail(error, lineNumber, QStringLiteral("The line is not UTF-8 text."));
+        if (isBlank(line) || isComment(line))
+            continue;
+
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'[')) {
+            current = nullptr;
+            if (trimmed.endsWith(u']')) {
+                const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+                for (const auto &section : sections) {
+                    if (name.compare(QLatin1String(section.name), Qt::CaseInsensitive) == 0) {
+                        current = &(parsed.*section.links);
+                        currentName = QLatin1String(section.name);
+                    }
+                }
+            }
+            if (!current)
+                return fail(error, lineNumber,
+                            QStringLiteral("Unknown section %1. The sections are [Account], "
+                                           "[Administered], [Public] and [Private].")
+                                .arg(trimmed));
+            continue;
+        }
+
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0)
+            return fail(error, lineNumber,
+                        QStringLiteral("The line has no \"=\": write Title = address."));
+        const QString title = line.left(equals).trimmed();
+        const QString target = line.mid(equals + 1).trimmed();
+        if (title.isEmpty())
+            return fail(error, lineNumber, QStringLiteral("The link has no title."));
+        if (!current)
+            return fail(error, lineNumber,
+                        QStringLiteral("The link stands before the first section."));
+        if (!isUsableLinkTitle(title))
+            return fail(error, lineNumber,
+                        QStringLiteral("The title \"%1\" can't be a file name.").arg(title));
+        for (const LinkTemplate &earlier : *current) {
+            // Case too: on Windows the two would be one shortcut file.
+            if (earlier.Title.compare(title, Qt::CaseInsensitive) == 0)
+                return fail(error, lineNumber,
+                            QStringLiteral("The title \"%1\" is in [%2] twice (line %3 too).")
+                                .arg(title, currentName)
+                                .arg(earlier.Line));
+        }
+
+        LinkTemplate entry{title, {}, lineNumber};
+        const bool blogValues = current != &parsed.Account;
+        for (const QString &part : target.split(u'|')) {
+            const QString alternative = part.trimmed();
+            if (alternative.isEmpty())
+                return fail(error, lineNumber,
+                            QStringLiteral("The link \"%1\" has no address.").arg(title));
+            QString bad;
+            if (!splitTemplate(alternative, blogValues, pieces, bad))
+                return fail(error, lineNumber,
+                            blogValues ? QStringLiteral("Unknown placeholder %1. The "
+                                                        "placeholders are {base}, {name}, "
+                                                        "{private-id} and {url}.")
+                                             .arg(bad)
+                                       : QStringLiteral("Unknown placeholder %1. In [Account] "
+                                                        "the one placeholder is {base}.")
+                                             .arg(bad));
+            entry.Targets << alternative;
+        }
+        current->push_back(std::move(entry));
+    }
+    set = std::move(parsed);
+    return true;
+}
+
+bool loadLinkSet(const QString &choice, LinkSet &set, LinkSetError &error)
+{
+    if (choice == QLatin1String(ClassicLinkSetName)) {
+        set = classicLinkSet();
+        return true;
+    }
+    if (choice == QLatin1String(CurrentLinkSetName)) {
+        set = currentLinkSet();
+        return true;
+    }
+    if (!QDir::isAbsolutePath(choice)) {
+        error = {0,
+                 QStringLiteral("Can't read link set file: the setting names neither "
+                                "\"classic\", \"current\" nor a file's absolute path."),
+                 QString()};
+        return false;
+    }
+    QFile file(choice);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = {0, QStringLiteral("Can't read link set file."), file.errorString()};
+        return false;
+    }
+    // A folder opens on Linux but reads nothing; a device or pipe never ends.
+    if (!file.isSequential() && file.size() > kMaxLinkSetBytes) {
+        error = {0, QStringLiteral("Can't read link set file: it is larger than 1 MiB."),
+                 QString()};
+        return false;
+    }
+    const QByteArray text = file.read(kMaxLinkSetBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        error = {0, QStringLiteral("Can't read link set file."), file.errorString()};
+        return false;
+    }
+    if (text.size() > kMaxLinkSetBytes) {
+        error = {0, QStringLiteral("Can't read link set file: it is larger than 1 MiB."),
+                 QString()};
+        return false;
+    }
+    return parseLinkSet(text, set, error);
+}
+
+QString linkSetErrorMessage(const QString &file, const LinkSetError &error)
+{
+    QString text = QDir::toNativeSeparators(file) + QLatin1String("\r\n\r\n");
+    if (error.line > 0)
+        text += QStringLiteral("Line %1: ").arg(error.line);
+    return text + error.what;
+}
