@@ -1,6 +1,7 @@
 #include "platform/FolderMetadata.h"
 
 #include "platform/SessionBus.h"
+#include "platform/UserWait.h"
 
 #include <QFile>
 
@@ -10,20 +11,33 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
-struct Unref
-{
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using File = std::unique_ptr<GFile, Unref>;
+// The metadata daemon answers in milliseconds; one that does not must not hold a Create.
+constexpr int kBoundMs = 1500;
 
-File fileFor(const QString &path)
+// One call, shared by the waiting window and the thread that makes it: the thread may
+// outlive the wait when the daemon or the bus does not answer.
+struct Call
 {
-    return File(g_file_new_for_path(QFile::encodeName(path).constData()));
-}
+    GFile *target = nullptr;
+    gchar *uri = nullptr;
+    GCancellable *cancellable = g_cancellable_new();
+    bool set = false;
+    std::atomic<bool> done{false};
+
+    ~Call()
+    {
+        g_object_unref(cancellable);
+        g_free(uri);
+        if (target)
+            g_object_unref(target);
+    }
+};
 
 } // namespace
 
@@ -33,13 +47,26 @@ bool setFolderCustomIcon(const QString &folder, const QString &iconPath)
     // autolaunch one, which can block; there is nothing to set then anyway.
     if (sessionBusAddress().isEmpty())
         return false;
-    const File target = fileFor(folder);
-    const File icon = fileFor(iconPath);
-    gchar *uri = g_file_get_uri(icon.get());
-    GError *error = nullptr;
-    const bool set = g_file_set_attribute_string(target.get(), "metadata::custom-icon", uri,
-                                                 G_FILE_QUERY_INFO_NONE, nullptr, &error) != FALSE;
-    g_clear_error(&error);
-    g_free(uri);
-    return set;
+    auto call = std::make_shared<Call>();
+    call->target = g_file_new_for_path(QFile::encodeName(folder).constData());
+    GFile *icon = g_file_new_for_path(QFile::encodeName(iconPath).constData());
+    call->uri = g_file_get_uri(icon);
+    g_object_unref(icon);
+
+    // GIO's call blocks without a bound on a silent daemon or a frozen bus: it runs on a
+    // thread of its own, and the window waits a bounded time, taking input meanwhile.
+    std::thread([call] {
+        GError *error = nullptr;
+        call->set =
+            g_file_set_attribute_string(call->target, "metadata::custom-icon", call->uri,
+                                        G_FILE_QUERY_INFO_NONE, call->cancellable, &error) != FALSE;
+        g_clear_error(&error);
+        call->done.store(true, std::memory_order_release);
+    }).detach();
+
+    UserWait::Wait wait;
+    if (wait.run([&call] { return call->done.load(std::memory_order_acquire); }, kBoundMs))
+        return call->set;
+    g_cancellable_cancel(call->cancellable);
+    return false;
 }

@@ -1,10 +1,10 @@
 #include "platform/Keyring.h"
 
 #include "platform/SessionBus.h"
+#include "platform/UserWait.h"
 
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,24 +35,26 @@ struct Answer
     QString secret;
 };
 
-// Runs the job until it answers or the bound passes. A job that is still running is left
-// to finish on its own and delete itself: the keyring calls back into it later.
-std::shared_ptr<Answer> runBounded(QKeychain::Job *job)
+// Runs the job until it answers or the bound passes, the user's input flowing meanwhile. A
+// job that is still running is left to finish on its own and delete itself: the keyring
+// calls back into it later. A read also ends when the user stops the run; a write or a
+// removal does not, or its secret would fall back into the settings file.
+std::shared_ptr<Answer> runBounded(QKeychain::Job *job, UserWait::Stop stop)
 {
     auto answer = std::make_shared<Answer>();
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [answer, &loop](QKeychain::Job *done) {
-        answer->finished = true;
-        answer->error = done->error();
-        if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-            answer->secret = reader->textData();
-        loop.quit();
-    });
-    QTimer::singleShot(kBoundMs, &loop, &QEventLoop::quit);
+    UserWait::Wait wait;
+    // The connection goes with this receiver: a late answer reaches no one.
+    QObject receiver;
+    QObject::connect(job, &QKeychain::Job::finished, &receiver,
+                     [answer, &wait](QKeychain::Job *done) {
+                         answer->finished = true;
+                         answer->error = done->error();
+                         if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+                             answer->secret = reader->textData();
+                         wait.wake();
+                     });
     job->start();
-    if (!answer->finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // The connection goes with the loop; a late answer reaches no one.
+    wait.run([&answer] { return answer->finished; }, kBoundMs, stop);
     return answer;
 }
 
@@ -107,7 +109,7 @@ ReadResult read(const QString &key)
     if (!reachable())
         return {};
     auto *job = newJob<QKeychain::ReadPasswordJob>(key);
-    const auto answer = runBounded(job);
+    const auto answer = runBounded(job, UserWait::Stop::Honoured);
     if (!answer->finished)
         return {};
     return resultOf(answer->error, answer->secret);
@@ -119,7 +121,7 @@ Outcome write(const QString &key, const QString &secret)
         return Outcome::Absent;
     auto *job = newJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(secret);
-    const auto answer = runBounded(job);
+    const auto answer = runBounded(job, UserWait::Stop::Ignored);
     return answer->finished && answer->error == QKeychain::NoError ? Outcome::Done
                                                                    : Outcome::Absent;
 }
@@ -129,7 +131,7 @@ Outcome remove(const QString &key)
     if (!reachable())
         return Outcome::Absent;
     auto *job = newJob<QKeychain::DeletePasswordJob>(key);
-    const auto answer = runBounded(job);
+    const auto answer = runBounded(job, UserWait::Stop::Ignored);
     if (!answer->finished)
         return Outcome::Absent;
     return answer->error == QKeychain::NoError || answer->error == QKeychain::EntryNotFound
