@@ -24,18 +24,29 @@ constexpr int kBoundMs = 1500;
 // outlive the wait when the daemon or the bus does not answer.
 struct Call
 {
-    GFile *target = nullptr;
-    gchar *uri = nullptr;
+    QByteArray folder;
+    QByteArray icon;
     GCancellable *cancellable = g_cancellable_new();
     bool set = false;
     std::atomic<bool> done{false};
 
-    ~Call()
+    ~Call() { g_object_unref(cancellable); }
+
+    // Even making a GFile may wait: GIO's first use loads the gvfs module, which asks the
+    // bus for its daemon.
+    void run()
     {
-        g_object_unref(cancellable);
+        GFile *target = g_file_new_for_path(folder.constData());
+        GFile *image = g_file_new_for_path(icon.constData());
+        gchar *uri = g_file_get_uri(image);
+        GError *error = nullptr;
+        set = g_file_set_attribute_string(target, "metadata::custom-icon", uri,
+                                          G_FILE_QUERY_INFO_NONE, cancellable, &error) != FALSE;
+        g_clear_error(&error);
         g_free(uri);
-        if (target)
-            g_object_unref(target);
+        g_object_unref(image);
+        g_object_unref(target);
+        done.store(true, std::memory_order_release);
     }
 };
 
@@ -48,21 +59,12 @@ bool setFolderCustomIcon(const QString &folder, const QString &iconPath)
     if (sessionBusAddress().isEmpty())
         return false;
     auto call = std::make_shared<Call>();
-    call->target = g_file_new_for_path(QFile::encodeName(folder).constData());
-    GFile *icon = g_file_new_for_path(QFile::encodeName(iconPath).constData());
-    call->uri = g_file_get_uri(icon);
-    g_object_unref(icon);
+    call->folder = QFile::encodeName(folder);
+    call->icon = QFile::encodeName(iconPath);
 
-    // GIO's call blocks without a bound on a silent daemon or a frozen bus: it runs on a
+    // GIO blocks without a bound on a silent daemon or a frozen bus: the call runs on a
     // thread of its own, and the window waits a bounded time, taking input meanwhile.
-    std::thread([call] {
-        GError *error = nullptr;
-        call->set =
-            g_file_set_attribute_string(call->target, "metadata::custom-icon", call->uri,
-                                        G_FILE_QUERY_INFO_NONE, call->cancellable, &error) != FALSE;
-        g_clear_error(&error);
-        call->done.store(true, std::memory_order_release);
-    }).detach();
+    std::thread([call] { call->run(); }).detach();
 
     UserWait::Wait wait;
     if (wait.run([&call] { return call->done.load(std::memory_order_acquire); }, kBoundMs))
