@@ -27,7 +27,7 @@ SCENARIOS = (
     # The browser sign-in: the authorize page denies, or answers with another state; the
     # token endpoint refuses every refresh; the blog list is not JSON, or reports an error.
     "oauth-deny", "oauth-wrong-state", "refresh-refused", "userinfo-invalid",
-    "userinfo-meta-error",
+    "userinfo-meta-error", "token-hang",
 )
 BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id")
 ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
@@ -210,6 +210,9 @@ class Handler(BaseHTTPRequestHandler):
         self.record(fields, length)
         scenario = self.server.scenario
         if urllib.parse.urlsplit(self.path).path == "/v2/oauth2/token":
+            if scenario == "token-hang":
+                self.hang()
+                return
             self.token(fields)
             return
         if self.path == "/api/authenticate" and scenario == "redirect":

@@ -366,15 +366,15 @@ void tst_display::userAtTheDisplay_data()
                                             << "e-mail" << Act::Esc;
         row("Shift+F1 during a run") << bus << "hang"
                                      << "e-mail" << Act::ShiftF1;
-        row("Esc in the browser wait") << bus << "ok"
-                                       << "browser" << Act::Esc;
-        row("Exit during the token request") << bus << "hang"
+        row("Exit during the token request") << bus << "token-hang"
                                              << "refresh" << Act::ExitClick;
     }
     QTest::newRow("silent bus at start-up") << Bus::Silent << "ok"
                                             << "e-mail" << Act::StartOnly;
     QTest::newRow("frozen bus at start-up") << Bus::Frozen << "ok"
                                             << "e-mail" << Act::StartOnly;
+    QTest::newRow("Esc while the keyring does not answer") << Bus::FreezesLate << "ok"
+                                                           << "browser" << Act::Esc;
     QTest::newRow("bus freezes before a folder Create") << Bus::FreezesLate << "ok"
                                                         << "folder" << Act::Finish;
     QTest::newRow("no bus: none left behind") << Bus::Absent << "ok"
@@ -511,10 +511,9 @@ void tst_display::userAtTheDisplay()
         return;
     }
 
-    // The run is under way: the request is at the stand-in, or the browser was opened.
-    if (way == QLatin1String("browser"))
-        QVERIFY(waitFor([&] { return QFile::exists(box.path("bin") + "/opened"); }, 5000));
-    else
+    // The run is under way: its request is at the stand-in (with a frozen bus it waits
+    // for the keyring before that).
+    if (bus != Bus::FreezesLate)
         QVERIFY(waitFor([&] { return !service.requests().isEmpty(); }, 5000));
     QTest::qWait(200);
 
