@@ -121,5 +121,6 @@ fuzz-ci:
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
-	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time
+	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time xvfb libx11-dev libxtst-dev \
+	    libxfixes-dev dbus-daemon
 	BENCH_BUILD=$(BENCH_BUILD) bench/run.sh

@@ -17,12 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xfixes.h>
-#include <X11/keysym.h>
+#include "XDisplay.h"
 
 #include <csignal>
 #include <functional>
@@ -41,8 +36,6 @@ QString program()
     return other.isEmpty() ? QStringLiteral(LW_BINARY_DIR "/app/linkwright") : other;
 }
 
-const char *const kClass = "linkwright";
-
 bool waitFor(const std::function<bool()> &condition, int ms)
 {
     QElapsedTimer clock;
@@ -54,169 +47,6 @@ bool waitFor(const std::function<bool()> &condition, int ms)
     }
     return true;
 }
-
-// A private X server, numbered by itself.
-struct XServer
-{
-    QProcess process;
-    QString display;
-
-    XServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        process.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96",
-                             "-nolisten", "tcp", "-noreset"});
-        if (process.waitForReadyRead(10000))
-            display = QLatin1Char(':') + QString::fromLatin1(process.readLine().trimmed());
-    }
-    ~XServer()
-    {
-        process.terminate();
-        if (!process.waitForFinished(3000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
-
-// What the test sees of the X server: top-level windows, the pointer's cursor, input.
-class XClient
-{
-public:
-    explicit XClient(const QString &display)
-    {
-        m_display = XOpenDisplay(display.toLatin1().constData());
-        if (!m_display)
-            return;
-        int event = 0;
-        int error = 0;
-        m_hasFixes = XFixesQueryExtension(m_display, &event, &error) != 0;
-        int major = 0;
-        int minor = 0;
-        m_hasTest = XTestQueryExtension(m_display, &event, &error, &major, &minor) != 0;
-    }
-    ~XClient()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool usable() const { return m_display && m_hasFixes && m_hasTest; }
-
-    // The mapped top-level windows (children of the root, no window manager here).
-    std::set<Window> mappedWindows()
-    {
-        std::set<Window> result;
-        Window root = 0;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return result;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && attributes.c_class == InputOutput &&
-                attributes.width > 1)
-                result.insert(children[i]);
-        }
-        XFree(children);
-        return result;
-    }
-
-    QString className(Window window)
-    {
-        XClassHint hint{};
-        QString result;
-        if (XGetClassHint(m_display, window, &hint)) {
-            result = QString::fromLocal8Bit(hint.res_name);
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-        return result;
-    }
-
-    // The program's first mapped window: the main window.
-    Window programWindow()
-    {
-        for (Window window : mappedWindows())
-            if (className(window) == QLatin1String(kClass))
-                return window;
-        return 0;
-    }
-
-    QRect geometry(Window window)
-    {
-        XWindowAttributes attributes;
-        Window child = 0;
-        int x = 0;
-        int y = 0;
-        if (!XGetWindowAttributes(m_display, window, &attributes))
-            return {};
-        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y,
-                              &child);
-        return QRect(x, y, attributes.width, attributes.height);
-    }
-
-    unsigned long cursorSerial()
-    {
-        XFixesCursorImage *image = XFixesGetCursorImage(m_display);
-        if (!image)
-            return 0;
-        const unsigned long serial = image->cursor_serial;
-        XFree(image);
-        return serial;
-    }
-
-    void movePointer(QPoint at)
-    {
-        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), 0);
-        XSync(m_display, False);
-    }
-    void click(QPoint at)
-    {
-        movePointer(at);
-        XTestFakeButtonEvent(m_display, 1, True, 0);
-        XTestFakeButtonEvent(m_display, 1, False, 0);
-        XSync(m_display, False);
-    }
-    void key(KeySym symbol, bool shift = false)
-    {
-        const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
-        const KeyCode code = XKeysymToKeycode(m_display, symbol);
-        if (shift)
-            XTestFakeKeyEvent(m_display, shiftCode, True, 0);
-        XTestFakeKeyEvent(m_display, code, True, 0);
-        XTestFakeKeyEvent(m_display, code, False, 0);
-        if (shift)
-            XTestFakeKeyEvent(m_display, shiftCode, False, 0);
-        XSync(m_display, False);
-    }
-    void focus(Window window)
-    {
-        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
-        XSync(m_display, False);
-    }
-    // The close box as a window manager passes it on.
-    void requestClose(Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, window, False, NoEventMask, &event);
-        XSync(m_display, False);
-    }
-
-private:
-    Display *m_display = nullptr;
-    bool m_hasFixes = false;
-    bool m_hasTest = false;
-};
 
 // How the session bus looks to the program.
 enum class Bus {
