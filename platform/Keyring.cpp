@@ -28,6 +28,10 @@ template <typename JobType> JobType *newJob(const QString &key)
     return job;
 }
 
+// Set once a call reached its bound: a keyring (or a bus) that did not answer then is not
+// asked again, so a Create or an exit waits once at most, not once per secret.
+bool gaveUp = false;
+
 struct Answer
 {
     bool finished = false;
@@ -54,14 +58,16 @@ std::shared_ptr<Answer> runBounded(QKeychain::Job *job, UserWait::Stop stop)
                          wait.wake();
                      });
     job->start();
-    wait.run([&answer] { return answer->finished; }, kBoundMs, stop);
+    if (!wait.run([&answer] { return answer->finished; }, kBoundMs, stop) &&
+        !UserWait::stopRequested())
+        gaveUp = true;
     return answer;
 }
 
 // Without a bus no keyring can answer, and asking would start an X11 autolaunch.
 bool reachable()
 {
-    return !sessionBusAddress().isEmpty();
+    return !gaveUp && !sessionBusAddress().isEmpty();
 }
 
 ReadResult resultOf(QKeychain::Error error, const QString &secret)

@@ -303,9 +303,12 @@ void tst_display::userAtTheDisplay()
         return;
     }
     if (act == Act::NoBusLeft) {
+        // A start that has settled, with the keyring asked for the password.
+        QTest::qWait(1000);
         QVERIFY2(closeAndExit(), "the program did not end after the close box");
         // An X11 autolaunch leaves its daemon's address here, and the daemon running.
         const QDir launched(box.path("home") + QStringLiteral("/.dbus/session-bus"));
+        waitFor([&] { return !launched.entryList(QDir::Files).isEmpty(); }, 500);
         const QStringList files = launched.entryList(QDir::Files);
         for (const QString &name : files) {
             QSettings record(launched.filePath(name), QSettings::IniFormat);
