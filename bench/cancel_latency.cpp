@@ -208,7 +208,7 @@ int main(int argc, char **argv)
     const QString program = args.value(1);
     const int rounds = args.value(2, QStringLiteral("15")).toInt();
     if (program.isEmpty()) {
-        std::fprintf(stderr, "usage: %s PROGRAM [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM [ROUNDS [PATH]]\n", argv[0]);
         return 2;
     }
     XServer server;
@@ -222,7 +222,10 @@ int main(int argc, char **argv)
     std::printf("%-32s %10s %10s %10s %10s %7s\n", "path", "cancel", "max", "baseline", "ratio",
                 "missed");
     bool allWithin = true;
+    const QString only = args.value(3); // a part of a path's name: that path alone
     for (const Path &path : kPaths) {
+        if (!only.isEmpty() && !QLatin1String(path.name).contains(only))
+            continue;
         const Figures figures = measure(path, program, server.display, rounds);
         const double cancel = median(figures.cancel);
         const double baseline = median(figures.baseline);
