@@ -338,6 +338,7 @@ void tst_display::userAtTheDisplay()
         // A folder Create ends with the offer to open the folder, and the window idle.
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
         QVERIFY(QFileInfo::exists(box.path("home/Desktop") + QStringLiteral("/Links")));
+        x.focus(*boxes().begin());
         x.key(XK_Escape);
         QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the box did not close");
         QVERIFY2(closeAndExit(), "the program did not end within 5 s");
@@ -353,6 +354,8 @@ void tst_display::userAtTheDisplay()
     if (act == Act::ShiftF1) {
         x.key(XK_F1, true);
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 3000), "no About box during the run");
+        // No window manager gives the box the focus: the user's click would.
+        x.focus(*boxes().begin());
         x.key(XK_Escape);
         QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the About box did not close");
         x.focus(main);
