@@ -5,7 +5,8 @@ CMAKE_FLAGS ?=
 
 RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts-dejavu-extra
 BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev qtkeychain-qt6-dev $(RUNTIME_PKGS)
-TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin gvfs gnome-keyring libsecret-tools tinyproxy desktop-file-utils appstream
+TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin gvfs gnome-keyring libsecret-tools tinyproxy desktop-file-utils appstream \
+                xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11
 SHOT_PKGS    := $(BUILD_PKGS) xvfb xauth imagemagick
 # The package test checks the .deb with lintian, and opens a .URL file with xdg-open as
 # GNOME (gio), KDE (kde-open5) and a bare machine (xdg-mime, mimetype) do.
@@ -120,5 +121,6 @@ fuzz-ci:
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
-	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time
+	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time xvfb libx11-dev libxtst-dev \
+	    libxfixes-dev dbus-daemon
 	BENCH_BUILD=$(BENCH_BUILD) bench/run.sh

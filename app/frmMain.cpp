@@ -16,6 +16,7 @@
 #include "links/BuildLinkTree.h"
 #include "links/LinkSet.h"
 #include "platform/PlatformError.h"
+#include "platform/UserWait.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
 #include "service/AuthenticateAccount.h"
@@ -482,7 +483,11 @@ void frmMain::cmdCreate_Click()
     CancelRequested = false;
     RefreshControlStates();
 
-    guarded([this, &links] { CreateOutput(links); });
+    {
+        // The waits below (keyring, metadata) end early once the user asks to stop.
+        const UserWait::StopCheck stop([this] { return CancelRequested; });
+        guarded([this, &links] { CreateOutput(links); });
+    }
 
     QApplication::restoreOverrideCursor();
     IsBusy = false;
@@ -546,14 +551,11 @@ void frmMain::BlockSent(QString, qint64, qint64, bool &Cancel)
     progressTick(Cancel);
 }
 
-// The flag is read before the events run, so a cancel given now stops the next tick.
+// The events run first, so a press waiting in the queue stops this very tick.
 void frmMain::progressTick(bool &Cancel)
 {
-    if (CancelRequested) {
-        Cancel = true;
-        return;
-    }
     QCoreApplication::processEvents();
+    Cancel = CancelRequested;
 }
 
 void frmMain::cmdProxy_Click()

@@ -7,6 +7,7 @@
 #include "common/AppIdentity.h"
 #include "platform/Activation.h"
 #include "platform/DisplayPlatforms.h"
+#include "platform/SessionBus.h"
 #include "platform/Signals.h"
 #include "platform/StartupGuard.h"
 #include "platform/modRibbolt.h"
@@ -23,6 +24,9 @@
 #include <optional>
 
 namespace {
+
+// A bus that works answers its Hello within milliseconds.
+constexpr int kSessionBusProbeMs = 500;
 
 void fatalToExit(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -191,6 +195,9 @@ int Main(int argc, char **argv)
     ignoreFileSizeLimitSignal();
     holdTerminationSignals();
     const QVariantMap activation = ActivationPlatformData();
+    // Before Qt: its accessibility bridge and D-Bus code wait on a silent bus without
+    // bound, and where there is no bus they would autolaunch one.
+    probeSessionBus(kSessionBusProbeMs);
     qInstallMessageHandler(fatalToExit);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvantis"));

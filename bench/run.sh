@@ -13,7 +13,7 @@ cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKWRIGHT_BE
     -DBUILD_TESTING=OFF
 cmake --build "$BENCH_BUILD" -j "$(nproc)" \
     --target linkwright-bench linkwright-startprobe linkwright-minimal-window \
-    linkwright-controls-floor
+    linkwright-controls-floor linkwright-cancel-latency linkwright
 
 mkdir -p "$OUT_DIR"
 "$BENCH_BUILD/bench/linkwright-bench" \
@@ -25,3 +25,7 @@ python3 bench/report.py "$OUT_DIR/bench.json" \
     --minimal "$BENCH_BUILD/bench/linkwright-minimal-window" \
     --controls "$BENCH_BUILD/bench/linkwright-controls-floor" \
     --runs "$PROCESS_RUNS" | tee "$OUT_DIR/bench-report.txt"
+
+# Cancel latency at a private Xvfb, against the program's own answer to input when idle.
+"$BENCH_BUILD/bench/linkwright-cancel-latency" "$BENCH_BUILD/app/linkwright" \
+    "${CANCEL_ROUNDS:-15}" | tee -a "$OUT_DIR/bench-report.txt"

@@ -12,7 +12,8 @@
 #include <QTimer>
 
 namespace {
-constexpr int kTickMs = 50;
+// Short enough that a cancel acts well within 100 ms.
+constexpr int kTickMs = 20;
 
 QByteArray formEncode(const QString &text)
 {
@@ -151,8 +152,9 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     qsizetype blockStart = 0;
 
     QEventLoop loop;
-    // The time-out bounds the whole exchange, not each pause: a server that trickles a
-    // byte now and then must not keep the window busy for ever.
+    // The time-out is a time without data: a slow line that keeps sending is read to its
+    // end (the reply cap bounds it), a silent one is given up. A trickle cannot hold the
+    // window for ever, since the user's cancel acts at once.
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setInterval(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
@@ -199,6 +201,8 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     };
 
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+        if (sent > sentBytes && stop == Stop::None)
+            deadline.start();
         sentBytes = sent;
         if (total >= 0)
             sentTotal = total;
@@ -208,6 +212,8 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         uploadDone = true;
+        if (stop == Stop::None)
+            deadline.start();
         bool ok = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
         if (ok) {
@@ -216,7 +222,11 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
                 stopWith(Stop::TooLarge);
         }
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] { drain(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (stop == Stop::None)
+            deadline.start();
+        drain();
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
                      [&](qint64, qint64) { notify(true); });
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] { notify(uploadDone); });
@@ -226,7 +236,9 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     if (!reply->isFinished()) {
         deadline.start();
         tick.start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // Every event, input included: the callback's window must see Exit, Esc and the close
+        // box, which an input-excluding loop parks in the platform's queue.
+        loop.exec();
     }
     tick.stop();
     deadline.stop();

@@ -46,9 +46,9 @@ public:
     // never the received text.
     void setReplyIsSecret(bool secret) { m_replyIsSecret = secret; }
 
-    // Runs a local event loop until the exchange ends. An empty contentType sends none. The
-    // callback is called on every progress signal and every 50 ms; Cancel set to true aborts.
-    // timeoutMs is the longest the whole exchange may take.
+    // Runs a local event loop, user input included, until the exchange ends. An empty
+    // contentType sends none. The callback is called on every progress signal and every
+    // 20 ms; Cancel set to true aborts. timeoutMs is the longest time without data.
     void send(const QUrl &url, const QByteArray &method, const QByteArray &body,
               const QString &contentType, int timeoutMs, const QString &userAgent,
               IHTTPRequestCallback *callback);

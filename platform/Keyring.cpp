@@ -1,10 +1,10 @@
 #include "platform/Keyring.h"
 
 #include "platform/SessionBus.h"
+#include "platform/UserWait.h"
 
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,6 +28,10 @@ template <typename JobType> JobType *newJob(const QString &key)
     return job;
 }
 
+// Set once a call reached its bound: a keyring (or a bus) that did not answer then is not
+// asked again, so a Create or an exit waits once at most, not once per secret.
+bool gaveUp = false;
+
 struct Answer
 {
     bool finished = false;
@@ -35,31 +39,35 @@ struct Answer
     QString secret;
 };
 
-// Runs the job until it answers or the bound passes. A job that is still running is left
-// to finish on its own and delete itself: the keyring calls back into it later.
-std::shared_ptr<Answer> runBounded(QKeychain::Job *job)
+// Runs the job until it answers or the bound passes, the user's input flowing meanwhile. A
+// job that is still running is left to finish on its own and delete itself: the keyring
+// calls back into it later. A read also ends when the user stops the run; a write or a
+// removal does not, or its secret would fall back into the settings file.
+std::shared_ptr<Answer> runBounded(QKeychain::Job *job, UserWait::Stop stop)
 {
     auto answer = std::make_shared<Answer>();
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [answer, &loop](QKeychain::Job *done) {
-        answer->finished = true;
-        answer->error = done->error();
-        if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-            answer->secret = reader->textData();
-        loop.quit();
-    });
-    QTimer::singleShot(kBoundMs, &loop, &QEventLoop::quit);
+    UserWait::Wait wait;
+    // The connection goes with this receiver: a late answer reaches no one.
+    QObject receiver;
+    QObject::connect(job, &QKeychain::Job::finished, &receiver,
+                     [answer, &wait](QKeychain::Job *done) {
+                         answer->finished = true;
+                         answer->error = done->error();
+                         if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+                             answer->secret = reader->textData();
+                         wait.wake();
+                     });
     job->start();
-    if (!answer->finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // The connection goes with the loop; a late answer reaches no one.
+    if (!wait.run([&answer] { return answer->finished; }, kBoundMs, stop) &&
+        !UserWait::stopRequested())
+        gaveUp = true;
     return answer;
 }
 
 // Without a bus no keyring can answer, and asking would start an X11 autolaunch.
 bool reachable()
 {
-    return !sessionBusAddress().isEmpty();
+    return !gaveUp && !sessionBusAddress().isEmpty();
 }
 
 ReadResult resultOf(QKeychain::Error error, const QString &secret)
@@ -107,7 +115,7 @@ ReadResult read(const QString &key)
     if (!reachable())
         return {};
     auto *job = newJob<QKeychain::ReadPasswordJob>(key);
-    const auto answer = runBounded(job);
+    const auto answer = runBounded(job, UserWait::Stop::Honoured);
     if (!answer->finished)
         return {};
     return resultOf(answer->error, answer->secret);
@@ -119,7 +127,7 @@ Outcome write(const QString &key, const QString &secret)
         return Outcome::Absent;
     auto *job = newJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(secret);
-    const auto answer = runBounded(job);
+    const auto answer = runBounded(job, UserWait::Stop::Ignored);
     return answer->finished && answer->error == QKeychain::NoError ? Outcome::Done
                                                                    : Outcome::Absent;
 }
@@ -129,7 +137,7 @@ Outcome remove(const QString &key)
     if (!reachable())
         return Outcome::Absent;
     auto *job = newJob<QKeychain::DeletePasswordJob>(key);
-    const auto answer = runBounded(job);
+    const auto answer = runBounded(job, UserWait::Stop::Ignored);
     if (!answer->finished)
         return Outcome::Absent;
     return answer->error == QKeychain::NoError || answer->error == QKeychain::EntryNotFound

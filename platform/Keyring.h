@@ -8,7 +8,9 @@ class QObject;
 // The desktop's keyring (the Secret Service, or KWallet) through QtKeychain, under the
 // service name "Linkwright". Each call waits a short bound at most: a keyring that does not
 // answer in time (no session bus, no keyring daemon, an unlock prompt left open) counts as
-// absent, so the caller falls back to its own store.
+// absent, so the caller falls back to its own store; once a call has waited its bound, the
+// keyring counts as absent for the rest of the process. A read also ends when the user
+// stops the run (UserWait::StopCheck).
 namespace Keyring {
 
 enum class Outcome { Done, NotFound, Absent };

@@ -1,9 +1,29 @@
 #include "platform/SessionBus.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QList>
+#include <QUrl>
 
-QString sessionBusAddress()
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+bool &probedAbsent()
+{
+    static bool absent = false;
+    return absent;
+}
+
+QString environmentAddress()
 {
     // Resolve the address ourselves: left to libdbus or GIO, a missing address may
     // autolaunch a bus through X11, which blocks.
@@ -17,4 +37,186 @@ QString sessionBusAddress()
             return QStringLiteral("unix:path=") + socket;
     }
     return QString();
+}
+
+// The socket of a "unix:" address, in sockaddr form; false for other transports.
+bool unixSocketOf(const QString &address, sockaddr_un &where, socklen_t &length)
+{
+    // Several addresses may be given; the first unix one is the one libdbus tries first.
+    for (const QString &entry : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!entry.startsWith(QLatin1String("unix:")))
+            continue;
+        for (const QString &pair : entry.mid(5).split(QLatin1Char(','))) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            const QString key = pair.left(eq);
+            const QByteArray value = QByteArray::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+            const bool abstract = key == QLatin1String("abstract");
+            if (eq < 0 || (key != QLatin1String("path") && !abstract))
+                continue;
+            if (value.isEmpty() || value.size() + 1 >= qsizetype(sizeof where.sun_path))
+                return false;
+            std::memset(&where, 0, sizeof where);
+            where.sun_family = AF_UNIX;
+            std::memcpy(where.sun_path + (abstract ? 1 : 0), value.constData(), value.size());
+            length = socklen_t(offsetof(sockaddr_un, sun_path) + value.size() + (abstract ? 1 : 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+// org.freedesktop.DBus.Hello as a little-endian method call, serial 1, no body.
+QByteArray helloMessage()
+{
+    QByteArray fields;
+    const auto align = [&fields](int to) {
+        while ((16 + fields.size()) % to)
+            fields += '\0';
+    };
+    const auto field = [&](char code, char type, const QByteArray &text) {
+        align(8);
+        fields += code;
+        fields += '\1';
+        fields += type;
+        fields += '\0';
+        align(4);
+        const quint32 size = quint32(text.size());
+        fields += QByteArray(reinterpret_cast<const char *>(&size), 4); // the host is LE here
+        fields += text;
+        fields += '\0';
+    };
+    field(1, 'o', "/org/freedesktop/DBus");
+    field(6, 's', "org.freedesktop.DBus");
+    field(2, 's', "org.freedesktop.DBus");
+    field(3, 's', "Hello");
+    const quint32 fieldsSize = quint32(fields.size());
+    align(8);
+    QByteArray message("l\1\0\1", 4);
+    const quint32 bodySize = 0;
+    const quint32 serial = 1;
+    message += QByteArray(reinterpret_cast<const char *>(&bodySize), 4);
+    message += QByteArray(reinterpret_cast<const char *>(&serial), 4);
+    message += QByteArray(reinterpret_cast<const char *>(&fieldsSize), 4);
+    return message + fields;
+}
+
+class Probe
+{
+public:
+    explicit Probe(int timeoutMs) : m_timeoutMs(timeoutMs) { m_clock.start(); }
+    ~Probe()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool run(const sockaddr_un &where, socklen_t length)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return false;
+        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&where), length) != 0) {
+            if (errno != EINPROGRESS && errno != EAGAIN)
+                return false;
+            if (!waitFor(POLLOUT))
+                return false;
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+                return false;
+        }
+        const QByteArray uid = QByteArray::number(qulonglong(::getuid())).toHex();
+        if (!sendAll(QByteArray("\0AUTH EXTERNAL ", 15) + uid + "\r\n"))
+            return false;
+        QByteArray answer;
+        while (!answer.contains("\r\n"))
+            if (!receive(answer))
+                return false;
+        if (!answer.startsWith("OK "))
+            return false;
+        if (!sendAll("BEGIN\r\n" + helloMessage()))
+            return false;
+        // Any message back (the reply, or an error) is a bus that answers.
+        QByteArray reply;
+        while (reply.size() < 16)
+            if (!receive(reply))
+                return false;
+        return reply.at(0) == 'l' || reply.at(0) == 'B';
+    }
+
+private:
+    bool waitFor(short events)
+    {
+        for (;;) {
+            const qint64 left = m_timeoutMs - m_clock.elapsed();
+            if (left <= 0)
+                return false;
+            pollfd entry{m_fd, events, 0};
+            const int ready = ::poll(&entry, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            return ready > 0 && (entry.revents & events);
+        }
+    }
+
+    bool sendAll(QByteArray data)
+    {
+        while (!data.isEmpty()) {
+            if (!waitFor(POLLOUT))
+                return false;
+            const ssize_t sent = ::send(m_fd, data.constData(), size_t(data.size()), MSG_NOSIGNAL);
+            if (sent < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (sent <= 0)
+                return false;
+            data.remove(0, sent);
+        }
+        return true;
+    }
+
+    bool receive(QByteArray &into)
+    {
+        if (!waitFor(POLLIN) || into.size() > 4096)
+            return false;
+        char buffer[512];
+        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return true;
+        if (got <= 0)
+            return false;
+        into.append(buffer, got);
+        return true;
+    }
+
+    int m_timeoutMs;
+    QElapsedTimer m_clock;
+    int m_fd = -1;
+};
+
+} // namespace
+
+QString sessionBusAddress()
+{
+    if (probedAbsent())
+        return QString();
+    return environmentAddress();
+}
+
+bool probeSessionBus(int timeoutMs)
+{
+    const QString address = environmentAddress();
+    sockaddr_un where{};
+    socklen_t length = 0;
+    bool answered = false;
+    if (!address.isEmpty()) {
+        // Other transports (tcp, …) are taken as they are: we cannot ask them cheaply.
+        if (!unixSocketOf(address, where, length))
+            return true;
+        answered = Probe(timeoutMs).run(where, length);
+    }
+    if (!answered) {
+        probedAbsent() = true;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress);
+    }
+    return answered;
 }

@@ -47,7 +47,9 @@ QString AuthenticateAccount(const QString &email, const QString &password,
                  request.identificationText(identity), &callback);
 
     if (request.errorFlag()) {
-        boxes.error(networkFailedMessage(), request.errorDetail(), MsgStyle::Critical);
+        // The user's own cancel needs no box: the run just ends.
+        if (!request.cancelled())
+            boxes.error(networkFailedMessage(), request.errorDetail(), MsgStyle::Critical);
         return QString();
     }
     const QString body = request.responseBody();

@@ -50,7 +50,7 @@ const QString kCantSave = QStringLiteral("Can't save settings.");
 // A token this close to its end counts as ended: it must outlast the requests it is for.
 constexpr qint64 kExpiryMarginSecs = 30;
 constexpr qint64 kLongestLifetimeSecs = 10LL * 365 * 24 * 3600;
-constexpr int kTickMs = 50;
+constexpr int kTickMs = 20; // a cancel acts within one tick
 // What the browser sends to the redirect is one short GET; anything beyond is not it.
 constexpr qsizetype kMaxRedirectRequest = 16 * 1024;
 constexpr int kRedirectReadMs = 5000;
@@ -412,6 +412,13 @@ private:
     QObject m_context;
 };
 
+bool cancelRequested(IHTTPRequestCallback &progress)
+{
+    bool cancel = false;
+    progress.BlockReceived(QString(), false, 0, -1, cancel);
+    return cancel;
+}
+
 QString spanText(int ms)
 {
     if (ms > 0 && ms % 60000 == 0)
@@ -446,9 +453,7 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
     clock.start();
     // The caller's callback is how Exit, Esc and a close reach us, as during a transfer.
     while (listener.answer().kind == RedirectAnswer::Kind::None) {
-        bool cancel = false;
-        progress.BlockReceived(QString(), false, 0, -1, cancel);
-        if (cancel)
+        if (cancelRequested(progress))
             return QString();
         if (listener.answer().kind != RedirectAnswer::Kind::None)
             break;
@@ -459,7 +464,8 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         }
         listener.dropStale();
         tick.start(int(std::min<qint64>(kTickMs, left)));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // Input included, so Exit, Esc and the close box reach the window.
+        loop.exec();
     }
     listener.close();
 
@@ -517,6 +523,9 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
         expires = Settings::read(store, Settings::AccessTokenExpires);
         refresh = Secrets::read(store, Secrets::RefreshToken).text;
     }
+    // A keyring read ends early when the user stops the run: that is no missing secret.
+    if (cancelRequested(progress))
+        return QString();
     if (client.key.isEmpty() || client.secret.isEmpty()) {
         boxes.plain(kMissingClient, MsgStyle::Critical);
         return QString();

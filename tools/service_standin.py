@@ -23,11 +23,11 @@ from xml.sax.saxutils import escape
 SCENARIOS = (
     "ok", "refuse", "hang", "slow", "reset", "huge", "empty", "redirect",
     "invalid-xml", "forbidden-empty", "no-blogs",
-    "trickle", "close-headers", "billion-laughs", "external-entity",
+    "trickle", "stall", "close-headers", "billion-laughs", "external-entity",
     # The browser sign-in: the authorize page denies, or answers with another state; the
     # token endpoint refuses every refresh; the blog list is not JSON, or reports an error.
     "oauth-deny", "oauth-wrong-state", "refresh-refused", "userinfo-invalid",
-    "userinfo-meta-error",
+    "userinfo-meta-error", "token-hang",
 )
 BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id")
 ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
@@ -210,6 +210,9 @@ class Handler(BaseHTTPRequestHandler):
         self.record(fields, length)
         scenario = self.server.scenario
         if urllib.parse.urlsplit(self.path).path == "/v2/oauth2/token":
+            if scenario == "token-hang":
+                self.hang()
+                return
             self.token(fields)
             return
         if self.path == "/api/authenticate" and scenario == "redirect":
@@ -247,6 +250,16 @@ class Handler(BaseHTTPRequestHandler):
             self.huge()
         elif scenario == "trickle":
             self.trickle(account_xml(account.get("blogs", [])), step=1, pause=1.0)
+        elif scenario == "stall":
+            # Half the reply, then silence with the connection open.
+            body = account_xml(account.get("blogs", []))
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.hang()
         elif scenario == "close-headers":
             # A status line and half a header, then the connection goes away.
             self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/x")

@@ -369,8 +369,8 @@ void tst_create::cancel()
     run.create();
     QVERIFY(busyMeanwhile);
     QVERIFY2(timer.elapsed() < 3000, "the cancel took too long");
-    QCOMPARE(run.ui.messageTexts(), QStringList{QStringLiteral("Can't authenicate on Tumblr.")});
-    QVERIFY(run.ui.messages()[0].detail.contains(QStringLiteral("cancel"), Qt::CaseInsensitive));
+    // The user's own cancel ends the run quietly.
+    QCOMPARE(run.ui.messageTexts(), QStringList());
     run.verifyIdle();
 }
 
@@ -421,7 +421,7 @@ void tst_create::enterWhileBusyDoesNothing()
     QVERIFY(focusMeanwhile == run.form->cmdCancel);
     QVERIFY(!cancelledByEnter);
     QVERIFY2(timer.elapsed() >= 650, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(run.ui.messageTexts(), QStringList{QStringLiteral("Can't authenicate on Tumblr.")});
+    QCOMPARE(run.ui.messageTexts(), QStringList());
     QCOMPARE(service.requests().size(), 1);
     run.verifyIdle();
 }
@@ -433,10 +433,8 @@ void tst_create::runAfterCancelProceeds()
     CreateRun run;
     QTimer::singleShot(200, run.form.get(), [&] { run.form->cmdCancel->click(); });
     run.create();
-    // The first run really was cancelled, not timed out or failed otherwise.
-    QCOMPARE(run.ui.messageTexts(), QStringList{QStringLiteral("Can't authenicate on Tumblr.")});
-    QVERIFY2(run.ui.messages()[0].detail.contains(QStringLiteral("cancel"), Qt::CaseInsensitive),
-             qPrintable(run.ui.messages()[0].detail));
+    // The first run really was cancelled, quietly, not failed otherwise.
+    QCOMPARE(run.ui.messageTexts(), QStringList());
     QVERIFY(!QFile::exists(run.file()));
     run.verifyIdle();
 

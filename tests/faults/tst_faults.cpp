@@ -314,7 +314,7 @@ void tst_faults::hostileServer_data()
     const QString failed = QStringLiteral("Can't authenicate on Tumblr.");
     const QString invalid =
         QStringLiteral("XML from Tumblr recieved but it contains invalid data.");
-    QTest::newRow("trickle past the time-out") << "trickle" << failed << "within 2 seconds";
+    QTest::newRow("silent mid-reply past the time-out") << "stall" << failed << "within 2 seconds";
     QTest::newRow("closed inside the headers") << "close-headers" << failed << "closed";
     QTest::newRow("billion laughs") << "billion-laughs" << invalid << "";
     QTest::newRow("external entity") << "external-entity" << invalid << "";

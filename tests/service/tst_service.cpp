@@ -181,19 +181,27 @@ void tst_service::init()
 void tst_service::authenticateSendsFormAndReturnsBody_data()
 {
     QTest::addColumn<QString>("scenario");
-    QTest::newRow("prompt answer") << "ok";
-    QTest::newRow("answer trickles in") << "slow";
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("prompt answer") << "ok" << 10000;
+    QTest::newRow("answer trickles in") << "slow" << 10000;
+    // The time-out is a time without data: a reply that keeps coming is read to its end.
+    QTest::newRow("trickle longer than the time-out") << "slow" << 150;
 }
 
 void tst_service::authenticateSendsFormAndReturnsBody()
 {
     QFETCH(QString, scenario);
+    QFETCH(int, timeoutMs);
     ServiceStandIn standIn(scenario, kAccounts);
     QVERIFY(standIn.port());
     ServiceStandIn::useBaseUrl(standIn.baseUrl() + QLatin1Char('/'));
 
     Callback callback;
-    const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000);
+    QElapsedTimer clock;
+    clock.start();
+    const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, timeoutMs);
+    if (timeoutMs < 1000)
+        QVERIFY2(clock.elapsed() > 2 * timeoutMs, "the reply came too fast to show the rule");
 
     QVERIFY2(m_ui.messages().isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
     QVERIFY(body.startsWith(QLatin1String("<?xml")));
@@ -292,11 +300,8 @@ void tst_service::cancelStopsSilentServer()
     // The server says nothing, so only the timer can have brought the callbacks.
     QVERIFY2(callback.longestGapMs <= 150, qPrintable(QString::number(callback.longestGapMs)));
 
-    const QList<ScriptedUserInterface::Record> messages = m_ui.messages();
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, kFailed);
-    QVERIFY2(messages[0].detail.contains(QLatin1String("cancelled")),
-             qPrintable(messages[0].detail));
+    // The user asked for it: no box.
+    QCOMPARE(m_ui.messages().size(), 0);
 }
 
 void tst_service::silentServerTimesOut()
