@@ -13,7 +13,7 @@
 #include <vector>
 
 class CHistory;
-struct CTumblelog;
+struct CreateRequest;
 class MessageBoxes;
 
 class IUserInterface;
@@ -80,8 +80,8 @@ private:
     void cmdCancel_Click();
     void cmdCreate_Click();
     void CreateOutput();
-    // The account's blogs by the chosen sign-in; none after telling the user.
-    std::optional<std::vector<CTumblelog>> ReadAccountBlogs(const MessageBoxes &box);
+    // What the fields ask of a Create, as they stand.
+    CreateRequest createRequest() const;
     void cmdProxy_Click();
     void cmdSignIn_Click();
     bool signsInWithBrowser() const;
