@@ -1,6 +1,7 @@
 // Create from the command line: the real program with no display against the stand-in.
 #include "FakeBrowser.h"
 #include "FileHelpers.h"
+#include "KeyringSession.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
 #include "StoredState.h"
@@ -146,6 +147,8 @@ private slots:
     void besideAnOpenWindow();
     void stopDuringAStalledReply_data();
     void stopDuringAStalledReply();
+    // Last: once its bus has gone, this process's own requests would wait for it.
+    void storedPasswordFromTheKeyring();
 
 private:
     QTemporaryDir m_out;
@@ -158,6 +161,35 @@ void tst_commandline::init()
     for (const QString &name : entriesOf(m_out.path()))
         QFileInfo(m_out.filePath(name)).isDir() ? QDir(m_out.filePath(name)).removeRecursively()
                                                 : QFile::remove(m_out.filePath(name));
+}
+
+void tst_commandline::storedPasswordFromTheKeyring()
+{
+    if (!KeyringSession::available())
+        QSKIP("dbus-daemon, gnome-keyring-daemon or secret-tool is not installed");
+    KeyringSession session;
+    const QString bus = session.startBus();
+    QVERIFY(!bus.isEmpty());
+    QVERIFY(session.startKeyring());
+    ServiceStandIn service;
+    service.becomeTheService();
+    storeSettings([](SettingsStore &store) {
+        Settings::write(store, Settings::EMail, QStringLiteral("demo@example.com"));
+        Secrets::write(store, Secrets::AccountPassword, {QStringLiteral("demo")});
+    });
+    QCOMPARE(session.lookup(QStringLiteral("account password")), QStringLiteral("demo"));
+    QVERIFY(!SettingsStore().contains(QString(), QStringLiteral("Password")));
+
+    QProcessEnvironment env = headless();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+    const QString file = m_out.filePath(QStringLiteral("keyring.html"));
+    auto process = start({"--create-html", file, "--quiet"}, QByteArray(), env);
+    QVERIFY(process->waitForFinished(30000));
+    QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+    QCOMPARE(process->readAllStandardError(), QByteArray());
+    QCOMPARE(ServiceStandIn::fields(service.requests().value(0)).value(1).second,
+             QStringLiteral("demo"));
+    QCOMPARE(readFile(file), golden(service.baseUrl()));
 }
 
 void tst_commandline::htmlAsTheWindowWritesIt()
