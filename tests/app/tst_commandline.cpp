@@ -125,6 +125,24 @@ QString runtimeFolder()
     return qEnvironmentVariable("XDG_RUNTIME_DIR");
 }
 
+// The browser way with the stand-in's application and a free redirect port, no tokens yet.
+void storeBrowserWay(const ServiceStandIn &service)
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const int port = probe.serverPort();
+    probe.close();
+    storeSettings([&](SettingsStore &store) {
+        Settings::write(store, Settings::ServiceApiBaseUrl, service.baseUrl());
+        Settings::write(store, Settings::SignInMethod, 1);
+        Settings::write(store, Settings::ApplicationKey, QStringLiteral("demo-key"));
+        Settings::write(store, Settings::RedirectPort, port);
+        Secrets::write(store, Secrets::ApplicationSecret, {QStringLiteral("demo-secret")});
+    });
+}
+
+const QRegularExpression kAddressLine(QStringLiteral("open this address in a browser: (\\S+)\n"));
+
 } // namespace
 
 class tst_commandline : public QObject
@@ -501,17 +519,7 @@ void tst_commandline::browserWay()
 {
     ServiceStandIn service;
     service.becomeTheService();
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const int port = probe.serverPort();
-    probe.close();
-    storeSettings([&](SettingsStore &store) {
-        Settings::write(store, Settings::ServiceApiBaseUrl, service.baseUrl());
-        Settings::write(store, Settings::SignInMethod, 1);
-        Settings::write(store, Settings::ApplicationKey, QStringLiteral("demo-key"));
-        Settings::write(store, Settings::RedirectPort, port);
-        Secrets::write(store, Secrets::ApplicationSecret, {QStringLiteral("demo-secret")});
-    });
+    storeBrowserWay(service);
     const QString file = m_out.filePath(QStringLiteral("browser.html"));
     QByteArray expected = golden(service.baseUrl());
     // The v2 blog list has no private identifier.
@@ -529,8 +537,7 @@ void tst_commandline::browserWay()
     QRegularExpressionMatch address;
     QVERIFY(waitFor([&] {
         err += first->readAllStandardError();
-        address = QRegularExpression(QStringLiteral("open this address in a browser: (\\S+)\n"))
-                      .match(QString::fromUtf8(err));
+        address = kAddressLine.match(QString::fromUtf8(err));
         return address.hasMatch();
     }));
     QVERIFY(err.contains("Waiting up to 5 minutes for the browser's answer; Ctrl-C stops."));
@@ -597,18 +604,23 @@ void tst_commandline::besideAnOpenWindow()
 void tst_commandline::stopDuringAStalledReply_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::addColumn<bool>("folder"); // an existing folder and --replace, else a bookmark file
-    QTest::newRow("Ctrl-C, bookmark file") << int(SIGINT) << false;
-    QTest::newRow("SIGTERM, bookmark file") << int(SIGTERM) << false;
-    QTest::newRow("Ctrl-C, folder to replace") << int(SIGINT) << true;
+    QTest::addColumn<bool>("folder");  // an existing folder and --replace, else a bookmark file
+    QTest::addColumn<bool>("browser"); // in the wait for the browser's answer
+    QTest::newRow("Ctrl-C, bookmark file") << int(SIGINT) << false << false;
+    QTest::newRow("SIGTERM, bookmark file") << int(SIGTERM) << false << false;
+    QTest::newRow("Ctrl-C, folder to replace") << int(SIGINT) << true << false;
+    QTest::newRow("Ctrl-C, waiting for the browser") << int(SIGINT) << false << true;
 }
 
 void tst_commandline::stopDuringAStalledReply()
 {
     QFETCH(int, signal);
     QFETCH(bool, folder);
+    QFETCH(bool, browser);
     ServiceStandIn service(QStringLiteral("hang"));
     service.becomeTheService();
+    if (browser)
+        storeBrowserWay(service);
     const QString file = m_out.filePath(QStringLiteral("bookmarks.html"));
     const QString top = m_out.filePath(QStringLiteral("Links"));
     if (folder) {
@@ -623,8 +635,13 @@ void tst_commandline::stopDuringAStalledReply()
                : QStringList{"--create-html", file};
     auto process =
         start(output + QStringList{"--email", "demo@example.com", "--password-stdin"}, "demo\n");
-    // The request is in, and the service says nothing.
-    QVERIFY(waitFor([&] { return service.requests().size() == 1; }));
+    // The request is in, and the service says nothing; or nobody takes up the address.
+    QByteArray err;
+    QVERIFY(waitFor([&] {
+        err += process->readAllStandardError();
+        return browser ? kAddressLine.match(QString::fromUtf8(err)).hasMatch()
+                       : service.requests().size() == 1;
+    }));
     QTest::qWait(200);
     QCOMPARE(process->state(), QProcess::Running);
 
@@ -633,7 +650,7 @@ void tst_commandline::stopDuringAStalledReply()
     QVERIFY(process->waitForFinished(5000));
     QCOMPARE(process->exitStatus(), QProcess::CrashExit); // ended by the signal
     QCOMPARE(process->exitCode(), signal);
-    const QByteArray err = process->readAllStandardError();
+    err += process->readAllStandardError();
     QVERIFY2(err.endsWith("linkwright: Stopped by " +
                           QByteArray(signal == SIGINT ? "SIGINT" : "SIGTERM") +
                           ". (nothing was written)\n"),
