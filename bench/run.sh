@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Release build with the benchmarks, the benchmark run (JSON into build/bench.json), then
-# the ratio table, the linearity check and the two whole-process figures.
+# the ratio table, the linearity check, the whole-process figures and the stop of a stalled
+# command-line Create.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKWRIGHT_BE
     -DBUILD_TESTING=OFF
 cmake --build "$BENCH_BUILD" -j "$(nproc)" \
     --target linkwright-bench linkwright-startprobe linkwright-minimal-window \
-    linkwright-controls-floor
+    linkwright-controls-floor linkwright
 
 mkdir -p "$OUT_DIR"
 "$BENCH_BUILD/bench/linkwright-bench" \
@@ -25,3 +26,6 @@ python3 bench/report.py "$OUT_DIR/bench.json" \
     --minimal "$BENCH_BUILD/bench/linkwright-minimal-window" \
     --controls "$BENCH_BUILD/bench/linkwright-controls-floor" \
     --runs "$PROCESS_RUNS" | tee "$OUT_DIR/bench-report.txt"
+
+python3 bench/stop_latency.py "$BENCH_BUILD/app/linkwright" --runs "$PROCESS_RUNS" |
+    tee -a "$OUT_DIR/bench-report.txt"
