@@ -215,14 +215,20 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
             printError(emptyEMailMessage(), QStringLiteral("give --email ADDRESS; none is stored"));
             return 2;
         }
-        request.password = txTrimEx(options.passwordFromStdin
-                                        ? passwordFromStdin()
-                                        : Secrets::read(store, Secrets::AccountPassword).text);
+        Secrets::Value password{QString(), true};
+        if (options.passwordFromStdin)
+            password.text = passwordFromStdin();
+        else
+            password = Secrets::read(store, Secrets::AccountPassword);
+        request.password = txTrimEx(password.text);
         if (request.password.isEmpty()) {
-            printError(emptyPasswordMessage(),
-                       options.passwordFromStdin
-                           ? QStringLiteral("standard input (--password-stdin) gave none")
-                           : QStringLiteral("none is stored; give it with --password-stdin"));
+            QString where = QStringLiteral("none is stored; give it with --password-stdin");
+            if (options.passwordFromStdin)
+                where = QStringLiteral("standard input (--password-stdin) gave none");
+            else if (!password.known)
+                where = QStringLiteral(
+                    "none in the settings, and no keyring answered; give it with --password-stdin");
+            printError(emptyPasswordMessage(), where);
             return 2;
         }
     }

@@ -376,7 +376,8 @@ void tst_commandline::usageErrors_data()
         << "linkwright: Shortcut files cannot be opened in the same run as a Create.";
     QTest::newRow("no password anywhere")
         << QStringList{"--create-html", "@OUT@/a.html"} << QByteArray()
-        << "linkwright: Password can't be empty. (none is stored; give it with --password-stdin)";
+        << "linkwright: Password can't be empty. (none in the settings, and no keyring answered; "
+           "give it with --password-stdin)";
     QTest::newRow("nothing on standard input")
         << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"} << QByteArray()
         << "linkwright: Password can't be empty. (standard input (--password-stdin) gave none)";
