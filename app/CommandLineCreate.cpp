@@ -205,7 +205,7 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
     }
 
     if (request.browser) {
-        if ((options.email || options.passwordFromStdin))
+        if (options.email || options.passwordFromStdin)
             boxes.ui().reportStep(QStringLiteral(
                 "The browser sign-in is chosen: --email and --password-stdin are not used."));
     } else {
