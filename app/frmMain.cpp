@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "app/CreatePipeline.h"
 #include "app/frmSignIn.h"
 
 #include "app/GeneralFunctions.h"
@@ -13,19 +14,14 @@
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
 #include "history/CHistory.h"
-#include "links/BuildLinkTree.h"
 #include "links/LinkSet.h"
 #include "platform/PlatformError.h"
 #include "platform/UserWait.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
-#include "service/AuthenticateAccount.h"
 #include "service/BrowserSignIn.h"
-#include "service/ReadTumblelogs.h"
 #include "ui_frmMain.h"
-#include "writers/BookmarkWriter.h"
 #include "writers/DestinationPickers.h"
-#include "writers/ShortcutFolderWriter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -435,36 +431,31 @@ bool frmMain::signsInWithBrowser() const
 void frmMain::cmdCreate_Click()
 {
     const bool browser = signsInWithBrowser();
-    const MessageBoxes box = boxes();
     // The browser way needs neither field, and leaves them as they are.
     if (!browser) {
         txtEMail->setText(txTrimEx(txtEMail->text()));
         txtPassword->setText(txTrimEx(txtPassword->text()));
-        if (txtEMail->text().isEmpty()) {
-            box.plain(QStringLiteral("E-Mail can't be empty."), MsgStyle::Critical);
-            txtEMail->setFocus();
-            return;
-        }
-        if (txtPassword->text().isEmpty()) {
-            box.plain(QStringLiteral("Password can't be empty."), MsgStyle::Critical);
-            txtPassword->setFocus();
-            return;
-        }
     }
-    if (optCreateWhat[0]->isChecked() && !txIsDirectoryExist(txtCreateFolderIn->text())) {
-        box.plain(QStringLiteral("Destination folder not exist."), MsgStyle::Critical);
+    switch (CheckCreateInputs(createRequest(), boxes())) {
+    case CreateCheck::Passed:
+        break;
+    case CreateCheck::EMail:
+        txtEMail->setFocus();
+        return;
+    case CreateCheck::Password:
+        txtPassword->setFocus();
+        return;
+    case CreateCheck::Destination:
         txtCreateFolderIn->setFocus();
         return;
-    }
-    if (optCreateWhat[0]->isChecked() &&
-        !checkFolderName(txtCreateFolderIn->text(), txtFolderName->text(), box)) {
+    case CreateCheck::FolderName:
         txtFolderName->setFocus();
         return;
     }
 
     // A faulty link-set file stops here, before anything is sent or written.
     LinkSet links;
-    if (!LoadLinkSet(box, links))
+    if (!LoadCreateLinkSet(browser, boxes(), links))
         return;
 
     // Recorded before the run, so they stay recorded when it fails.
@@ -495,50 +486,28 @@ void frmMain::cmdCreate_Click()
     (browser ? static_cast<QWidget *>(cmdCreate) : txtEMail)->setFocus();
 }
 
-std::optional<std::vector<CTumblelog>> frmMain::ReadAccountBlogs(const MessageBoxes &box)
+CreateRequest frmMain::createRequest() const
 {
-    if (signsInWithBrowser())
-        return ReadBrowserAccountBlogs(m_userInterface, box, *this, BrowserWaitMs);
-    const QString reply =
-        AuthenticateAccount(txtEMail->text(), txtPassword->text(), *this, box, RequestTimeoutMs);
-    if (reply.isEmpty())
-        return std::nullopt;
-    return ReadTumblelogs(reply, box);
+    CreateRequest request;
+    request.output = SelectedOptionIndex(createWhatOptions());
+    request.browser = signsInWithBrowser();
+    request.email = txtEMail->text();
+    request.password = txtPassword->text();
+    request.createFolderIn = txtCreateFolderIn->text();
+    request.folderName = txtFolderName->text();
+    request.fileName = [this] { return txtFileName->text(); };
+    request.groupName = txtGroupName->text();
+    request.requestTimeoutMs = RequestTimeoutMs;
+    request.browserWaitMs = BrowserWaitMs;
+    return request;
 }
 
-bool frmMain::LoadLinkSet(const MessageBoxes &box, LinkSet &links) const
-{
-    const QString choice = Settings::linkSetChoice(SettingsStore(), m_signInMethod);
-    LinkSetError error;
-    if (loadLinkSet(choice, links, error))
-        return true;
-    const QString text = linkSetErrorMessage(choice, error);
-    if (error.detail.isEmpty())
-        box.plain(text, MsgStyle::Critical);
-    else
-        box.error(text, error.detail, MsgStyle::Critical);
-    return false;
-}
-
+// The command line runs the same pipeline; the window differs only in how it asks and tells.
 void frmMain::CreateOutput(const LinkSet &links)
 {
-    const MessageBoxes box = boxes();
-    const auto records = ReadAccountBlogs(box);
-    if (!records)
-        return;
-    const CLinkGroup root =
-        BuildLinkTree(*records, txtGroupName->text(), Settings::serviceBaseUrl(), links);
-    switch (SelectedOptionIndex(createWhatOptions())) {
-    case 0:
-        WriteShortcutFolder(root, txtCreateFolderIn->text(), txtFolderName->text(), box);
-        break;
-    case 1:
-        WriteBookmarkFile(
-            root, [this] { return txtFileName->text(); }, box);
-        break;
-    default:
-        break;
-    }
+    CreateRequest request = createRequest();
+    request.links = links;
+    RunCreate(request, m_userInterface, this, *this);
 }
 
 void frmMain::BlockReceived(QString, bool, qint64, qint64, bool &Cancel)

@@ -12,9 +12,9 @@
 #include <vector>
 
 class CHistory;
-struct CTumblelog;
-class MessageBoxes;
+struct CreateRequest;
 struct LinkSet;
+class MessageBoxes;
 
 class IUserInterface;
 class QFrame;
@@ -100,11 +100,9 @@ private:
     bool handleKey(QWidget *target, class QKeyEvent *key);
     void cmdCancel_Click();
     void cmdCreate_Click();
-    // The link set of the settings; false after telling the user why it cannot be used.
-    bool LoadLinkSet(const MessageBoxes &box, LinkSet &links) const;
     void CreateOutput(const LinkSet &links);
-    // The account's blogs by the chosen sign-in; none after telling the user.
-    std::optional<std::vector<CTumblelog>> ReadAccountBlogs(const MessageBoxes &box);
+    // What the fields ask of a Create, as they stand.
+    CreateRequest createRequest() const;
     void cmdProxy_Click();
     void cmdSignIn_Click();
     bool signsInWithBrowser() const;

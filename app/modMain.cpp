@@ -1,6 +1,7 @@
 #include "app/modMain.h"
 
 #include "app/Accessibility.h"
+#include "app/CommandLineCreate.h"
 #include "app/QtUserInterface.h"
 #include "app/ShortcutOpener.h"
 #include "app/frmMain.h"
@@ -48,6 +49,7 @@ struct CommandLine
 {
     std::optional<int> exitCode; // set when the answer is given and the process ends
     QStringList files;
+    std::optional<CommandLineCreateOptions> create;
 };
 
 CommandLine parseCommandLine(int argc, char **argv)
@@ -65,8 +67,9 @@ CommandLine parseCommandLine(int argc, char **argv)
     parser.addPositionalArgument(
         QStringLiteral("files"),
         QStringLiteral("Internet Shortcut (.URL) files to open in the default browser, with "
-                       "no window. Without files, the window opens."),
+                       "no window. Without files or a Create option, the window opens."),
         QStringLiteral("[FILE.URL...]"));
+    addCommandLineCreateOptions(parser);
     // QApplication takes these out later; they must not count as unknown here.
     static constexpr const char *qtValued[] = {"platform",
                                                "platformpluginpath",
@@ -100,7 +103,7 @@ CommandLine parseCommandLine(int argc, char **argv)
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
                      qPrintable(parser.errorText()));
-        return {2, {}};
+        return {2, {}, {}};
     }
     const bool all = parser.isSet(QStringLiteral("help-all"));
     if (all || parser.isSet(QStringLiteral("help"))) {
@@ -112,13 +115,20 @@ CommandLine parseCommandLine(int argc, char **argv)
                        "-qwindowgeometry GEOMETRY, -qwindowtitle TITLE\nand, on X11, "
                        "-display DISPLAY.\n",
                        stdout);
-        return {EXIT_SUCCESS, {}};
+        return {EXIT_SUCCESS, {}, {}};
     }
     if (parser.isSet(QStringLiteral("version"))) {
         std::printf("%s %s\n", qPrintable(identity.ExecutableName), qPrintable(identity.Version));
-        return {EXIT_SUCCESS, {}};
+        return {EXIT_SUCCESS, {}, {}};
     }
-    return {std::nullopt, parser.positionalArguments()};
+    QString usage;
+    auto create = commandLineCreateOptions(parser, usage);
+    if (!usage.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(usage));
+        return {2, {}, {}};
+    }
+    return {std::nullopt, parser.positionalArguments(), create};
 }
 
 // A file manager may start us without a reachable display (or with a stale DISPLAY), and a
@@ -189,6 +199,9 @@ int Main(int argc, char **argv)
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (commandLine.exitCode)
         return *commandLine.exitCode;
+    // Like the opener, a Create from the command line needs no window, display or lock.
+    if (commandLine.create)
+        return RunCommandLineCreate(argc, argv, *commandLine.create);
     if (!commandLine.files.isEmpty())
         return openFiles(argc, argv, commandLine.files);
 

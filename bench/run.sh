@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Release build with the benchmarks, the benchmark run (JSON into build/bench.json), then
-# the ratio table, the linearity check and the two whole-process figures.
+# the ratio table, the linearity check, the whole-process figures and the stop of a stalled
+# command-line Create.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,3 +30,5 @@ python3 bench/report.py "$OUT_DIR/bench.json" \
 # Cancel latency at a private Xvfb, against the program's own answer to input when idle.
 "$BENCH_BUILD/bench/linkwright-cancel-latency" "$BENCH_BUILD/app/linkwright" \
     "${CANCEL_ROUNDS:-15}" | tee -a "$OUT_DIR/bench-report.txt"
+python3 bench/stop_latency.py "$BENCH_BUILD/app/linkwright" --runs "$PROCESS_RUNS" |
+    tee -a "$OUT_DIR/bench-report.txt"

@@ -74,6 +74,9 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
     virtual void showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
                            const QString &dedication) = 0;
+    // A step of a Create as it happens: signing in, the blogs read, what was written where.
+    // The window's busy state says as much, so it shows nothing.
+    virtual void reportStep(const QString &) {}
 };
 
 // The answers of a user who is not there: OK to a box with one button, Cancel to one with

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -11,11 +12,17 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_noted = 0;
 
 void onTerminate(int)
 {
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void onNote(int signal)
+{
+    g_noted = signal;
 }
 
 } // namespace
@@ -65,4 +72,33 @@ void holdTerminationSignals()
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&held, signal);
     pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void noteTerminationSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = onNote;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+int terminationSignal()
+{
+    return g_noted;
+}
+
+void endBySignal(int signal)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal); // should the signal not end the process after all
 }

@@ -13,3 +13,12 @@ void holdTerminationSignals();
 // From now on a termination request (logout, kill) is a close request of window, as the
 // close box would make it. Signals held by holdTerminationSignals arrive now.
 void routeTerminationTo(QWidget *window);
+
+// For a run with no window: from now on SIGTERM, SIGINT and SIGHUP only take note, and the
+// run asks terminationSignal() at its next check (0 until one came).
+void noteTerminationSignals();
+int terminationSignal();
+
+// Ends the process by signal, as if it had not been caught, so that a shell or a script
+// sees the interruption for what it was.
+[[noreturn]] void endBySignal(int signal);

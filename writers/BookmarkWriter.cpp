@@ -252,7 +252,7 @@ QString BuildBookmarkDocument(const CLinkGroup &root)
     return buildDocument<TextSink>(root);
 }
 
-void WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &readPath,
+bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &readPath,
                        const MessageBoxes &boxes)
 {
     // The same bytes as txUNICODEToUTF8(BuildBookmarkDocument(root)), built in one pass.
@@ -269,7 +269,7 @@ void WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
                 boxes.error(pathMessage(path, QStringLiteral("Can't save HTML file.")),
                             error.detail(), MsgStyle::Critical | MsgStyle::RetryCancel);
             if (answer != MsgResult::Retry)
-                return;
+                return false;
         }
     }
 
@@ -279,7 +279,7 @@ void WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
                   QStringLiteral("to know how to do it.") + QStringLiteral("\r\n\r\n") +
                   QStringLiteral("Open this file?"));
     if (boxes.plain(created, MsgStyle::Information | MsgStyle::OkCancel) != MsgResult::Ok)
-        return;
+        return true;
 
     path = readPath();
     bool opened = false;
@@ -292,4 +292,5 @@ void WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
         boxes.plain(pathMessage(path, QStringLiteral("Can't open file. Find it and ") +
                                           QStringLiteral("open manually.")),
                     MsgStyle::Critical | MsgStyle::OkOnly);
+    return true;
 }

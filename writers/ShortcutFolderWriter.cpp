@@ -39,13 +39,13 @@ bool isDesktopFolder(const QString &folder)
 
 } // namespace
 
-void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
+bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                          const QString &folderName, const MessageBoxes &boxes)
 {
     // The caller has checked already; a top folder that is the destination or outside it
     // would be deleted below, so the writer does not rely on that.
     if (!checkFolderName(createFolderIn, folderName, boxes))
-        return;
+        return false;
     const QString top = txBuildFileName(createFolderIn, folderName);
 
     if (txIsFileOrDirectoryExist(top)) {
@@ -53,13 +53,13 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
             boxes.plain(pathMessage(top, QStringLiteral("Folder already exist. Delete it?")),
                         MsgStyle::Question | MsgStyle::OkCancel);
         if (answer != MsgResult::Ok)
-            return;
+            return false;
         if (!DeleteFolder(top, false, true, boxes))
-            return;
+            return false;
     }
 
     if (!CreateTopFolder(top, boxes))
-        return;
+        return false;
 
     const QStringList taken = topFolderFileNames(root);
     for (const CLinkGroup &group : root.SubGroups) {
@@ -68,7 +68,7 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
             boxes.plain(pathMessage(top, QStringLiteral("Folder with shortcuts is incomplete. "
                                                         "Create it again to get all shortcuts.")),
                         MsgStyle::Critical | MsgStyle::OkOnly);
-            return;
+            return false;
         }
     }
     WriteShortcutFiles(root, top);
@@ -84,12 +84,13 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                          QStringLiteral("\r\n\r\nOpen that folder?");
     if (boxes.plain(pathMessage(top, done), MsgStyle::Information | MsgStyle::OkCancel) !=
         MsgResult::Ok)
-        return;
+        return true;
     if (!boxes.ui().openInShell(boxes.owner(), top)) {
         boxes.plain(pathMessage(top, QStringLiteral("Can't open folder. Find it and "
                                                     "open manually.")),
                     MsgStyle::Critical | MsgStyle::OkOnly);
     }
+    return true;
 }
 
 bool CreateTopFolder(const QString &path, const MessageBoxes &boxes)

@@ -9,9 +9,9 @@ class MessageBoxes;
 
 // The folder output of Create: folder name inside createFolderIn, one folder per blog
 // group, one Internet Shortcut file per link, then the folder icon and the offer to open
-// it. Talks to the user itself. A failing shortcut write throws PlatformError to the
-// caller.
-void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
+// it. Talks to the user itself. True when the folder was written whole (whether or not it
+// was opened). A failing shortcut write throws PlatformError to the caller.
+bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                          const QString &folderName, const MessageBoxes &boxes);
 
 // Creates path with every missing level above it, asking Retry/Cancel on failure. True

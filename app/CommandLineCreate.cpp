@@ -1,0 +1,381 @@
+#include "app/CommandLineCreate.h"
+
+#include "app/CreatePipeline.h"
+#include "app/frmSignIn.h"
+#include "common/IHTTPRequestCallback.h"
+#include "common/MessageBoxes.h"
+#include "common/Secrets.h"
+#include "common/Settings.h"
+#include "common/SettingsStore.h"
+#include "common/StoredInputs.h"
+#include "common/UserInterface.h"
+#include "common/txStrings.h"
+#include "platform/PlatformError.h"
+#include "platform/Shell.h"
+#include "platform/Signals.h"
+#include "platform/txSupport.h"
+#include "service/BrowserSignIn.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+const QString kCreateHtml = QStringLiteral("create-html");
+const QString kCreateFolder = QStringLiteral("create-folder");
+const QString kGroup = QStringLiteral("group");
+const QString kFolderName = QStringLiteral("folder-name");
+const QString kReplace = QStringLiteral("replace");
+const QString kEMail = QStringLiteral("email");
+const QString kPasswordStdin = QStringLiteral("password-stdin");
+const QString kQuiet = QStringLiteral("quiet");
+
+// A password is one short line; more than this is not one.
+constexpr qint64 kMaxPasswordLine = 64 * 1024;
+
+void printLine(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+}
+
+void printError(const QString &text, const QString &detail = QString())
+{
+    printLine(QStringLiteral("linkwright: ") + text +
+              (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')')));
+}
+
+// A box's text as one line: the path before its empty line ends with a colon.
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral(": "));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
+// The user-interface seam for a run with nobody at a window: the options answer the
+// questions, and what a box would show becomes a line on the error output.
+class CommandLineUserInterface final : public IUserInterface
+{
+public:
+    CommandLineUserInterface(bool quiet, bool replace, int browserWaitMs)
+        : m_quiet(quiet), m_replace(replace), m_browserWaitMs(browserWaitMs)
+    {
+    }
+
+    int showMessage(QWidget *, const MessageRequest &request) override
+    {
+        const MsgStyle buttons = buttonsOf(request.style);
+        const MsgStyle icon = iconOf(request.style);
+        if (buttons == MsgStyle::OkCancel && icon == MsgStyle::Information)
+            return MsgResult::Cancel; // the offer to open the output; its step line says where
+        if (buttons == MsgStyle::OkCancel && icon == MsgStyle::Question) {
+            // The one such question: may the existing shortcut folder go?
+            if (m_replace) {
+                reportStep(oneLine(request.text) +
+                           QStringLiteral(" Yes (--replace): it goes to the trash."));
+                return MsgResult::Ok;
+            }
+            printError(oneLine(request.text),
+                       QStringLiteral("No: it stays as it is; --replace moves it to the trash"));
+            return MsgResult::Cancel;
+        }
+        // Nobody is there to retry, so every other box is a failure told.
+        printError(oneLine(request.text), oneLine(request.detail));
+        return buttons == MsgStyle::OkOnly ? MsgResult::Ok : MsgResult::Cancel;
+    }
+
+    QString askText(QWidget *, const QString &prompt, const QString &,
+                    const QString &defaultText) override
+    {
+        printError(oneLine(prompt), defaultText);
+        return QString();
+    }
+
+    std::optional<QString> chooseFolder(QWidget *, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+
+    std::optional<QString> chooseSaveFile(QWidget *, const QString &, const QString &,
+                                          const QString &) override
+    {
+        return std::nullopt;
+    }
+
+    std::optional<QString> chooseOpenFile(QWidget *, const QString &, const QString &,
+                                          const QString &) override
+    {
+        return std::nullopt;
+    }
+
+    bool openInShell(QWidget *, const QString &) override { return false; }
+
+    // A new approval: the address always goes out, even with --quiet, since the run waits
+    // for it; a browser opens it only where a graphical session can show one.
+    bool openUrl(const QUrl &url) override
+    {
+        printLine(QStringLiteral("To sign in, open this address in a browser: ") +
+                  url.toString(QUrl::FullyEncoded));
+        const bool graphical = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                               !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        if (graphical)
+            openWithDesktop(url);
+        printLine(QStringLiteral("Waiting up to %1 minutes for the browser's answer; Ctrl-C stops.")
+                      .arg(m_browserWaitMs / 60000));
+        return true;
+    }
+
+    void showAbout(QWidget *, const AppIdentity &, const QString &, const QString &) override {}
+
+    void reportStep(const QString &step) override
+    {
+        if (!m_quiet)
+            printLine(step);
+    }
+
+private:
+    bool m_quiet;
+    bool m_replace;
+    int m_browserWaitMs;
+};
+
+// Nothing to keep responsive here: a caught signal is the only cancel.
+class StopOnSignal final : public IHTTPRequestCallback
+{
+public:
+    void BlockReceived(QString, bool, qint64, qint64, bool &Cancel) override { check(Cancel); }
+    void BlockSent(QString, qint64, qint64, bool &Cancel) override { check(Cancel); }
+
+private:
+    static void check(bool &Cancel)
+    {
+        if (terminationSignal() != 0)
+            Cancel = true;
+    }
+};
+
+// The first line of standard input, without its line end.
+QString passwordFromStdin()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return QString();
+    QByteArray line = input.readLine(kMaxPasswordLine);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+QString absolutePath(const QString &path)
+{
+    return path.isEmpty() ? path : QDir::current().absoluteFilePath(path);
+}
+
+// The values of the run, checked as the window checks its fields; 2 after telling the
+// user what is missing, else 0.
+int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
+            CreateRequest &request)
+{
+    const SettingsStore store; // read only: nothing of the window's is written back
+    const StoredInputs stored = readStoredFields(store);
+    request.output = options.output;
+    request.browser = Settings::read(store, Settings::SignInMethod) == SignInSettings::Browser;
+    request.groupName = options.groupName.value_or(stored.GroupName);
+    request.folderName = options.folderName.value_or(stored.FolderName);
+    if (options.output == 0) {
+        request.createFolderIn = absolutePath(options.target);
+    } else {
+        const QString file = absolutePath(options.target);
+        request.fileName = [file] { return file; };
+    }
+
+    if (request.browser) {
+        if (options.email || options.passwordFromStdin)
+            boxes.ui().reportStep(QStringLiteral(
+                "The browser sign-in is chosen: --email and --password-stdin are not used."));
+    } else {
+        // Trimmed, as the window trims its fields.
+        request.email = txTrimEx(options.email.value_or(stored.EMail));
+        if (request.email.isEmpty()) {
+            printError(emptyEMailMessage(), QStringLiteral("give --email ADDRESS; none is stored"));
+            return 2;
+        }
+        Secrets::Value password{QString(), true};
+        if (options.passwordFromStdin)
+            password.text = passwordFromStdin();
+        else
+            password = Secrets::read(store, Secrets::AccountPassword);
+        request.password = txTrimEx(password.text);
+        if (request.password.isEmpty()) {
+            QString where = QStringLiteral("none is stored; give it with --password-stdin");
+            if (options.passwordFromStdin)
+                where = QStringLiteral("standard input (--password-stdin) gave none");
+            else if (!password.known)
+                where = QStringLiteral(
+                    "none in the settings, and no keyring answered; give it with --password-stdin");
+            printError(emptyPasswordMessage(), where);
+            return 2;
+        }
+    }
+
+    if (options.output == 1 && options.target.isEmpty()) {
+        printError(QStringLiteral("--create-html needs the name of the bookmark file."));
+        return 2;
+    }
+    if (options.output == 1 && txTrimEx(request.groupName).isEmpty()) {
+        printError(QStringLiteral("The group name is empty."), QStringLiteral("give --group NAME"));
+        return 2;
+    }
+    if (options.output == 0 && txTrimEx(request.folderName).isEmpty()) {
+        printError(QStringLiteral("The folder name is empty."),
+                   QStringLiteral("give --folder-name NAME"));
+        return 2;
+    }
+    return CheckCreateInputs(request, boxes) == CreateCheck::Passed ? 0 : 2;
+}
+
+int create(const CommandLineCreateOptions &options)
+{
+    CommandLineUserInterface ui(options.quiet, options.replace, kBrowserWaitMs);
+    const MessageBoxes boxes(ui, nullptr);
+    CreateRequest request;
+    request.browserWaitMs = kBrowserWaitMs;
+    try {
+        if (const int usage = prepare(options, boxes, request))
+            return usage;
+        // A link-set file that cannot be used stops the run before anything is sent.
+        if (!LoadCreateLinkSet(request.browser, boxes, request.links))
+            return 1;
+    } catch (const std::exception &error) {
+        printError(QStringLiteral("Can't read the settings."), errorDetail(error));
+        return 1;
+    }
+
+    // Until here a signal ends the process at once: nothing has been sent or written.
+    noteTerminationSignals();
+    StopOnSignal progress;
+    bool written = false;
+    try {
+        written = RunCreate(request, ui, nullptr, progress);
+    } catch (const std::exception &error) {
+        printError(QStringLiteral("The command stopped because of an error."), errorDetail(error));
+    }
+    if (const int signal = terminationSignal()) {
+        printError(QStringLiteral("Stopped by %1.").arg(signalName(signal)),
+                   written ? QStringLiteral("the output was written whole before")
+                           : QStringLiteral("nothing was written"));
+        return 1;
+    }
+    return written ? 0 : 1;
+}
+
+} // namespace
+
+void addCommandLineCreateOptions(QCommandLineParser &parser)
+{
+    parser.addOptions({
+        {kCreateHtml,
+         QStringLiteral("Writes the bookmark file FILE with no window, then ends. A file there "
+                        "is replaced only by a whole new one."),
+         QStringLiteral("FILE")},
+        {kCreateFolder,
+         QStringLiteral("Makes the folder of shortcuts inside FOLDER with no window, then ends. "
+                        "An existing one is left as it is, and the run fails, unless "
+                        "--replace is given."),
+         QStringLiteral("FOLDER")},
+        {kGroup, QStringLiteral("With --create-html: the title of the top bookmark folder."),
+         QStringLiteral("NAME")},
+        {kFolderName, QStringLiteral("With --create-folder: the name of the folder of shortcuts."),
+         QStringLiteral("NAME")},
+        {kReplace, QStringLiteral("With --create-folder: moves an existing folder of shortcuts "
+                                  "to the trash and makes it anew.")},
+        {kEMail, QStringLiteral("The account's e-mail address."), QStringLiteral("ADDRESS")},
+        {kPasswordStdin,
+         QStringLiteral("Reads the account's password from the first line of standard input.")},
+        {kQuiet, QStringLiteral("Prints only errors.")},
+    });
+}
+
+std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandLineParser &parser,
+                                                                 QString &usageError)
+{
+    const bool html = parser.isSet(kCreateHtml);
+    const bool folder = parser.isSet(kCreateFolder);
+    const auto any = [&parser](std::initializer_list<QString> names) {
+        for (const QString &name : names)
+            if (parser.isSet(name))
+                return true;
+        return false;
+    };
+    if (!html && !folder) {
+        if (any({kGroup, kFolderName, kReplace, kEMail, kPasswordStdin, kQuiet}))
+            usageError = QStringLiteral("--group, --folder-name, --replace, --email, "
+                                        "--password-stdin and --quiet go with --create-html "
+                                        "or --create-folder.");
+        return std::nullopt;
+    }
+    if (html && folder)
+        usageError = QStringLiteral("--create-html and --create-folder cannot be given together.");
+    else if (html && any({kFolderName, kReplace}))
+        usageError = QStringLiteral("--folder-name and --replace go with --create-folder.");
+    else if (folder && parser.isSet(kGroup))
+        usageError = QStringLiteral("--group goes with --create-html.");
+    else if (!parser.positionalArguments().isEmpty())
+        usageError = QStringLiteral("Shortcut files cannot be opened in the same run as a Create.");
+    if (!usageError.isEmpty())
+        return std::nullopt;
+
+    CommandLineCreateOptions options;
+    options.output = html ? 1 : 0;
+    options.target = parser.value(html ? kCreateHtml : kCreateFolder);
+    if (parser.isSet(kGroup))
+        options.groupName = parser.value(kGroup);
+    if (parser.isSet(kFolderName))
+        options.folderName = parser.value(kFolderName);
+    if (parser.isSet(kEMail))
+        options.email = parser.value(kEMail);
+    options.replace = parser.isSet(kReplace);
+    options.passwordFromStdin = parser.isSet(kPasswordStdin);
+    options.quiet = parser.isSet(kQuiet);
+    return options;
+}
+
+int RunCommandLineCreate(int argc, char **argv, const CommandLineCreateOptions &options)
+{
+    int status = 1;
+    int signal = 0;
+    {
+        ignoreFileSizeLimitSignal();
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Corvantis"));
+        QCoreApplication::setApplicationName(QStringLiteral("Linkwright"));
+        status = create(options);
+        signal = terminationSignal();
+    }
+    // Only now, with everything closed: the caller sees the interruption as such.
+    if (signal != 0)
+        endBySignal(signal);
+    return status;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QCommandLineParser;
+
+// What "linkwright --create-html FILE" or "--create-folder FOLDER" asks for. A value that is
+// not given comes from the stored settings, as the window would use it.
+struct CommandLineCreateOptions
+{
+    int output = 1; // as "Save What Index": 0 the shortcut folder, 1 the bookmark file
+    QString target; // the bookmark file, or the folder in which the shortcut folder is made
+    std::optional<QString> groupName;
+    std::optional<QString> folderName;
+    std::optional<QString> email;
+    bool replace = false;
+    bool passwordFromStdin = false;
+    bool quiet = false;
+};
+
+// Adds the options of a Create from the command line to parser.
+void addCommandLineCreateOptions(QCommandLineParser &parser);
+
+// After parsing: nothing when no Create is asked for, else its options. A combination that
+// makes no sense sets usageError and gives nothing.
+std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandLineParser &parser,
+                                                                 QString &usageError);
+
+// Runs the Create with no window, no display and no start-up lock, telling each step on
+// the error output. Writes neither the window's settings nor its histories, only renewed
+// tokens. Returns the exit status: 0 written, 1 failed, 2 a usage error. A run stopped by
+// SIGINT, SIGTERM or SIGHUP ends by that signal once nothing is left half done.
+int RunCommandLineCreate(int argc, char **argv, const CommandLineCreateOptions &options);

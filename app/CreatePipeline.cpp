@@ -1,0 +1,119 @@
+#include "app/CreatePipeline.h"
+
+#include "app/frmSignIn.h"
+#include "common/MessageBoxes.h"
+#include "common/Settings.h"
+#include "common/SettingsStore.h"
+#include "common/UserInterface.h"
+#include "common/txStrings.h"
+#include "links/BuildLinkTree.h"
+#include "platform/txSupport.h"
+#include "service/AuthenticateAccount.h"
+#include "service/BrowserSignIn.h"
+#include "service/ReadTumblelogs.h"
+#include "writers/BookmarkWriter.h"
+#include "writers/ShortcutFolderWriter.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The account's blogs by the chosen sign-in; none after telling the user.
+std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &request,
+                                                        IUserInterface &ui,
+                                                        const MessageBoxes &boxes,
+                                                        IHTTPRequestCallback &progress)
+{
+    const QString base = Settings::serviceBaseUrl();
+    if (request.browser) {
+        ui.reportStep(
+            QStringLiteral("Signing in at %1 with the browser sign-in (OAuth 2)").arg(base));
+        return ReadBrowserAccountBlogs(ui, boxes, progress, request.browserWaitMs);
+    }
+    ui.reportStep(QStringLiteral("Signing in at %1 as %2").arg(base, request.email));
+    const QString reply = AuthenticateAccount(request.email, request.password, progress, boxes,
+                                              request.requestTimeoutMs);
+    if (reply.isEmpty())
+        return std::nullopt;
+    return ReadTumblelogs(reply, boxes);
+}
+
+} // namespace
+
+QString emptyEMailMessage()
+{
+    return QStringLiteral("E-Mail can't be empty.");
+}
+
+QString emptyPasswordMessage()
+{
+    return QStringLiteral("Password can't be empty.");
+}
+
+bool LoadCreateLinkSet(bool browser, const MessageBoxes &boxes, LinkSet &links)
+{
+    const int method = browser ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
+    const QString choice = Settings::linkSetChoice(SettingsStore(), method);
+    LinkSetError error;
+    if (loadLinkSet(choice, links, error))
+        return true;
+    const QString text = linkSetErrorMessage(choice, error);
+    if (error.detail.isEmpty())
+        boxes.plain(text, MsgStyle::Critical);
+    else
+        boxes.error(text, error.detail, MsgStyle::Critical);
+    return false;
+}
+
+CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &boxes)
+{
+    if (!request.browser) {
+        if (request.email.isEmpty()) {
+            boxes.plain(emptyEMailMessage(), MsgStyle::Critical);
+            return CreateCheck::EMail;
+        }
+        if (request.password.isEmpty()) {
+            boxes.plain(emptyPasswordMessage(), MsgStyle::Critical);
+            return CreateCheck::Password;
+        }
+    }
+    if (request.output == 0) {
+        if (!txIsDirectoryExist(request.createFolderIn)) {
+            boxes.plain(QStringLiteral("Destination folder not exist."), MsgStyle::Critical);
+            return CreateCheck::Destination;
+        }
+        if (!checkFolderName(request.createFolderIn, request.folderName, boxes))
+            return CreateCheck::FolderName;
+    }
+    return CreateCheck::Passed;
+}
+
+bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
+               IHTTPRequestCallback &progress)
+{
+    const MessageBoxes boxes(ui, owner);
+    const auto records = readAccountBlogs(request, ui, boxes, progress);
+    if (!records)
+        return false;
+    ui.reportStep(records->size() == 1 ? QStringLiteral("Read 1 blog")
+                                       : QStringLiteral("Read %1 blogs").arg(records->size()));
+    const CLinkGroup root =
+        BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(), request.links);
+    switch (request.output) {
+    case 0:
+        if (!WriteShortcutFolder(root, request.createFolderIn, request.folderName, boxes))
+            return false;
+        ui.reportStep(
+            QStringLiteral("Wrote the shortcut folder ") +
+            txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName)));
+        return true;
+    case 1:
+        if (!WriteBookmarkFile(root, request.fileName, boxes))
+            return false;
+        ui.reportStep(QStringLiteral("Wrote the bookmark file ") + request.fileName());
+        return true;
+    default:
+        return false;
+    }
+}

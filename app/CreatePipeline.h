@@ -1,0 +1,52 @@
+#pragma once
+
+#include "links/LinkSet.h"
+
+#include <QString>
+#include <functional>
+
+class IHTTPRequestCallback;
+class IUserInterface;
+class MessageBoxes;
+class QWidget;
+
+// What one Create makes, taken from the window's fields or from the command line.
+struct CreateRequest
+{
+    int output = 0;       // as "Save What Index": 0 the shortcut folder, 1 the bookmark file
+    bool browser = false; // signs in in the browser (OAuth 2) instead of with the password
+    QString email;
+    QString password;
+    QString createFolderIn;
+    QString folderName;
+    // Asked again before every write attempt and before opening, as the field is read.
+    std::function<QString()> fileName;
+    QString groupName;
+    int requestTimeoutMs = 30000;
+    int browserWaitMs = 5 * 60 * 1000;
+    LinkSet links = classicLinkSet(); // which links each blog and the account get
+};
+
+// The first check of Create that failed, or Passed.
+enum class CreateCheck { Passed, EMail, Password, Destination, FolderName };
+
+// The checks Create makes before anything is sent, in this order: the e-mail and the
+// password (not for the browser way), then for the folder output the destination folder and
+// the folder name. The failure found is told through boxes.
+CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &boxes);
+
+// The link set the settings choose for this sign-in way ([Links] Set, or the way's default).
+// False after telling the user why it cannot be used: a Create stops there, before anything
+// is sent or written.
+bool LoadCreateLinkSet(bool browser, const MessageBoxes &boxes, LinkSet &links);
+
+// The texts of the first two checks, for a caller that says more about them.
+QString emptyEMailMessage();
+QString emptyPasswordMessage();
+
+// One Create: sign-in, the account's blogs, the link tree and the writer of the chosen
+// output. Every step tells the user itself through ui, and a run stops quietly at the first
+// that fails; progress is called during every wait and stops it by setting Cancel. The
+// steps are also reported to ui.reportStep. True when the output was written whole.
+bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
+               IHTTPRequestCallback &progress);
