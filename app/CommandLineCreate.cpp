@@ -13,6 +13,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
 #include "platform/Signals.h"
+#include "platform/UserWait.h"
 #include "platform/txSupport.h"
 #include "service/BrowserSignIn.h"
 
@@ -276,6 +277,8 @@ int create(const CommandLineCreateOptions &options)
     // Until here a signal ends the process at once: nothing has been sent or written.
     noteTerminationSignals();
     StopOnSignal progress;
+    // The keyring's waits end early on a signal too.
+    const UserWait::StopCheck stop([] { return terminationSignal() != 0; });
     bool written = false;
     try {
         written = RunCreate(request, ui, nullptr, progress);
