@@ -1,22 +1,20 @@
 #include "writers/FolderIcon.h"
 
-#include "common/TextFile.h"
+#include "platform/FolderHandle.h"
 #include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
-#include "platform/Shell.h"
-#include "platform/txSupport.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace {
 
 // Adds names to folder/.hidden (one per line, LF), keeping the names already there.
-void addHiddenNames(const QString &folder, const QStringList &names)
+void addHiddenNames(const FolderHandle &folder, const QStringList &names)
 {
-    const QString path = folder + QStringLiteral("/.hidden");
-    QByteArray data = QFileInfo::exists(path) ? TextFile::readAll(path) : QByteArray();
+    const QString hiddenName = QStringLiteral(".hidden");
+    QByteArray data =
+        folder.hasFile(hiddenName) ? folder.readFile(hiddenName, 1024 * 1024) : QByteArray();
     QStringList known;
     for (QByteArray line : data.split('\n')) {
         if (line.endsWith('\r'))
@@ -33,7 +31,7 @@ void addHiddenNames(const QString &folder, const QStringList &names)
         changed = true;
     }
     if (changed)
-        TextFile::writeAll(path, data);
+        folder.replaceFile(hiddenName, data);
 }
 
 } // namespace
@@ -61,7 +59,20 @@ void WriteFolderIcon(const QString &folder)
     writeFolderIconFrom(folder, QStringLiteral(":/icons/folder.ico"));
 }
 
+void WriteFolderIcon(const FolderHandle &folder)
+{
+    writeFolderIconFrom(folder, QStringLiteral(":/icons/folder.ico"));
+}
+
 void writeFolderIconFrom(const QString &folder, const QString &iconResource)
+{
+    try {
+        writeFolderIconFrom(FolderHandle::open(folder), iconResource);
+    } catch (const PlatformError &) {
+    }
+}
+
+void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource)
 {
     QFile resource(iconResource);
     if (!resource.open(QIODevice::ReadOnly))
@@ -70,31 +81,30 @@ void writeFolderIconFrom(const QString &folder, const QString &iconResource)
     if (icon.isEmpty())
         return;
 
+    // Every file goes in relative to the open folder, so nothing of this lands elsewhere
+    // when the folder's path is taken over meanwhile.
     const QString iconName = QString::fromLatin1(FolderIconFileName);
     const QString iniName = QString::fromLatin1(DesktopIniFileName);
-    const QString iconPath = txBuildFileName(folder, iconName);
-    const QString iniPath = txBuildFileName(folder, iniName);
     try {
-        TextFile::writeAll(iconPath, icon);
+        folder.replaceFile(iconName, icon);
     } catch (const PlatformError &) {
         return; // without its icon the folder stays as it is
     }
     try {
-        TextFile::writeAll(iniPath, desktopIniBytes());
+        folder.replaceFile(iniName, desktopIniBytes());
     } catch (const PlatformError &) {
     }
 
     // Linux file managers read neither: GNOME and KDE get the picture as PNG.
     const QString pngName = QString::fromLatin1(FolderPngFileName);
     const QString directoryName = QString::fromLatin1(DirectoryFileName);
-    const QString pngPath = txBuildFileName(folder, pngName);
     bool pngWritten = false;
     QFile png(QStringLiteral(":/icons/folder-48.png"));
     if (png.open(QIODevice::ReadOnly)) {
         try {
-            TextFile::writeAll(pngPath, png.readAll());
+            folder.replaceFile(pngName, png.readAll());
             pngWritten = true;
-            TextFile::writeAll(txBuildFileName(folder, directoryName), directoryFileBytes());
+            folder.replaceFile(directoryName, directoryFileBytes());
         } catch (const PlatformError &) {
         }
     }
@@ -103,11 +113,10 @@ void writeFolderIconFrom(const QString &folder, const QString &iconResource)
     // The folder itself keeps its permissions, so the user can still change it.
     QStringList hidden;
     for (const QString &name : {iconName, iniName, pngName, directoryName}) {
-        const QString path = txBuildFileName(folder, name);
-        if (!QFileInfo(path).isFile())
+        if (!folder.hasFile(name))
             continue;
         try {
-            setReadOnly(path);
+            folder.setReadOnly(name);
         } catch (const PlatformError &) {
         }
         hidden << name;
@@ -120,5 +129,5 @@ void writeFolderIconFrom(const QString &folder, const QString &iconResource)
     // Without a session bus or its metadata daemon GNOME shows the plain folder; the
     // .directory file still serves KDE.
     if (pngWritten)
-        setFolderCustomIcon(folder, pngPath);
+        setFolderCustomIcon(folder.path(), folder.filePath(pngName));
 }

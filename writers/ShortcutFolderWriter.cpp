@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
+#include "platform/FolderHandle.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
 #include "platform/txSupport.h"
@@ -55,12 +56,15 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
             return;
     }
 
-    if (!CreateTopFolder(top, boxes))
+    // Held open from here on: every write goes in through the handle, so a folder renamed
+    // into the freed name, or ours renamed away, cannot redirect one.
+    const FolderHandle folder = CreateTopFolder(top, boxes);
+    if (!folder.isOpen())
         return;
 
     const QStringList taken = topFolderFileNames(root);
     for (const CLinkGroup &group : root.SubGroups) {
-        if (!CreateGroupFolder(group, top, boxes, taken)) {
+        if (!CreateGroupFolder(group, folder, boxes, taken)) {
             // The user gave up: what was made stays, but it lacks the rest.
             boxes.plain(pathMessage(top, QStringLiteral("Folder with shortcuts is incomplete. "
                                                         "Create it again to get all shortcuts.")),
@@ -68,8 +72,8 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
             return;
         }
     }
-    WriteShortcutFiles(root, top);
-    WriteFolderIcon(top);
+    WriteShortcutFiles(root, folder);
+    WriteFolderIcon(folder);
 
     const QString where =
         isDesktopFolder(createFolderIn)
@@ -98,18 +102,21 @@ void WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     }
 }
 
-bool CreateTopFolder(const QString &path, const MessageBoxes &boxes)
+FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes)
 {
     for (;;) {
-        if (txCreateComplexDirectory(path))
-            return true;
+        // A name that is taken, even by a folder, is not ours to fill.
+        try {
+            return FolderHandle::createNew(path);
+        } catch (const PlatformError &) {
+        }
         if (boxes.plain(pathMessage(path, QStringLiteral("Can't create folder.")),
                         MsgStyle::Question | MsgStyle::RetryCancel) != MsgResult::Retry)
-            return false;
+            return FolderHandle();
     }
 }
 
-bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
+bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
                        const MessageBoxes &boxes, const QStringList &takenNames)
 {
     QString name = groupFolderName(group.Title);
@@ -117,9 +124,13 @@ bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
         // One level only, and a folder that is there already counts as a failure: two
         // blogs with one title must not share a folder.
         if (usableGroupFolderName(name, takenNames)) {
-            const QString path = txBuildFileName(parentPath, name);
-            if (QDir().mkdir(path)) {
-                WriteShortcutFiles(group, path);
+            FolderHandle folder;
+            try {
+                folder = parent.createFolder(name);
+            } catch (const PlatformError &) {
+            }
+            if (folder.isOpen()) {
+                WriteShortcutFiles(group, folder);
                 return true;
             }
         }
@@ -132,13 +143,13 @@ bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
     }
 }
 
-void WriteShortcutFiles(const CLinkGroup &group, const QString &folder)
+void WriteShortcutFiles(const CLinkGroup &group, const FolderHandle &folder)
 {
-    // The folder part is the same for every file: join it once.
-    const QString head = txBuildFileName(folder, QString());
-    for (const CLink &link : group.Links)
-        writeShortcutFile(head + txBuildFileName(QString(), link.Title + QLatin1String(".URL")),
-                          link.URL);
+    for (const CLink &link : group.Links) {
+        // A title with a separator makes a file in a sub-folder, as the path join did.
+        const QString relative = txBuildFileName(QString(), link.Title + QLatin1String(".URL"));
+        writeShortcutFile(folder, relative, link.URL);
+    }
 }
 
 bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,

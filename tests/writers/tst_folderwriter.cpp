@@ -558,7 +558,8 @@ void tst_folderwriter::cleaningRule()
     QFETCH(QString, title);
     QFETCH(QString, folder);
     QCOMPARE(groupFolderName(title), folder);
-    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), m_dir->path(), m_boxes));
+    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), FolderHandle::open(m_dir->path()),
+                              m_boxes));
     QVERIFY(QFileInfo(m_dir->filePath(folder + "/Dashboard.URL")).isFile());
     QVERIFY(m_ui.records.isEmpty());
 }
@@ -648,7 +649,8 @@ void tst_folderwriter::longTitleLeadsToPrompt()
     // 130 characters, but 260 bytes: file names are limited in bytes.
     const QString title(130, QChar(0x00E4));
     m_ui.textAnswers = {QStringLiteral("Short")};
-    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), m_dir->path(), m_boxes));
+    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), FolderHandle::open(m_dir->path()),
+                              m_boxes));
     QCOMPARE(m_ui.records.size(), 1);
     QCOMPARE(m_ui.records.at(0).extra, title);
     QVERIFY(QFileInfo(m_dir->filePath("Short/Settings.URL")).isFile());
@@ -658,7 +660,7 @@ void tst_folderwriter::sameLinkTitleTwice()
 {
     const CLinkGroup twice{
         QString(), {{"Web", "https://first.example/"}, {"Web", "https://second.example/"}}, {}};
-    WriteShortcutFiles(twice, m_dir->path());
+    WriteShortcutFiles(twice, FolderHandle::open(m_dir->path()));
     QCOMPARE(listing(m_dir->path()), (Listing{{"Web.URL", urlFile("https://second.example/")}}));
 }
 
