@@ -5,14 +5,18 @@
 
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
+#include "common/QtUserInterface.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/TextFile.h"
 #include "platform/PlatformError.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -24,7 +28,50 @@ private slots:
     void messageBoxesCarryTitleAndDetail();
     void textFileAtomicAndReadOnly();
     void settingsFileIsOwnerOnly();
+    void boxesShowPlainText_data();
+    void boxesShowPlainText();
 };
+
+void tst_common::boxesShowPlainText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+    const QString markup = QStringLiteral("<h1>Sign in again</h1><img src=\"file:///etc/x.png\">"
+                                          "<a href=\"https://evil.example/\">here</a>");
+    QTest::newRow("text") << "message" << markup << QString();
+    QTest::newRow("error from the service")
+        << "message" << QStringLiteral("Access denied.") << markup;
+    QTest::newRow("prompt") << "ask" << markup << QString();
+}
+
+void tst_common::boxesShowPlainText()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    QStringList notPlain;
+    int labelsSeen = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            ++labelsSeen;
+            if (label->textFormat() != Qt::PlainText || label->openExternalLinks())
+                notPlain << label->text();
+        }
+        box->close();
+    });
+    QtUserInterface ui;
+    if (kind == QLatin1String("ask"))
+        ui.askText(nullptr, text, QStringLiteral("Caption"), QStringLiteral("default"));
+    else
+        ui.showMessage(nullptr, {QStringLiteral("Caption"), text, detail, MsgStyle::Critical});
+    QVERIFY(labelsSeen >= (detail.isEmpty() ? 1 : 2));
+    QCOMPARE(notPlain, QStringList());
+}
 
 void tst_common::messageBoxesCarryTitleAndDetail()
 {
