@@ -42,8 +42,6 @@ const QString kCantListen = QStringLiteral("Can't wait for the browser's answer 
 const QString kNoBrowser = QStringLiteral("Can't open the browser for the sign-in.");
 const QString kNoAnswer = QStringLiteral("No answer came from the browser within %1.");
 const QString kDenied = QStringLiteral("Sign-in in the browser was denied.");
-const QString kMismatch =
-    QStringLiteral("The answer from the browser does not belong to this sign-in.");
 const QString kBrowserFailed = QStringLiteral("Sign-in in the browser failed.");
 const QString kCantSave = QStringLiteral("Can't save settings.");
 
@@ -229,7 +227,7 @@ QUrl authorizeUrl(const Client &client, const QString &state)
 
 struct RedirectAnswer
 {
-    enum class Kind { None, Code, Denied, Failed, Mismatch };
+    enum class Kind { None, Code, Denied, Failed };
     Kind kind = Kind::None;
     QString value; // the code, or the service's error
 };
@@ -360,17 +358,17 @@ private:
         const QString error = item("error");
         const QString code = item("code");
 
-        // An error may come without a state; it only ends the wait, so it is taken unless
-        // it names another sign-in.
-        if (!error.isEmpty() && (ourState || !query.hasQueryItem(QStringLiteral("state")))) {
+        // Any local process or web page can reach this port: only an answer that carries
+        // our state ends the wait, anything else is refused and the wait goes on.
+        if (!ourState) {
+            reply(socket, "400 Bad Request",
+                  "This answer does not belong to the sign-in Linkwright started.");
+        } else if (!error.isEmpty()) {
             const bool denied = error == QLatin1String("access_denied");
             finish(socket, denied ? RedirectAnswer::Kind::Denied : RedirectAnswer::Kind::Failed,
                    error, "200 OK",
                    denied ? "The sign-in was denied. You can return to Linkwright."
                           : "The sign-in failed. You can return to Linkwright.");
-        } else if (!ourState) {
-            finish(socket, RedirectAnswer::Kind::Mismatch, QString(), "400 Bad Request",
-                   "This answer does not belong to the sign-in Linkwright started.");
         } else if (code.isEmpty()) {
             finish(socket, RedirectAnswer::Kind::Failed, QString(), "400 Bad Request",
                    "The answer holds no code. You can return to Linkwright.");
@@ -454,6 +452,8 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
             break;
         const qint64 left = waitMs - clock.elapsed();
         if (left <= 0) {
+            // A late approval must not be told it reached us while the box is up.
+            listener.close();
             boxes.plain(kNoAnswer.arg(spanText(waitMs)), MsgStyle::Critical);
             return QString();
         }
@@ -469,9 +469,6 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         return answer.value;
     case RedirectAnswer::Kind::Denied:
         boxes.plain(kDenied, MsgStyle::Exclamation);
-        break;
-    case RedirectAnswer::Kind::Mismatch:
-        boxes.plain(kMismatch, MsgStyle::Critical);
         break;
     case RedirectAnswer::Kind::Failed:
     case RedirectAnswer::Kind::None:

@@ -262,10 +262,6 @@ void tst_signin::browserCreate_data()
         << "expired token" << 1 << created << true;
     QTest::newRow("denied") << "oauth-deny"
                             << "" << 1 << "Sign-in in the browser was denied." << false;
-    QTest::newRow("wrong state") << "oauth-wrong-state"
-                                 << "" << 1
-                                 << "The answer from the browser does not belong to this sign-in."
-                                 << false;
     QTest::newRow("list is not JSON")
         << "userinfo-invalid"
         << "" << 1 << "JSON from Tumblr received but it contains invalid data." << false;

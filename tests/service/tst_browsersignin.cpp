@@ -210,6 +210,8 @@ private slots:
     void cancelDuringTheWait();
     void waitIsBounded();
     void strayConnectionsDoNotEndTheWait();
+    void foreignAnswersDoNotEndTheWait_data();
+    void foreignAnswersDoNotEndTheWait();
     void forgetRemovesTheTokens();
     void requestsGoThroughTheProxy();
 
@@ -365,10 +367,6 @@ void tst_browsersignin::failures_data()
     QTest::newRow("denied") << "oauth-deny" << none << kKey << kSecret
                             << "Sign-in in the browser was denied." << int(MsgStyle::Exclamation)
                             << QByteArray("The sign-in was denied.");
-    QTest::newRow("wrong state")
-        << "oauth-wrong-state" << none << kKey << kSecret
-        << "The answer from the browser does not belong to this sign-in." << critical
-        << QByteArray("This answer does not belong to the sign-in Linkwright started.");
     QTest::newRow("wrong secret") << "ok" << none << kKey << "not-the-secret"
                                   << "Tumblr did not accept the application key or secret."
                                   << critical << QByteArray("You can return to Linkwright now.");
@@ -439,7 +437,13 @@ void tst_browsersignin::waitIsBounded()
 {
     SignIn run;
     run.browser.fetches = false;
+    // While the box is up a late approval must find nobody listening.
+    bool listenerClosed = false;
+    run.browser.onMessage = [&](const ScriptedUserInterface::Record &) {
+        listenerClosed = portIsFree(run.port);
+    };
     QVERIFY(!run.blogs(400));
+    QVERIFY(listenerClosed);
     QCOMPARE(run.browser.messageTexts(),
              QStringList{"No answer came from the browser within 0.4 seconds."});
     // The caller's callback kept coming through the wait, so a cancel would have been seen.
@@ -481,6 +485,50 @@ void tst_browsersignin::strayConnectionsDoNotEndTheWait()
                                      "HTTP/1.1 400 "};
     for (qsizetype n = 0; n < sends.size(); ++n)
         QVERIFY2(strays.at(n)->readAll().startsWith(expected.at(n)), sends.at(n).left(20));
+}
+
+void tst_browsersignin::foreignAnswersDoNotEndTheWait_data()
+{
+    QTest::addColumn<QByteArray>("target"); // a GET another process sends first; empty: none
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("error without a state") << QByteArray("/?error=access_denied") << "ok";
+    QTest::newRow("code with a wrong state") << QByteArray("/?code=forged&state=not-ours") << "ok";
+    QTest::newRow("code without a state") << QByteArray("/?code=forged") << "ok";
+    QTest::newRow("error with a wrong state")
+        << QByteArray("/?error=server_error&state=x&error_description=%3Ch1%3E") << "ok";
+    // The service itself redirects with another state: refused, and the wait runs out.
+    QTest::newRow("the redirect with a wrong state") << QByteArray() << "oauth-wrong-state";
+}
+
+void tst_browsersignin::foreignAnswersDoNotEndTheWait()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, scenario);
+    SignIn run(scenario);
+    run.browser.delayMs = 500;
+    QTcpSocket stray;
+    run.browser.onOpen = [&] {
+        if (target.isEmpty())
+            return;
+        QObject::connect(&stray, &QTcpSocket::connected, &stray, [&] {
+            stray.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        });
+        stray.connectToHost(QHostAddress::LocalHost, run.port);
+    };
+
+    if (!target.isEmpty()) {
+        QVERIFY(run.blogs());
+        QVERIFY(run.browser.messages().isEmpty());
+        QTRY_COMPARE(stray.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(stray.readAll().startsWith("HTTP/1.1 400 "));
+        return;
+    }
+    QVERIFY(!run.blogs(1500));
+    QCOMPARE(run.browser.messageTexts(),
+             QStringList{"No answer came from the browser within 1.5 seconds."});
+    QVERIFY(run.browser.page.contains(
+        "This answer does not belong to the sign-in Linkwright started."));
+    QVERIFY(stored(Secrets::AccessToken).isEmpty());
 }
 
 void tst_browsersignin::forgetRemovesTheTokens()
