@@ -68,6 +68,27 @@ QString scrubbed(QString text, const QStringList &secrets)
     return text;
 }
 
+// RFC 6750's b64token, and short: anything else would go raw into a header line, or
+// bloat the settings and every request.
+bool isToken(const QString &token)
+{
+    constexpr qsizetype kMaxTokenChars = 8 * 1024;
+    if (token.isEmpty() || token.size() > kMaxTokenChars)
+        return false;
+    qsizetype end = token.size();
+    while (end > 1 && token.at(end - 1) == QLatin1Char('='))
+        --end;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = token.at(i).unicode();
+        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                             (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_' ||
+                             c == u'~' || c == u'+' || c == u'/';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
 struct Client
 {
     QString key;
@@ -142,9 +163,11 @@ TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const Q
     const QJsonValue access = reply ? reply->value(QLatin1String("access_token")) : QJsonValue();
     const QJsonValue refresh = reply ? reply->value(QLatin1String("refresh_token")) : QJsonValue();
     const QJsonValue expiresIn = reply ? reply->value(QLatin1String("expires_in")) : QJsonValue();
-    const bool valid = access.isString() && !access.toString().isEmpty() &&
-                       (refresh.isUndefined() || refresh.isNull() || refresh.isString()) &&
-                       (expiresIn.isUndefined() || expiresIn.isNull() || expiresIn.isDouble());
+    const bool valid =
+        access.isString() && isToken(access.toString()) &&
+        (refresh.isUndefined() || refresh.isNull() ||
+         (refresh.isString() && (refresh.toString().isEmpty() || isToken(refresh.toString())))) &&
+        (expiresIn.isUndefined() || expiresIn.isNull() || expiresIn.isDouble());
     if (!valid) {
         boxes.plain(kInvalidTokens, MsgStyle::Critical);
         return TokenOutcome::Failed;
@@ -514,6 +537,11 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
         expires = Settings::read(store, Settings::AccessTokenExpires);
         refresh = Secrets::read(store, Secrets::RefreshToken).text;
     }
+    // What an earlier version stored unchecked is not sent either.
+    if (!isToken(access))
+        access.clear();
+    if (!isToken(refresh))
+        refresh.clear();
     if (client.key.isEmpty() || client.secret.isEmpty()) {
         boxes.plain(kMissingClient, MsgStyle::Critical);
         return QString();

@@ -24,6 +24,7 @@ namespace {
 
 const QString kKey = QStringLiteral("demo-key");
 const QString kSecret = QStringLiteral("demo-secret");
+const QString kBadTokens = QStringLiteral("The sign-in reply from Tumblr contains invalid data.");
 const QString kInvalid = QStringLiteral("JSON from Tumblr received but it contains invalid data.");
 const QString kNoBlogs = QStringLiteral("No blogs were found in the reply from Tumblr.");
 const QString kRefused = QStringLiteral("Can't authenticate on Tumblr. ");
@@ -381,6 +382,16 @@ void tst_browsersignin::failures_data()
     QTest::newRow("list reports an error")
         << "userinfo-meta-error" << none << kKey << kSecret
         << kRefused + QStringLiteral("Internal Server Error") << critical << QByteArray();
+    // A token goes into a header line and the settings: only RFC 6750's characters, short.
+    QTest::newRow("access token with CR LF")
+        << "ok" << QStringList{"--access-token", "AT1\r\nX-Injected: yes"} << kKey << kSecret
+        << kBadTokens << critical << QByteArray();
+    QTest::newRow("access token of 8 KiB and one")
+        << "ok" << QStringList{"--access-token", QString(8 * 1024 + 1, QLatin1Char('A'))} << kKey
+        << kSecret << kBadTokens << critical << QByteArray();
+    QTest::newRow("refresh token with a space")
+        << "ok" << QStringList{"--refresh-token", "RT 1"} << kKey << kSecret << kBadTokens
+        << critical << QByteArray();
     // Every token dies at once: one replacement, then the service's word.
     QTest::newRow("token refused twice")
         << "ok" << QStringList{"--expires-in", "0"} << kKey << kSecret
@@ -416,8 +427,12 @@ void tst_browsersignin::failures()
         QCOMPARE(run.standIn.requests().size(), 0);
         QCOMPARE(run.browser.records.size(), 1); // the message alone, no browser
     }
-    if (scenario.startsWith(QLatin1String("oauth")) || secret != kSecret)
+    if (scenario.startsWith(QLatin1String("oauth")) || secret != kSecret || message == kBadTokens) {
         QVERIFY(stored(Secrets::AccessToken).isEmpty());
+        QVERIFY(stored(Secrets::RefreshToken).isEmpty());
+    }
+    if (message == kBadTokens)
+        QVERIFY(requestsTo(run.standIn, QStringLiteral("/v2/user/info")).isEmpty());
     QVERIFY(portIsFree(run.port));
     run.expectNoSecretShown();
 }
