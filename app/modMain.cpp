@@ -192,6 +192,7 @@ int Main(int argc, char **argv)
     if (!commandLine.files.isEmpty())
         return openFiles(argc, argv, commandLine.files);
 
+    forbidCoreDumps();
     ignoreFileSizeLimitSignal();
     holdTerminationSignals();
     const QVariantMap activation = ActivationPlatformData();

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -65,4 +67,14 @@ void holdTerminationSignals()
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&held, signal);
     pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void forbidCoreDumps()
+{
+    // Both: the limit stops a plain core file; the flag also stops a core_pattern pipe
+    // (systemd-coredump), which the kernel does not hold to the limit, and keeps other
+    // processes of the user from reading our memory through ptrace.
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }

@@ -13,3 +13,7 @@ void holdTerminationSignals();
 // From now on a termination request (logout, kill) is a close request of window, as the
 // close box would make it. Signals held by holdTerminationSignals arrive now.
 void routeTerminationTo(QWidget *window);
+
+// The window holds the password, the tokens and the application secret in memory: no
+// core file may carry them to the disk or to a crash reporter.
+void forbidCoreDumps();
