@@ -44,7 +44,7 @@ QString SignInSettings::redirectUrl() const
     return BrowserRedirectUri(redirectPort);
 }
 
-frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent)
+frmSignIn::frmSignIn(SignInSettings &settings, std::function<bool()> forget, QWidget *parent)
     : QDialog(parent), m_settings(settings), m_forget(std::move(forget))
 {
     setObjectName(QStringLiteral("frmSignIn"));
@@ -99,9 +99,9 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, QWi
         tr("Removes the stored tokens, so the next Create asks the browser again"));
     forgetButton->setAutoDefault(false);
     connect(forgetButton, &QPushButton::clicked, this, [this, forgetButton] {
-        if (m_forget)
-            m_forget();
-        forgetButton->setEnabled(false);
+        // Stays for another try when the keyring did not confirm the removal.
+        if (!m_forget || m_forget())
+            forgetButton->setEnabled(false);
     });
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -33,7 +33,8 @@ class frmSignIn : public QDialog
 
 public:
     // forget removes the stored tokens; it runs at once when the button is pressed.
-    frmSignIn(SignInSettings &settings, std::function<void()> forget, QWidget *parent = nullptr);
+    // It returns false when the tokens could not be removed for good.
+    frmSignIn(SignInSettings &settings, std::function<bool()> forget, QWidget *parent = nullptr);
 
     void accept() override;
 
@@ -41,7 +42,7 @@ private:
     void updateStates();
 
     SignInSettings &m_settings;
-    std::function<void()> m_forget;
+    std::function<bool()> m_forget;
     QRadioButton *m_password;
     QRadioButton *m_browser;
     QLineEdit *m_key;

@@ -203,14 +203,15 @@ void storeTokens(const Tokens &tokens, bool keepRefresh, const MessageBoxes &box
     }
 }
 
-void forgetTokens(bool refreshToo)
+bool forgetTokens(bool refreshToo)
 {
     SettingsStore store;
-    Secrets::remove(store, Secrets::AccessToken);
+    bool confirmed = Secrets::remove(store, Secrets::AccessToken);
     if (refreshToo)
-        Secrets::remove(store, Secrets::RefreshToken);
+        confirmed = Secrets::remove(store, Secrets::RefreshToken) && confirmed;
     Settings::remove(store, Settings::AccessTokenExpires);
     store.sync();
+    return confirmed;
 }
 
 bool stillValid(const QString &token, const QString &expires)
@@ -581,9 +582,9 @@ QString BrowserRedirectUri(int port)
     return QStringLiteral("http://127.0.0.1:%1/").arg(port);
 }
 
-void ForgetBrowserSignIn()
+bool ForgetBrowserSignIn()
 {
-    forgetTokens(true);
+    return forgetTokens(true);
 }
 
 UserInfoReply ReadUserInfoReply(const QString &accessToken, IHTTPRequestCallback &progress,

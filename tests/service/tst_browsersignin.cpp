@@ -552,10 +552,12 @@ void tst_browsersignin::forgetRemovesTheTokens()
     QVERIFY(run.blogs());
     ForgetBrowserSignIn();
 
+    // Without a keyring to confirm it, the token keys stay, empty.
     QSettings raw;
     raw.beginGroup(QLatin1String(Settings::SignInSection));
-    for (const char *key : {"Access Token", "Refresh Token", "Access Token Expires"})
-        QVERIFY2(!raw.contains(QLatin1String(key)), key);
+    for (const char *key : {"Access Token", "Refresh Token"})
+        QVERIFY2(raw.value(QLatin1String(key)).toString().isEmpty(), key);
+    QVERIFY(!raw.contains(QStringLiteral("Access Token Expires")));
     QCOMPARE(raw.value(QStringLiteral("Application Key")).toString(), kKey);
     raw.endGroup();
 
