@@ -293,6 +293,7 @@ private slots:
     void folderIconFailureOrder();
     void folderCustomIcon_data();
     void folderCustomIcon();
+    void trashTakesTheIconAlong();
 
     void folderPicker();
     void filePicker();
@@ -1007,6 +1008,37 @@ void tst_folderwriter::folderCustomIcon()
         QVERIFY(clearCustomIcon(top));
         QCOMPARE(customIcon(top), QUrl());
     }
+}
+
+void tst_folderwriter::trashTakesTheIconAlong()
+{
+    auto noBus = qScopeGuard([] { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); });
+    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               "dbus-1/services/org.gtk.vfs.Metadata.service")
+            .isEmpty())
+        QSKIP("gvfs's metadata daemon is not installed (Debian package gvfs)");
+    const QString address = privateBus();
+    if (address.isEmpty())
+        QSKIP("no session bus could be started (Debian package dbus-daemon)");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    if (!gioKeepsMetadata(m_dir->path()))
+        QSKIP("GIO keeps no metadata here: its gvfs module is missing (Debian package gvfs)");
+
+    const QString name = QStringLiteral("Links to trash");
+    const QString top = m_dir->filePath(name);
+    m_ui.messageAnswers = {MsgResult::Cancel};
+    WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), name, m_boxes);
+    QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
+
+    // Again, and given up at the first blog: the new folder gets no icon of its own.
+    m_ui = ScriptedUserInterface();
+    m_ui.messageAnswers = {MsgResult::Ok};
+    WriteShortcutFolder(tree({QString()}), m_dir->path(), name, m_boxes);
+    QCOMPARE(m_ui.records.last().text, top + incompleteText);
+    const QString trashed = trashFolder() + "/files/" + name;
+    QVERIFY(QFileInfo(trashed + '/' + pngName).isFile());
+    QCOMPARE(customIcon(top), QUrl());
+    QCOMPARE(customIcon(trashed), QUrl::fromLocalFile(trashed + '/' + pngName));
 }
 
 void tst_folderwriter::folderPicker()
