@@ -28,6 +28,8 @@ SCENARIOS = (
     # token endpoint refuses every refresh; the blog list is not JSON, or reports an error.
     "oauth-deny", "oauth-wrong-state", "refresh-refused", "userinfo-invalid",
     "userinfo-meta-error",
+    # The token endpoint closes the connection before any answer.
+    "token-close",
 )
 BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id")
 ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
@@ -211,6 +213,9 @@ class Handler(BaseHTTPRequestHandler):
         self.record(fields, length)
         scenario = self.server.scenario
         if urllib.parse.urlsplit(self.path).path == "/v2/oauth2/token":
+            if scenario == "token-close":
+                self.close_now(reset=False)
+                return
             self.token(fields)
             return
         if self.path == "/api/authenticate" and scenario == "redirect":

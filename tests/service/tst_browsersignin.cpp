@@ -392,6 +392,10 @@ void tst_browsersignin::failures_data()
     QTest::newRow("refresh token with a space")
         << "ok" << QStringList{"--refresh-token", "RT 1"} << kKey << kSecret << kBadTokens
         << critical << QByteArray();
+    // Qt would send it again on a fresh connection; the code goes out once.
+    QTest::newRow("token request closed without answer")
+        << "token-close" << none << kKey << kSecret
+        << QStringLiteral("Can't authenicate on Tumblr.") << critical << QByteArray();
     // Every token dies at once: one replacement, then the service's word.
     QTest::newRow("token refused twice")
         << "ok" << QStringList{"--expires-in", "0"} << kKey << kSecret
@@ -433,6 +437,8 @@ void tst_browsersignin::failures()
     }
     if (message == kBadTokens)
         QVERIFY(requestsTo(run.standIn, QStringLiteral("/v2/user/info")).isEmpty());
+    if (scenario == QLatin1String("token-close"))
+        QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size(), 1);
     QVERIFY(portIsFree(run.port));
     run.expectNoSecretShown();
 }
