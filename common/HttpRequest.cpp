@@ -311,7 +311,11 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
                             .arg(kMaxReplyBytes / (1024 * 1024));
         break;
     case Stop::None:
-        if (error != QNetworkReply::NoError && !(m_statusCode > 0 && isStatusError(error)))
+        // Qt's own text for a refused second send is "Unknown error".
+        if (error == QNetworkReply::ContentReSendError)
+            m_errorDetail = QStringLiteral("The connection closed before the answer came; the "
+                                           "request is not sent a second time.");
+        else if (error != QNetworkReply::NoError && !(m_statusCode > 0 && isStatusError(error)))
             m_errorDetail = reply->errorString();
         break;
     }
