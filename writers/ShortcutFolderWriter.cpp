@@ -146,7 +146,8 @@ bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
 void WriteShortcutFiles(const CLinkGroup &group, const FolderHandle &folder)
 {
     for (const CLink &link : group.Links) {
-        // A title with a separator makes a file in a sub-folder, as the path join did.
+        // Leading separators go, as the path join took them; one inside is refused, since
+        // the name would leave the folder.
         const QString relative = txBuildFileName(QString(), link.Title + QLatin1String(".URL"));
         writeShortcutFile(folder, relative, link.URL);
     }
