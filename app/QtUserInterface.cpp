@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -19,6 +20,19 @@ QString displayText(const QString &text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
+}
+
+// Texts come from services, files and the loopback listener too: no part of a box may
+// render markup, load an image or open a link.
+void makePlain(QWidget *box)
+{
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(
+            label->textInteractionFlags() &
+            ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
+    }
 }
 
 } // namespace
@@ -66,6 +80,7 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
         box.setDefaultButton(ok);
         break;
     }
+    makePlain(&box);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     if (clicked && clicked == ok)
@@ -78,10 +93,13 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
 QString QtUserInterface::askText(QWidget *owner, const QString &prompt, const QString &caption,
                                  const QString &defaultText)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? text : QString();
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(defaultText);
+    makePlain(&dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 std::optional<QString> QtUserInterface::chooseFolder(QWidget *owner, const QString &prompt,

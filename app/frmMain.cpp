@@ -35,6 +35,10 @@
 
 namespace {
 
+const QString kSignInNotForgotten =
+    QStringLiteral("The keyring did not confirm that the sign-in is removed. Linkwright will "
+                   "not use it; press \"Forget sign-in\" again to remove it from the keyring.");
+
 // Shows "*" for every password character, as the window's design asks.
 class PasswordStyle : public QProxyStyle
 {
@@ -553,7 +557,16 @@ void frmMain::cmdSignIn_Click()
     SignInSettings settings = SignInSettings::load();
     // Forget runs while the dialog is open: its failure is told there, not thrown through it.
     frmSignIn dialog(
-        settings, [&saving] { saving(ForgetBrowserSignIn); }, m_userInterface, this);
+        settings,
+        [this, &saving] {
+            bool forgotten = false;
+            if (!saving([&forgotten] { forgotten = ForgetBrowserSignIn(); }))
+                return false;
+            if (!forgotten)
+                boxes().plain(kSignInNotForgotten, MsgStyle::Exclamation);
+            return forgotten;
+        },
+        m_userInterface, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!saving([&settings] { settings.save(); }))

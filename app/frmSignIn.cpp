@@ -42,7 +42,7 @@ QString SignInSettings::redirectUrl() const
     return BrowserRedirectUri(redirectPort);
 }
 
-frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, IUserInterface &ui,
+frmSignIn::frmSignIn(SignInSettings &settings, std::function<bool()> forget, IUserInterface &ui,
                      QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::frmSignIn>()), m_settings(settings),
       m_forget(std::move(forget))
@@ -59,9 +59,9 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<void()> forget, IUs
 
     QPushButton *forgetButton = m_ui->cmdForgetSignIn;
     connect(forgetButton, &QPushButton::clicked, this, [this, forgetButton] {
-        if (m_forget)
-            m_forget();
-        forgetButton->setEnabled(false);
+        // Stays for another try when the keyring did not confirm the removal.
+        if (!m_forget || m_forget())
+            forgetButton->setEnabled(false);
     });
 
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -38,8 +38,9 @@ class frmSignIn : public QDialog
 
 public:
     // forget removes the stored tokens; it runs at once when the button is pressed.
-    // ui picks the link-set file.
-    frmSignIn(SignInSettings &settings, std::function<void()> forget, IUserInterface &ui,
+    // It returns false when the tokens could not be removed for good. ui picks the link-set
+    // file.
+    frmSignIn(SignInSettings &settings, std::function<bool()> forget, IUserInterface &ui,
               QWidget *parent = nullptr);
     ~frmSignIn() override;
 
@@ -50,6 +51,6 @@ private:
 
     std::unique_ptr<Ui::frmSignIn> m_ui;
     SignInSettings &m_settings;
-    std::function<void()> m_forget;
+    std::function<bool()> m_forget;
     LinksToChoice *m_linksTo;
 };

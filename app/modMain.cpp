@@ -200,11 +200,17 @@ int Main(int argc, char **argv)
     if (commandLine.exitCode)
         return *commandLine.exitCode;
     // Like the opener, a Create from the command line needs no window, display or lock.
-    if (commandLine.create)
+    // It holds the same secrets and meets the same bus and disk as the window.
+    if (commandLine.create) {
+        forbidCoreDumps();
+        ignoreFileSizeLimitSignal();
+        probeSessionBus(kSessionBusProbeMs);
         return RunCommandLineCreate(argc, argv, *commandLine.create);
+    }
     if (!commandLine.files.isEmpty())
         return openFiles(argc, argv, commandLine.files);
 
+    forbidCoreDumps();
     ignoreFileSizeLimitSignal();
     holdTerminationSignals();
     const QVariantMap activation = ActivationPlatformData();

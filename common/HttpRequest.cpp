@@ -4,12 +4,15 @@
 #include "common/IHTTPRequestCallback.h"
 #include "common/ProxySettings.h"
 
+#include <QAuthenticator>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
+
+#include <cstring>
 
 namespace {
 // Short enough that a cancel acts well within 100 ms.
@@ -44,6 +47,41 @@ bool isStatusError(QNetworkReply::NetworkError error)
         return false;
     }
 }
+
+// A request body that goes out once. When a connection closes before the answer, Qt sends
+// the request again on a fresh one and rewinds the body for it; every body here holds a
+// password, a one-time code or a refresh token, which must not reach the server twice
+// (RFC 6749 has the server revoke every token of a code used twice). Refusing the rewind
+// makes Qt fail the exchange instead. Only a proxy's request for credentials, a complete
+// answer from the proxy, lets the body go again, once.
+class SendOnceBody : public QIODevice
+{
+public:
+    explicit SendOnceBody(QByteArray data) : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    // Qt may rewind more than once before it sends again; the next read ends the grant.
+    bool reset() override { return m_mayRewind && QIODevice::reset(); }
+    void allowOneRewind() { m_mayRewind = true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        m_mayRewind = false;
+        const qint64 at = pos();
+        const qint64 n = qBound<qint64>(0, m_data.size() - at, maxSize);
+        std::memcpy(data, m_data.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    bool m_mayRewind = false;
+};
 
 QByteArray charsetOf(const QString &contentType)
 {
@@ -118,8 +156,15 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     m_charset.clear();
 
     QNetworkAccessManager manager;
-    manager.setProxy(m_proxy ? m_proxy->toQNetworkProxy(url)
-                             : QNetworkProxy(QNetworkProxy::NoProxy));
+    QNetworkProxy proxy =
+        m_proxy ? m_proxy->toQNetworkProxy(url) : QNetworkProxy(QNetworkProxy::NoProxy);
+    // The credentials go to the proxy only when it asks, so its asking is seen here: that
+    // is when the body may go out again.
+    const QString proxyUser = proxy.user();
+    const QString proxyPassword = proxy.password();
+    proxy.setUser(QString());
+    proxy.setPassword(QString());
+    manager.setProxy(proxy);
     manager.setCookieJar(nullptr);
 
     QNetworkRequest request(url);
@@ -138,7 +183,22 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
 
-    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    // Declared before the reply, which reads it until it is deleted.
+    SendOnceBody upload(body);
+    int proxyAsked = 0;
+    QObject::connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, &manager,
+                     [&](const QNetworkProxy &, QAuthenticator *authenticator) {
+                         // Once: credentials it refused are not offered again.
+                         if (proxyUser.isEmpty() || ++proxyAsked > 1)
+                             return;
+                         authenticator->setUser(proxyUser);
+                         authenticator->setPassword(proxyPassword);
+                         upload.allowOneRewind();
+                     });
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    QNetworkReply *reply = body.isEmpty() ? manager.sendCustomRequest(request, method, body)
+                                          : manager.sendCustomRequest(request, method, &upload);
     // Bounded buffering inside Qt; we drain it on every readyRead.
     reply->setReadBufferSize(256 * 1024);
 
@@ -263,7 +323,11 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
                             .arg(kMaxReplyBytes / (1024 * 1024));
         break;
     case Stop::None:
-        if (error != QNetworkReply::NoError && !(m_statusCode > 0 && isStatusError(error)))
+        // Qt's own text for a refused second send is "Unknown error".
+        if (error == QNetworkReply::ContentReSendError)
+            m_errorDetail = QStringLiteral("The connection closed before the answer came; the "
+                                           "request is not sent a second time.");
+        else if (error != QNetworkReply::NoError && !(m_statusCode > 0 && isStatusError(error)))
             m_errorDetail = reply->errorString();
         break;
     }

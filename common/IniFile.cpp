@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 
 #include "common/TextFile.h"
+#include "platform/FolderHandle.h"
 #include "platform/PlatformError.h"
 
 #include <QFile>
@@ -157,16 +158,10 @@ std::optional<QString> readShortcutUrl(const QString &path)
 {
     // Far above any shortcut that a program writes, far below what could hurt.
     constexpr qint64 maxBytes = 64 * 1024;
-    QFile file(path);
     if (!QFileInfo::exists(path))
         throw PlatformError(QStringLiteral("Cannot read \"%1\": no such file").arg(path));
-    if (QFileInfo(path).isDir())
-        throw PlatformError(QStringLiteral("Cannot read \"%1\": it is a folder").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray data = file.read(maxBytes);
-    if (file.error() != QFileDevice::NoError)
-        throw PlatformError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    // A FIFO or a device is refused unopened: nobody may be writing to it.
+    const QByteArray data = readRegularFile(path, maxBytes);
     return iniValue(data, QStringLiteral("InternetShortcut"), QStringLiteral("URL"));
 }
 
@@ -211,4 +206,19 @@ void writeShortcutFile(const QString &path, const QString &url)
             QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
     txWriteStringToINI(QStringLiteral("Default"), QStringLiteral("BaseURL"), url, path);
     txWriteStringToINI(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), url, path);
+}
+
+void writeShortcutFile(const FolderHandle &folder, const QString &name, const QString &url)
+{
+    if (folder.createFile(name, shortcutFileBytes(url)))
+        return;
+    // The same title twice in one folder: both keys go into the file that is there, read
+    // and replaced inside the folder, so a link or a FIFO at the name is refused.
+    constexpr qint64 maxBytes = 1024 * 1024;
+    QByteArray data = folder.readFile(name, maxBytes);
+    data = merged(data, QStringLiteral("Default"), QStringLiteral("BaseURL"),
+                  singleLine(url).toUtf8());
+    data = merged(data, QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
+                  singleLine(url).toUtf8());
+    folder.replaceFile(name, data);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+class FolderHandle;
+
 // Our own INI writer, in the way Windows' profile functions treat a file: section and key
 // names compare without regard to case, every line we do not touch stays byte for byte,
 // new lines end with CR LF and text is UTF-8. CR, LF and NUL in a section, key or value
@@ -20,6 +22,8 @@ QByteArray shortcutFileBytes(const QString &url);
 // lines; an existing one (the same link title twice in a folder) gets the two key writes.
 // A failure throws PlatformError.
 void writeShortcutFile(const QString &path, const QString &url);
+// The same for name inside a folder held open: nothing there is opened through a link.
+void writeShortcutFile(const FolderHandle &folder, const QString &name, const QString &url);
 
 // Reads a key the way txWriteStringToINI finds it: the first section of that name, names
 // compared without regard to case, CR LF or LF, a UTF-8 byte-order mark. The value is

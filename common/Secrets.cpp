@@ -4,13 +4,24 @@
 #include "common/modPasswordCryptor.h"
 #include "platform/Keyring.h"
 
+#include <optional>
+
 namespace Secrets {
 
 namespace {
 
-// What the store still holds in the scrambled form; it wins over the keyring.
-QString scrambledValue(const SettingsStore &store, const Slot &slot, const QString &section)
+QString sectionOf(const Slot &slot, const QString &section)
 {
+    return section.isNull() ? QString::fromLatin1(slot.setting.section) : section;
+}
+
+// What the store holds in the scrambled form wins over the keyring, an empty value too:
+// that one stands for a secret the keyring did not confirm gone, which must not return.
+std::optional<QString> storedValue(const SettingsStore &store, const Slot &slot,
+                                   const QString &section)
+{
+    if (!store.contains(sectionOf(slot, section), QLatin1String(slot.setting.key)))
+        return std::nullopt;
     return UnscramblePassword(Settings::read(store, slot.setting, section),
                               ScramblerConstant(store));
 }
@@ -24,18 +35,16 @@ Value fromKeyring(const Keyring::ReadResult &stored)
 
 Value read(const SettingsStore &store, const Slot &slot, const QString &section)
 {
-    const QString text = scrambledValue(store, slot, section);
-    if (!text.isEmpty())
-        return {text, true};
+    if (const std::optional<QString> text = storedValue(store, slot, section))
+        return {*text, true};
     return fromKeyring(Keyring::read(QLatin1String(slot.keyringKey)));
 }
 
 void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
                std::function<void(Value)> done)
 {
-    const QString text = scrambledValue(store, slot, QString());
-    if (!text.isEmpty()) {
-        done({text, true});
+    if (const std::optional<QString> text = storedValue(store, slot, QString())) {
+        done({*text, true});
         return;
     }
     Keyring::readLater(
@@ -43,26 +52,46 @@ void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
         [done = std::move(done)](const Keyring::ReadResult &stored) { done(fromKeyring(stored)); });
 }
 
-void write(SettingsStore &store, const Slot &slot, const Value &value, const QString &section)
+bool write(SettingsStore &store, const Slot &slot, const Value &value, const QString &section)
 {
     const QString key = QLatin1String(slot.keyringKey);
     Keyring::Outcome outcome = Keyring::Outcome::Absent;
-    if (!value.text.isEmpty())
+    if (!value.text.isEmpty()) {
         outcome = Keyring::write(key, value.text);
-    else if (value.known)
+    } else if (value.known) {
         outcome = Keyring::remove(key);
+    } else {
+        // Never read, so never cleared: the keyring's copy is read again next time.
+        Settings::remove(store, slot.setting, section);
+        return false;
+    }
     if (outcome == Keyring::Outcome::Done) {
         Settings::remove(store, slot.setting, section);
-        return;
+        return true;
     }
+    // An empty text goes in too: the keyring may still hold the old secret.
     Settings::write(store, slot.setting, ScramblePassword(value.text, ScramblerConstant(store)),
                     section);
+    return false;
 }
 
-void remove(SettingsStore &store, const Slot &slot, const QString &section)
+bool remove(SettingsStore &store, const Slot &slot, const QString &section)
 {
-    Keyring::remove(QLatin1String(slot.keyringKey));
-    Settings::remove(store, slot.setting, section);
+    if (Keyring::remove(QLatin1String(slot.keyringKey)) == Keyring::Outcome::Done) {
+        Settings::remove(store, slot.setting, section);
+        return true;
+    }
+    // The empty key keeps the keyring's copy from being read until a removal is confirmed.
+    Settings::write(store, slot.setting, QString(), section);
+    return false;
+}
+
+void moveStoredToKeyring(SettingsStore &store)
+{
+    for (const Slot *slot : {&ProxyPassword, &ApplicationSecret, &AccessToken, &RefreshToken}) {
+        if (const std::optional<QString> text = storedValue(store, *slot, QString()))
+            write(store, *slot, {*text, true});
+    }
 }
 
 } // namespace Secrets

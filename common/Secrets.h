@@ -10,7 +10,9 @@ class SettingsStore;
 
 // A secret lives in the desktop's keyring where one answers. Where none does, it is kept
 // scrambled in its settings key, as the program always did; a scrambled value found there
-// is taken first and moves to the keyring at the next save.
+// is taken first and moves to the keyring at the next save. A key that is there but empty
+// stands for a secret whose removal the keyring did not confirm: the keyring's copy is not
+// read then.
 namespace Secrets {
 
 struct Slot
@@ -42,11 +44,17 @@ void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
 
 // Puts the secret in the keyring and takes its key out of the store, or, where no keyring
 // answers, writes the scrambled form into the store. An empty secret leaves nothing in the
-// keyring. The store is not synced.
-void write(SettingsStore &store, const Slot &slot, const Value &value,
+// keyring; where the keyring does not confirm the removal the empty key stays. True when
+// the keyring took the secret (or its removal). The store is not synced.
+bool write(SettingsStore &store, const Slot &slot, const Value &value,
            const QString &section = QString());
 
-// Takes the secret out of the keyring and its key out of the store (not synced).
-void remove(SettingsStore &store, const Slot &slot, const QString &section = QString());
+// Takes the secret out of the keyring and its key out of the store (not synced). False when
+// the keyring did not confirm it: the key then stays, empty, so the secret is not read.
+bool remove(SettingsStore &store, const Slot &slot, const QString &section = QString());
+
+// Moves every other secret that the store holds (an earlier version scrambled them all
+// there) into the keyring, each in its own section. For a save after the keyring answered.
+void moveStoredToKeyring(SettingsStore &store);
 
 } // namespace Secrets

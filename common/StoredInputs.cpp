@@ -29,7 +29,9 @@ StoredInputs readStoredFields(const SettingsStore &store)
 void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs, bool passwordKnown)
 {
     Settings::write(store, Settings::EMail, inputs.EMail);
-    Secrets::write(store, Secrets::AccountPassword, {inputs.Password, passwordKnown});
+    // Only once the keyring answered: a missing one would make each secret wait its bound.
+    if (Secrets::write(store, Secrets::AccountPassword, {inputs.Password, passwordKnown}))
+        Secrets::moveStoredToKeyring(store);
     Settings::write(store, Settings::CreateFolderIn, inputs.CreateFolderIn);
     Settings::write(store, Settings::FolderName, inputs.FolderName);
     Settings::write(store, Settings::FileName, inputs.FileName);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,9 +35,27 @@ bool isReadOnly(const QFileInfo &info)
     return !info.isWritable() || !(info.permissions() & anyWrite);
 }
 
-bool isSharedSticky(const struct stat &folder)
+// A group the user alone is in (Debian's own group per user) shares nothing.
+bool groupHasOthers(gid_t gid)
 {
-    return (folder.st_mode & S_IWOTH) && (folder.st_mode & S_ISVTX);
+    const struct group *entry = ::getgrgid(gid);
+    const struct passwd *self = ::getpwuid(::geteuid());
+    if (!entry || !self || std::strcmp(entry->gr_name, self->pw_name) != 0 || gid != self->pw_gid)
+        return true;
+    for (char **member = entry->gr_mem; member && *member; ++member) {
+        if (std::strcmp(*member, self->pw_name) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Another user can plant a name there: a folder that is not ours, one anybody may write,
+// or one a group with other members may write (a setgid project folder).
+bool isShared(const struct stat &folder)
+{
+    if (folder.st_uid != ::geteuid() || (folder.st_mode & S_IWOTH))
+        return true;
+    return (folder.st_mode & S_IWGRP) && groupHasOthers(folder.st_gid);
 }
 
 // Closes a descriptor on every way out.
@@ -51,8 +71,8 @@ struct Descriptor
 
 // Replaces name in the folder as one step: the bytes go into a new file beside it, are on
 // the disk before anything else happens, and the new file is then renamed over the name.
-// In a folder like /tmp every local user may plant a name, so there a symlink or another
-// user's file at the name is refused; the rename never writes through a planted link.
+// Where another user may plant a name, a symlink or another user's file at the name is
+// refused; the rename never writes through a planted link.
 void replaceAtomically(const QString &path, int folder, bool shared, const QByteArray &name,
                        const QByteArray &data, bool ownerOnly)
 {
@@ -129,7 +149,7 @@ void writeFileAtomically(const QString &path, const QByteArray &data, bool owner
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder.fd < 0 || ::fstat(folder.fd, &folderInfo) != 0)
             failWrite(path, lastError());
-        if (isSharedSticky(folderInfo) || !target.isSymLink())
+        if (isShared(folderInfo) || !target.isSymLink())
             break;
         if (depth > 16)
             failWrite(path, QStringLiteral("too many levels of symbolic links"));
@@ -137,6 +157,12 @@ void writeFileAtomically(const QString &path, const QByteArray &data, bool owner
         ::close(folder.fd);
         folder.fd = -1;
     }
-    replaceAtomically(path, folder.fd, isSharedSticky(folderInfo),
-                      QFile::encodeName(target.fileName()), data, ownerOnly);
+    replaceAtomically(path, folder.fd, isShared(folderInfo), QFile::encodeName(target.fileName()),
+                      data, ownerOnly);
+}
+
+void replaceFileInFolder(int folder, const QString &path, const QByteArray &name,
+                         const QByteArray &data)
+{
+    replaceAtomically(path, folder, true, name, data, false);
 }

@@ -6,8 +6,14 @@
 // Replaces the file at path with data as one step: the bytes go into a new file beside
 // it, every write is checked and the data is on the disk before the new file is renamed
 // over the name, so a crash, a full disk or a size limit leaves the old file whole. A
-// symlink in a folder of the user's is followed; in a world-writable sticky folder (/tmp)
-// a symlink or another user's file at path is refused. A read-only target is refused
+// symlink in a folder of the user's is followed; in a folder another user can write
+// (/tmp, a 0777 folder, a group's project folder, another user's folder) a symlink or
+// another user's file at path is refused. A read-only target is refused
 // rather than replaced. ownerOnly gives the file mode 0600; otherwise an existing file
 // keeps its mode. Throws PlatformError with a readable detail.
 void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly);
+
+// The same for name inside the open folder descriptor: a symlink or another user's file at
+// name is always refused.
+void replaceFileInFolder(int folder, const QString &path, const QByteArray &name,
+                         const QByteArray &data);

@@ -4,12 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+class FolderHandle;
+
 // What this desktop needs, beside the Windows shell's own files, to show a folder's icon,
 // and to keep the files that make it out of sight. shellFiles names the files already in
 // folder for the Windows shell (the icon file and Desktop.INI); on Windows they get the
 // hidden and system attributes, on Linux they join the files below. Cosmetic: every
 // failure is passed over silently.
-void decorateFolder(const QString &folder, const QStringList &shellFiles);
+// Every file goes in relative to the open folder, never following a link.
+void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles);
 
 // The names of the files decorateFolder may add to a folder.
 QStringList folderDecorationFileNames();

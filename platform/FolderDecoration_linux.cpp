@@ -1,34 +1,19 @@
 #include "platform/FolderDecoration.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/FolderHandle.h"
 #include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
-#include "platform/Shell.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        throw PlatformError(QStringLiteral("Cannot read \"%1\": it is a folder").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw PlatformError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    return data;
-}
-
 // Adds names to folder/.hidden (one per line, LF), keeping the names already there.
-void addHiddenNames(const QString &folder, const QStringList &names)
+void addHiddenNames(const FolderHandle &folder, const QStringList &names)
 {
-    const QString path = folder + QStringLiteral("/.hidden");
-    QByteArray data = QFileInfo::exists(path) ? readWhole(path) : QByteArray();
+    const QString hiddenName = QStringLiteral(".hidden");
+    QByteArray data =
+        folder.hasFile(hiddenName) ? folder.readFile(hiddenName, 1024 * 1024) : QByteArray();
     QStringList known;
     for (QByteArray line : data.split('\n')) {
         if (line.endsWith('\r'))
@@ -45,7 +30,7 @@ void addHiddenNames(const QString &folder, const QStringList &names)
         changed = true;
     }
     if (changed)
-        writeFileAtomically(path, data, false);
+        folder.replaceFile(hiddenName, data);
 }
 
 } // namespace
@@ -64,19 +49,18 @@ QStringList folderDecorationFileNames()
             QStringLiteral(".hidden")};
 }
 
-void decorateFolder(const QString &folder, const QStringList &shellFiles)
+void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles)
 {
     // Linux file managers read neither: GNOME and KDE get the picture as PNG.
     const QString pngName = QString::fromLatin1(FolderPngFileName);
     const QString directoryName = QString::fromLatin1(DirectoryFileName);
-    const QString pngPath = QDir(folder).filePath(pngName);
     bool pngWritten = false;
     QFile png(QStringLiteral(":/icons/folder-48.png"));
     if (png.open(QIODevice::ReadOnly)) {
         try {
-            writeFileAtomically(pngPath, png.readAll(), false);
+            folder.replaceFile(pngName, png.readAll());
             pngWritten = true;
-            writeFileAtomically(QDir(folder).filePath(directoryName), directoryFileBytes(), false);
+            folder.replaceFile(directoryName, directoryFileBytes());
         } catch (const PlatformError &) {
         }
     }
@@ -85,11 +69,10 @@ void decorateFolder(const QString &folder, const QStringList &shellFiles)
     // The folder itself keeps its permissions, so the user can still change it.
     QStringList hidden;
     for (const QString &name : shellFiles + QStringList{pngName, directoryName}) {
-        const QString path = QDir(folder).filePath(name);
-        if (!QFileInfo(path).isFile())
+        if (!folder.hasFile(name))
             continue;
         try {
-            setReadOnly(path);
+            folder.setReadOnly(name);
         } catch (const PlatformError &) {
         }
         hidden << name;
@@ -102,5 +85,5 @@ void decorateFolder(const QString &folder, const QStringList &shellFiles)
     // Without a session bus or its metadata daemon GNOME shows the plain folder; the
     // .directory file still serves KDE.
     if (pngWritten)
-        setFolderCustomIcon(folder, pngPath);
+        setFolderCustomIcon(folder.path(), folder.filePath(pngName));
 }

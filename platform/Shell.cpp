@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
 
 #include <QDir>
@@ -67,23 +68,30 @@ void moveToTrash(const QString &path)
         fail(QStringLiteral("The data folder \"%1\" cannot be created.").arg(data));
     const QString homeTrash = data + QStringLiteral("/Trash");
 
+    const QString original = source.absoluteFilePath();
+    const QByteArray icon = takeFolderCustomIcon(original);
     QFile file(path);
     if (!file.moveToTrash()) {
+        giveFolderCustomIcon(original, original, icon);
         const QString why = file.errorString();
         fail(QStringLiteral("\"%1\" cannot be moved to the trash: %2")
                  .arg(path, why.isEmpty() ? QStringLiteral("unknown error") : why));
     }
     const QString landed = file.fileName();
     const QFileInfo landedInfo(landed);
-    if (landedInfo.exists() && isTrashFilesFolder(landedInfo.absolutePath(), homeTrash))
+    if (landedInfo.exists() && isTrashFilesFolder(landedInfo.absolutePath(), homeTrash)) {
+        giveFolderCustomIcon(original, landedInfo.absoluteFilePath(), icon);
         return;
+    }
     const QString where = landedInfo.absoluteFilePath();
     if ((landedInfo.exists() || landedInfo.isSymLink()) && !QFileInfo::exists(path) &&
         moveBack(source.absoluteFilePath(), landed)) {
+        giveFolderCustomIcon(original, original, icon);
         fail(QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead "
                             "and was put back.")
                  .arg(path, where));
     }
+    giveFolderCustomIcon(original, where, icon);
     fail(
         QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead.").arg(path, where));
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -101,4 +103,14 @@ void endBySignal(int signal)
     pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
     ::raise(signal);
     std::_Exit(128 + signal); // should the signal not end the process after all
+}
+
+void forbidCoreDumps()
+{
+    // Both: the limit stops a plain core file; the flag also stops a core_pattern pipe
+    // (systemd-coredump), which the kernel does not hold to the limit, and keeps other
+    // processes of the user from reading our memory through ptrace.
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }

@@ -22,3 +22,7 @@ int terminationSignal();
 // Ends the process by signal, as if it had not been caught, so that a shell or a script
 // sees the interruption for what it was.
 [[noreturn]] void endBySignal(int signal);
+
+// The window holds the password, the tokens and the application secret in memory: no
+// core file may carry them to the disk or to a crash reporter.
+void forbidCoreDumps();

@@ -42,8 +42,6 @@ const QString kCantListen = QStringLiteral("Can't wait for the browser's answer 
 const QString kNoBrowser = QStringLiteral("Can't open the browser for the sign-in.");
 const QString kNoAnswer = QStringLiteral("No answer came from the browser within %1.");
 const QString kDenied = QStringLiteral("Sign-in in the browser was denied.");
-const QString kMismatch =
-    QStringLiteral("The answer from the browser does not belong to this sign-in.");
 const QString kBrowserFailed = QStringLiteral("Sign-in in the browser failed.");
 const QString kCantSave = QStringLiteral("Can't save settings.");
 
@@ -68,6 +66,27 @@ QString scrubbed(QString text, const QStringList &secrets)
         if (!secret.isEmpty())
             text.replace(secret, QString(QChar(0x2026)));
     return text;
+}
+
+// RFC 6750's b64token, and short: anything else would go raw into a header line, or
+// bloat the settings and every request.
+bool isToken(const QString &token)
+{
+    constexpr qsizetype kMaxTokenChars = 8 * 1024;
+    if (token.isEmpty() || token.size() > kMaxTokenChars)
+        return false;
+    qsizetype end = token.size();
+    while (end > 1 && token.at(end - 1) == QLatin1Char('='))
+        --end;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = token.at(i).unicode();
+        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                             (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_' ||
+                             c == u'~' || c == u'+' || c == u'/';
+        if (!allowed)
+            return false;
+    }
+    return true;
 }
 
 struct Client
@@ -144,9 +163,11 @@ TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const Q
     const QJsonValue access = reply ? reply->value(QLatin1String("access_token")) : QJsonValue();
     const QJsonValue refresh = reply ? reply->value(QLatin1String("refresh_token")) : QJsonValue();
     const QJsonValue expiresIn = reply ? reply->value(QLatin1String("expires_in")) : QJsonValue();
-    const bool valid = access.isString() && !access.toString().isEmpty() &&
-                       (refresh.isUndefined() || refresh.isNull() || refresh.isString()) &&
-                       (expiresIn.isUndefined() || expiresIn.isNull() || expiresIn.isDouble());
+    const bool valid =
+        access.isString() && isToken(access.toString()) &&
+        (refresh.isUndefined() || refresh.isNull() ||
+         (refresh.isString() && (refresh.toString().isEmpty() || isToken(refresh.toString())))) &&
+        (expiresIn.isUndefined() || expiresIn.isNull() || expiresIn.isDouble());
     if (!valid) {
         boxes.plain(kInvalidTokens, MsgStyle::Critical);
         return TokenOutcome::Failed;
@@ -182,14 +203,15 @@ void storeTokens(const Tokens &tokens, bool keepRefresh, const MessageBoxes &box
     }
 }
 
-void forgetTokens(bool refreshToo)
+bool forgetTokens(bool refreshToo)
 {
     SettingsStore store;
-    Secrets::remove(store, Secrets::AccessToken);
+    bool confirmed = Secrets::remove(store, Secrets::AccessToken);
     if (refreshToo)
-        Secrets::remove(store, Secrets::RefreshToken);
+        confirmed = Secrets::remove(store, Secrets::RefreshToken) && confirmed;
     Settings::remove(store, Settings::AccessTokenExpires);
     store.sync();
+    return confirmed;
 }
 
 bool stillValid(const QString &token, const QString &expires)
@@ -229,7 +251,7 @@ QUrl authorizeUrl(const Client &client, const QString &state)
 
 struct RedirectAnswer
 {
-    enum class Kind { None, Code, Denied, Failed, Mismatch };
+    enum class Kind { None, Code, Denied, Failed };
     Kind kind = Kind::None;
     QString value; // the code, or the service's error
 };
@@ -360,17 +382,17 @@ private:
         const QString error = item("error");
         const QString code = item("code");
 
-        // An error may come without a state; it only ends the wait, so it is taken unless
-        // it names another sign-in.
-        if (!error.isEmpty() && (ourState || !query.hasQueryItem(QStringLiteral("state")))) {
+        // Any local process or web page can reach this port: only an answer that carries
+        // our state ends the wait, anything else is refused and the wait goes on.
+        if (!ourState) {
+            reply(socket, "400 Bad Request",
+                  "This answer does not belong to the sign-in Linkwright started.");
+        } else if (!error.isEmpty()) {
             const bool denied = error == QLatin1String("access_denied");
             finish(socket, denied ? RedirectAnswer::Kind::Denied : RedirectAnswer::Kind::Failed,
                    error, "200 OK",
                    denied ? "The sign-in was denied. You can return to Linkwright."
                           : "The sign-in failed. You can return to Linkwright.");
-        } else if (!ourState) {
-            finish(socket, RedirectAnswer::Kind::Mismatch, QString(), "400 Bad Request",
-                   "This answer does not belong to the sign-in Linkwright started.");
         } else if (code.isEmpty()) {
             finish(socket, RedirectAnswer::Kind::Failed, QString(), "400 Bad Request",
                    "The answer holds no code. You can return to Linkwright.");
@@ -459,6 +481,8 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
             break;
         const qint64 left = waitMs - clock.elapsed();
         if (left <= 0) {
+            // A late approval must not be told it reached us while the box is up.
+            listener.close();
             boxes.plain(kNoAnswer.arg(spanText(waitMs)), MsgStyle::Critical);
             return QString();
         }
@@ -475,9 +499,6 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         return answer.value;
     case RedirectAnswer::Kind::Denied:
         boxes.plain(kDenied, MsgStyle::Exclamation);
-        break;
-    case RedirectAnswer::Kind::Mismatch:
-        boxes.plain(kMismatch, MsgStyle::Critical);
         break;
     case RedirectAnswer::Kind::Failed:
     case RedirectAnswer::Kind::None:
@@ -526,6 +547,11 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
     // A keyring read ends early when the user stops the run: that is no missing secret.
     if (cancelRequested(progress))
         return QString();
+    // What an earlier version stored unchecked is not sent either.
+    if (!isToken(access))
+        access.clear();
+    if (!isToken(refresh))
+        refresh.clear();
     if (client.key.isEmpty() || client.secret.isEmpty()) {
         boxes.plain(kMissingClient, MsgStyle::Critical);
         return QString();
@@ -565,9 +591,9 @@ QString BrowserRedirectUri(int port)
     return QStringLiteral("http://127.0.0.1:%1/").arg(port);
 }
 
-void ForgetBrowserSignIn()
+bool ForgetBrowserSignIn()
 {
-    forgetTokens(true);
+    return forgetTokens(true);
 }
 
 UserInfoReply ReadUserInfoReply(const QString &accessToken, IHTTPRequestCallback &progress,

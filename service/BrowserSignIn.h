@@ -28,9 +28,10 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
 // service: "http://127.0.0.1:<port>/".
 QString BrowserRedirectUri(int port);
 
-// Removes the stored tokens and their expiry. Throws PlatformError when the settings
-// cannot be written.
-void ForgetBrowserSignIn();
+// Removes the stored tokens and their expiry. False when the keyring did not confirm the
+// removal: the tokens are not used then, but may still be in the keyring. Throws
+// PlatformError when the settings cannot be written.
+bool ForgetBrowserSignIn();
 
 struct UserInfoReply
 {

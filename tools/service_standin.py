@@ -28,6 +28,8 @@ SCENARIOS = (
     # token endpoint refuses every refresh; the blog list is not JSON, or reports an error.
     "oauth-deny", "oauth-wrong-state", "refresh-refused", "userinfo-invalid",
     "userinfo-meta-error", "token-hang",
+    # The token endpoint closes the connection before any answer.
+    "token-close",
 )
 BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id")
 ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
@@ -155,7 +157,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def issue_tokens(self):
         server = self.server
-        access, refresh = secrets.token_urlsafe(24), secrets.token_urlsafe(24)
+        access = server.fixed_access_token or secrets.token_urlsafe(24)
+        refresh = server.fixed_refresh_token or secrets.token_urlsafe(24)
         server.access_tokens[access] = time.time() + server.expires_in
         server.refresh_tokens.add(refresh)
         self.answer_json(200, {"access_token": access, "expires_in": server.expires_in,
@@ -212,6 +215,9 @@ class Handler(BaseHTTPRequestHandler):
         if urllib.parse.urlsplit(self.path).path == "/v2/oauth2/token":
             if scenario == "token-hang":
                 self.hang()
+                return
+            if scenario == "token-close":
+                self.close_now(reset=False)
                 return
             self.token(fields)
             return
@@ -350,6 +356,8 @@ def main():
                         help="the application secret")
     parser.add_argument("--expires-in", type=int, default=120,
                         help="access token lifetime in seconds (short, so refreshes happen)")
+    parser.add_argument("--access-token", help="issue this access token (a hostile service)")
+    parser.add_argument("--refresh-token", help="issue this refresh token")
     parser.add_argument("--oauth-account",
                         help="e-mail of the account the browser signs in (default: the first)")
     args = parser.parse_args()
@@ -369,6 +377,8 @@ def main():
     server.client_id = args.client_id
     server.client_secret = args.client_secret
     server.expires_in = args.expires_in
+    server.fixed_access_token = args.access_token
+    server.fixed_refresh_token = args.refresh_token
     first = fixture.get("accounts", [{}])[0] if fixture.get("accounts") else {}
     oauth_account = accounts.get((args.oauth_account or "").lower(), first)
     server.oauth_blogs = oauth_account.get("blogs", [])

@@ -3,6 +3,7 @@
 #include "common/TextFile.h"
 #include "common/txStrings.h"
 #include "platform/FolderDecoration.h"
+#include "platform/FolderHandle.h"
 #include "platform/PlatformError.h"
 
 #include <QFile>
@@ -22,7 +23,20 @@ void WriteFolderIcon(const QString &folder)
     writeFolderIconFrom(folder, QStringLiteral(":/icons/folder.ico"));
 }
 
+void WriteFolderIcon(const FolderHandle &folder)
+{
+    writeFolderIconFrom(folder, QStringLiteral(":/icons/folder.ico"));
+}
+
 void writeFolderIconFrom(const QString &folder, const QString &iconResource)
+{
+    try {
+        writeFolderIconFrom(FolderHandle::open(folder), iconResource);
+    } catch (const PlatformError &) {
+    }
+}
+
+void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource)
 {
     QFile resource(iconResource);
     if (!resource.open(QIODevice::ReadOnly))
@@ -31,17 +45,17 @@ void writeFolderIconFrom(const QString &folder, const QString &iconResource)
     if (icon.isEmpty())
         return;
 
+    // Every file goes in relative to the open folder, so nothing of this lands elsewhere
+    // when the folder's path is taken over meanwhile.
     const QString iconName = QString::fromLatin1(FolderIconFileName);
     const QString iniName = QString::fromLatin1(DesktopIniFileName);
-    const QString iconPath = txBuildFileName(folder, iconName);
-    const QString iniPath = txBuildFileName(folder, iniName);
     try {
-        TextFile::writeAll(iconPath, icon);
+        folder.replaceFile(iconName, icon);
     } catch (const PlatformError &) {
         return; // without its icon the folder stays as it is
     }
     try {
-        TextFile::writeAll(iniPath, desktopIniBytes());
+        folder.replaceFile(iniName, desktopIniBytes());
     } catch (const PlatformError &) {
     }
 

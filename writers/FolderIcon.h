@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class FolderHandle;
+
 // The file names the shell's folder customisation uses.
 inline constexpr char FolderIconFileName[] = "{BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}.ICO";
 inline constexpr char DesktopIniFileName[] = "Desktop.INI";
@@ -11,9 +13,11 @@ inline constexpr char DesktopIniFileName[] = "Desktop.INI";
 // decorate the folder for this desktop's file managers (decorateFolder).
 // Cosmetic: every failure is passed over silently.
 void WriteFolderIcon(const QString &folder);
+void WriteFolderIcon(const FolderHandle &folder);
 
 // The same, with the icon read from the given resource (tests point it at a missing one).
 void writeFolderIconFrom(const QString &folder, const QString &iconResource);
+void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource);
 
 // The four lines of Desktop.INI, CR LF.
 QByteArray desktopIniBytes();

@@ -6,6 +6,7 @@
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
 #include "platform/FolderDecoration.h"
+#include "platform/FolderHandle.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
 #include "platform/ShortcutFolderAdvice.h"
@@ -58,12 +59,15 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
             return false;
     }
 
-    if (!CreateTopFolder(top, boxes))
+    // Held open from here on: every write goes in through the handle, so a folder renamed
+    // into the freed name, or ours renamed away, cannot redirect one.
+    const FolderHandle folder = CreateTopFolder(top, boxes);
+    if (!folder.isOpen())
         return false;
 
     const QStringList taken = topFolderFileNames(root);
     for (const CLinkGroup &group : root.SubGroups) {
-        if (!CreateGroupFolder(group, top, boxes, taken)) {
+        if (!CreateGroupFolder(group, folder, boxes, taken)) {
             // The user gave up: what was made stays, but it lacks the rest.
             boxes.plain(pathMessage(top, QStringLiteral("Folder with shortcuts is incomplete. "
                                                         "Create it again to get all shortcuts.")),
@@ -71,8 +75,8 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
             return false;
         }
     }
-    WriteShortcutFiles(root, top);
-    WriteFolderIcon(top);
+    WriteShortcutFiles(root, folder);
+    WriteFolderIcon(folder);
 
     const QString where =
         isDesktopFolder(createFolderIn)
@@ -93,18 +97,21 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     return true;
 }
 
-bool CreateTopFolder(const QString &path, const MessageBoxes &boxes)
+FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes)
 {
     for (;;) {
-        if (txCreateComplexDirectory(path))
-            return true;
+        // A name that is taken, even by a folder, is not ours to fill.
+        try {
+            return FolderHandle::createNew(path);
+        } catch (const PlatformError &) {
+        }
         if (boxes.plain(pathMessage(path, QStringLiteral("Can't create folder.")),
                         MsgStyle::Question | MsgStyle::RetryCancel) != MsgResult::Retry)
-            return false;
+            return FolderHandle();
     }
 }
 
-bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
+bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
                        const MessageBoxes &boxes, const QStringList &takenNames)
 {
     QString name = groupFolderName(group.Title);
@@ -112,9 +119,13 @@ bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
         // One level only, and a folder that is there already counts as a failure: two
         // blogs with one title must not share a folder.
         if (usableGroupFolderName(name, takenNames)) {
-            const QString path = txBuildFileName(parentPath, name);
-            if (QDir().mkdir(path)) {
-                WriteShortcutFiles(group, path);
+            FolderHandle folder;
+            try {
+                folder = parent.createFolder(name);
+            } catch (const PlatformError &) {
+            }
+            if (folder.isOpen()) {
+                WriteShortcutFiles(group, folder);
                 return true;
             }
         }
@@ -127,13 +138,14 @@ bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
     }
 }
 
-void WriteShortcutFiles(const CLinkGroup &group, const QString &folder)
+void WriteShortcutFiles(const CLinkGroup &group, const FolderHandle &folder)
 {
-    // The folder part is the same for every file: join it once.
-    const QString head = txBuildFileName(folder, QString());
-    for (const CLink &link : group.Links)
-        writeShortcutFile(head + txBuildFileName(QString(), link.Title + QLatin1String(".URL")),
-                          link.URL);
+    for (const CLink &link : group.Links) {
+        // Leading separators go, as the path join took them; one inside is refused, since
+        // the name would leave the folder.
+        const QString relative = txBuildFileName(QString(), link.Title + QLatin1String(".URL"));
+        writeShortcutFile(folder, relative, link.URL);
+    }
 }
 
 bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,

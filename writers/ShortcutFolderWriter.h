@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/CLinkGroup.h"
+#include "platform/FolderHandle.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,18 +15,19 @@ class MessageBoxes;
 bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                          const QString &folderName, const MessageBoxes &boxes);
 
-// Creates path with every missing level above it, asking Retry/Cancel on failure. True
-// when the folder exists afterwards.
-bool CreateTopFolder(const QString &path, const MessageBoxes &boxes);
+// Creates path as a new folder (with every missing level above it) and holds it open,
+// asking Retry/Cancel on failure; a name that is taken already fails. Not open when the
+// user gives up.
+FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes);
 
 // Creates the group's folder (one level) in parentPath and fills it. When the folder
 // cannot be made, or its name is not usableGroupFolderName against takenNames, the user is
 // asked for another name; false when the user gives up.
-bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
+bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
                        const MessageBoxes &boxes, const QStringList &takenNames = {});
 
 // One Internet Shortcut file per link of the group, named after its title.
-void WriteShortcutFiles(const CLinkGroup &group, const QString &folder);
+void WriteShortcutFiles(const CLinkGroup &group, const FolderHandle &folder);
 
 // Removes path; recycleBin sends it to the trash instead of deleting it. True when path may
 // be taken as gone (always with ignoreFailure). A failure offers Retry/Cancel.

@@ -3,11 +3,13 @@
 #include "TestMain.h"
 
 #include "app/Accessibility.h"
+#include "app/QtUserInterface.h"
 #include "app/frmMain.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -104,6 +107,9 @@ class tst_frmMain : public QObject
     Q_OBJECT
 
 private slots:
+    // Every part of every box is plain text, whatever its source.
+    void boxesShowPlainText_data();
+    void boxesShowPlainText();
     void initTestCase() { installAccessibleSeparators(); } // as the program's start-up does
     void window();
     void geometry_data();
@@ -517,4 +523,45 @@ void tst_frmMain::exitWhileIdleCloses()
 }
 
 LW_TEST_MAIN(tst_frmMain)
+void tst_frmMain::boxesShowPlainText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+    const QString markup = QStringLiteral("<h1>Sign in again</h1><img src=\"file:///etc/x.png\">"
+                                          "<a href=\"https://evil.example/\">here</a>");
+    QTest::newRow("text") << "message" << markup << QString();
+    QTest::newRow("error from the service")
+        << "message" << QStringLiteral("Access denied.") << markup;
+    QTest::newRow("prompt") << "ask" << markup << QString();
+}
+
+void tst_frmMain::boxesShowPlainText()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    QStringList notPlain;
+    int labelsSeen = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            ++labelsSeen;
+            if (label->textFormat() != Qt::PlainText || label->openExternalLinks())
+                notPlain << label->text();
+        }
+        box->close();
+    });
+    QtUserInterface ui;
+    if (kind == QLatin1String("ask"))
+        ui.askText(nullptr, text, QStringLiteral("Caption"), QStringLiteral("default"));
+    else
+        ui.showMessage(nullptr, {QStringLiteral("Caption"), text, detail, MsgStyle::Critical});
+    QVERIFY(labelsSeen >= (detail.isEmpty() ? 1 : 2));
+    QCOMPARE(notPlain, QStringList());
+}
+
 #include "tst_frmMain.moc"

@@ -8,6 +8,7 @@
 #include "app/frmMain.h"
 #include "common/AppIdentity.h"
 #include "common/ProxySettings.h"
+#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
@@ -28,6 +29,9 @@ private slots:
     void accountPassword_data();
     void accountPassword();
     void proxyPassword();
+    void everySecretMovesOver();
+    void unconfirmedRemovalIsNotReadBack_data();
+    void unconfirmedRemovalIsNotReadBack();
     // These stop the daemon: the program's keyring client keeps its session with the first
     // one, as it does in a real run, so they come last.
     void slowKeyringDoesNotHoldTheWindow_data();
@@ -85,7 +89,8 @@ void tst_keyring::initTestCase()
 void tst_keyring::init()
 {
     forgetStoredState();
-    for (const QString &key : {kAccount, kProxy}) {
+    for (const QString &key : {kAccount, kProxy, QStringLiteral("application secret"),
+                               QStringLiteral("access token"), QStringLiteral("refresh token")}) {
         QProcess::execute(QStringLiteral("secret-tool"),
                           {QStringLiteral("clear"), QStringLiteral("server"),
                            QStringLiteral("Linkwright"), QStringLiteral("user"), key});
@@ -157,6 +162,71 @@ void tst_keyring::proxyPassword()
     ProxySettings loaded;
     QVERIFY(loaded.load(section, appIdentity(), true));
     QCOMPARE(loaded.password, saved.password);
+}
+
+void tst_keyring::everySecretMovesOver()
+{
+    // All scrambled in the settings, as an earlier version kept them.
+    const QList<std::pair<const Secrets::Slot *, QString>> secrets{
+        {&Secrets::ProxyPassword, QStringLiteral("proxy sécret")},
+        {&Secrets::ApplicationSecret, QStringLiteral("app-secret")},
+        {&Secrets::AccessToken, QStringLiteral("AT1")},
+        {&Secrets::RefreshToken, QStringLiteral("RT1")}};
+    {
+        SettingsStore store;
+        for (const auto &[slot, text] : secrets)
+            Settings::write(store, slot->setting, ScramblePassword(text));
+        store.sync();
+    }
+    runWindow(); // a start and an exit
+
+    for (const auto &[slot, text] : secrets) {
+        QVERIFY2(!storedInSettings(QLatin1String(slot->setting.section),
+                                   QLatin1String(slot->setting.key)),
+                 slot->keyringKey);
+        QCOMPARE(m_session->lookup(QLatin1String(slot->keyringKey)), text);
+        QCOMPARE(Secrets::read(SettingsStore(), *slot).text, text);
+    }
+}
+
+void tst_keyring::unconfirmedRemovalIsNotReadBack_data()
+{
+    QTest::addColumn<QString>("keyringKey");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    // What a removal the keyring did not confirm leaves: the key, empty.
+    QTest::newRow("forgotten sign-in") << "access token"
+                                       << "Sign-in"
+                                       << "Access Token";
+    QTest::newRow("password field cleared") << "account password"
+                                            << ""
+                                            << "Password";
+}
+
+void tst_keyring::unconfirmedRemovalIsNotReadBack()
+{
+    QFETCH(QString, keyringKey);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QCOMPARE(Keyring::write(keyringKey, QStringLiteral("old")), Keyring::Outcome::Done);
+    {
+        SettingsStore store;
+        store.write(section, key, QString());
+        store.sync();
+    }
+    const Secrets::Slot &slot =
+        keyringKey == kAccount ? Secrets::AccountPassword : Secrets::AccessToken;
+    QCOMPARE(Secrets::read(SettingsStore(), slot).text, QString());
+    if (keyringKey == kAccount)
+        QCOMPARE(runWindow(), QString(""));
+    // The next save that the keyring confirms clears both.
+    {
+        SettingsStore store;
+        Secrets::write(store, slot, {QString(), true});
+        store.sync();
+    }
+    QCOMPARE(m_session->lookup(keyringKey), QString());
+    QVERIFY(!storedInSettings(section, key));
 }
 
 void tst_keyring::noKeyring_data()

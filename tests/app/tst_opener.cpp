@@ -10,6 +10,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 const QString kUrl = QStringLiteral("https://www.tumblr.com/blog/ca%20ts?a=1&b=%C3%BC");
@@ -26,6 +31,8 @@ private slots:
     void shortcut_data();
     void shortcut();
     void severalFilesInTurn();
+    void notARegularFile_data();
+    void notARegularFile();
 
 private:
     QTemporaryDir m_dir;
@@ -133,6 +140,41 @@ void tst_opener::severalFilesInTurn()
     ui.clear();
     QCOMPARE(OpenShortcuts({good, later}, ui), 0);
     QCOMPARE(ui.records.size(), 2);
+}
+
+void tst_opener::notARegularFile_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("link to a FIFO") << true;
+}
+
+void tst_opener::notARegularFile()
+{
+    QFETCH(bool, throughLink);
+    const QString fifo = m_dir.filePath(QStringLiteral("pipe-%1").arg(throughLink));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QString path = fifo + QStringLiteral(".URL");
+    if (throughLink)
+        QVERIFY(QFile::link(fifo, path));
+    else
+        path = fifo;
+    // Nobody writes to it; should the opener wait for a writer, this one ends the wait late.
+    std::thread writer([fifo] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    ScriptedUserInterface ui;
+    const int exitCode = OpenShortcuts({path}, ui);
+    writer.join();
+
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(ui.messageTexts(),
+             QStringList{path + QStringLiteral("\r\n\r\n") + ShortcutMessages::Unreadable});
+    QVERIFY2(ui.messages()[0].detail.contains(QLatin1String("not a regular file")),
+             qPrintable(ui.messages()[0].detail));
 }
 
 LW_TEST_MAIN(tst_opener)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +121,7 @@ private slots:
     void unusableLockStillStarts();
     void lockNotInASharedFolder();
     void fileSizeLimitIsNoDeath();
+    void noCoreFileOfTheWindow();
     void noDisplayFailsCleanly();
     void commandLineAnswersWithoutWindow_data();
     void commandLineAnswersWithoutWindow();
@@ -278,6 +280,35 @@ void tst_process::fileSizeLimitIsNoDeath()
     QVERIFY2(ignored & (quint64(1) << (SIGXFSZ - 1)), QByteArray::number(ignored, 16).constData());
     QVERIFY(!process->waitForFinished(500)); // the window is up and takes SIGTERM as a close
     terminate(*process);
+}
+
+void tst_process::noCoreFileOfTheWindow()
+{
+    rlimit inherited{};
+    QVERIFY(::getrlimit(RLIMIT_CORE, &inherited) == 0);
+    if (inherited.rlim_max == 0)
+        QSKIP("core files are off for this test already (hard limit 0)");
+    Sandbox box;
+    // The program inherits the most a user may allow.
+    QProcess process;
+    process.setProcessEnvironment(box.env);
+    process.setChildProcessModifier([] {
+        rlimit most{};
+        ::getrlimit(RLIMIT_CORE, &most);
+        most.rlim_cur = most.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &most);
+    });
+    process.start(kProgram);
+    QVERIFY(waitFor([&] { return QFile::exists(box.lockFile()); }));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(process.processId()));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    QByteArray core;
+    for (const QByteArray &line : limits.readAll().split('\n')) {
+        if (line.startsWith("Max core file size"))
+            core = line.simplified();
+    }
+    QCOMPARE(core, QByteArray("Max core file size 0 0 bytes"));
+    terminate(process);
 }
 
 void tst_process::noDisplayFailsCleanly()

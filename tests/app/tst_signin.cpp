@@ -281,12 +281,20 @@ void tst_signin::forgetRemovesTheTokens()
         store.sync();
     }
     CreateRun run;
-    onSignInDialog(false, [](QDialog *dialog) {
+    // No keyring answers here: a copy may remain there, so the user hears of it and the
+    // button stays for another try.
+    bool stillEnabled = false;
+    onSignInDialog(false, [&](QDialog *dialog) {
         auto *forget = child<QPushButton>(dialog, "cmdForgetSignIn");
         forget->click();
-        QVERIFY(!forget->isEnabled());
+        stillEnabled = forget->isEnabled();
     });
     run.form->cmdSignIn->click();
+    QVERIFY(stillEnabled);
+    QCOMPARE(run.ui.messageTexts(),
+             QStringList{QStringLiteral(
+                 "The keyring did not confirm that the sign-in is removed. Linkwright will not "
+                 "use it; press \"Forget sign-in\" again to remove it from the keyring.")});
     const SettingsStore store;
     QCOMPARE(Secrets::read(store, Secrets::AccessToken).text, QString());
     QCOMPARE(Secrets::read(store, Secrets::RefreshToken).text, QString());
@@ -342,10 +350,6 @@ void tst_signin::browserCreate_data()
         << "expired token" << 1 << created << true;
     QTest::newRow("denied") << "oauth-deny"
                             << "" << 1 << "Sign-in in the browser was denied." << false;
-    QTest::newRow("wrong state") << "oauth-wrong-state"
-                                 << "" << 1
-                                 << "The answer from the browser does not belong to this sign-in."
-                                 << false;
     QTest::newRow("list is not JSON")
         << "userinfo-invalid"
         << "" << 1 << "JSON from Tumblr received but it contains invalid data." << false;

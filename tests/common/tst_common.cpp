@@ -10,6 +10,7 @@
 #include "common/TextFile.h"
 #include "platform/PlatformError.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -351,26 +351,40 @@ void tst_faults::hostileServer()
 void tst_faults::sharedFolderTraps_data()
 {
     QTest::addColumn<QString>("trap");
-    QTest::addColumn<bool>("sticky");    // the folder is world-writable with the sticky bit
-    QTest::addColumn<QString>("detail"); // empty: the write goes ahead
-    QTest::newRow("symlink to a file of the user's") << "symlink" << true << "symbolic link";
-    QTest::newRow("symlink to nowhere") << "dangling" << true << "symbolic link";
-    QTest::newRow("another user's file") << "foreign" << true << "another user";
-    QTest::newRow("the user's own file") << "own" << true << "";
-    QTest::newRow("symlink in a folder of the user's") << "symlink" << false << "";
+    QTest::addColumn<int>("mode");        // the folder's; 0: as made, the user's alone
+    QTest::addColumn<bool>("otherGroup"); // the folder's group has other members
+    QTest::addColumn<QString>("detail");  // empty: the write goes ahead
+    QTest::newRow("symlink to a file of the user's")
+        << "symlink" << 01777 << false << "symbolic link";
+    QTest::newRow("symlink to nowhere") << "dangling" << 01777 << false << "symbolic link";
+    QTest::newRow("another user's file") << "foreign" << 01777 << false << "another user";
+    QTest::newRow("the user's own file") << "own" << 01777 << false << "";
+    QTest::newRow("symlink in a folder of the user's") << "symlink" << 0 << false << "";
+    // Not sticky, but another user can still plant a name there.
+    QTest::newRow("symlink in a 0777 folder") << "symlink" << 0777 << false << "symbolic link";
+    QTest::newRow("another user's file in a 0777 folder")
+        << "foreign" << 0777 << false << "another user";
+    QTest::newRow("symlink in a group's setgid folder")
+        << "symlink" << 02775 << true << "symbolic link";
 }
 
 void tst_faults::sharedFolderTraps()
 {
     QFETCH(QString, trap);
-    QFETCH(bool, sticky);
+    QFETCH(int, mode);
+    QFETCH(bool, otherGroup);
     QFETCH(QString, detail);
     QTemporaryDir home;
     const QString victim = home.filePath(QStringLiteral(".profile"));
     TextFile::writeAll(victim, "export PATH\n");
     QTemporaryDir shared;
-    if (sticky)
-        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    if (otherGroup) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give the folder to a group with other members here");
+        QVERIFY(::chown(QFile::encodeName(shared.path()).constData(), uid_t(-1), 65534) == 0);
+    }
+    if (mode != 0)
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), mode_t(mode)) == 0);
     const QString target = shared.filePath(QStringLiteral("bookmarks.html"));
     if (trap == QLatin1String("symlink")) {
         QVERIFY(QFile::link(victim, target));

@@ -24,6 +24,7 @@ namespace {
 
 const QString kKey = QStringLiteral("demo-key");
 const QString kSecret = QStringLiteral("demo-secret");
+const QString kBadTokens = QStringLiteral("The sign-in reply from Tumblr contains invalid data.");
 const QString kInvalid = QStringLiteral("JSON from Tumblr received but it contains invalid data.");
 const QString kNoBlogs = QStringLiteral("No blogs were found in the reply from Tumblr.");
 const QString kRefused = QStringLiteral("Can't authenticate on Tumblr. ");
@@ -210,6 +211,8 @@ private slots:
     void cancelDuringTheWait();
     void waitIsBounded();
     void strayConnectionsDoNotEndTheWait();
+    void foreignAnswersDoNotEndTheWait_data();
+    void foreignAnswersDoNotEndTheWait();
     void forgetRemovesTheTokens();
     void requestsGoThroughTheProxy();
 
@@ -365,10 +368,6 @@ void tst_browsersignin::failures_data()
     QTest::newRow("denied") << "oauth-deny" << none << kKey << kSecret
                             << "Sign-in in the browser was denied." << int(MsgStyle::Exclamation)
                             << QByteArray("The sign-in was denied.");
-    QTest::newRow("wrong state")
-        << "oauth-wrong-state" << none << kKey << kSecret
-        << "The answer from the browser does not belong to this sign-in." << critical
-        << QByteArray("This answer does not belong to the sign-in Linkwright started.");
     QTest::newRow("wrong secret") << "ok" << none << kKey << "not-the-secret"
                                   << "Tumblr did not accept the application key or secret."
                                   << critical << QByteArray("You can return to Linkwright now.");
@@ -383,6 +382,20 @@ void tst_browsersignin::failures_data()
     QTest::newRow("list reports an error")
         << "userinfo-meta-error" << none << kKey << kSecret
         << kRefused + QStringLiteral("Internal Server Error") << critical << QByteArray();
+    // A token goes into a header line and the settings: only RFC 6750's characters, short.
+    QTest::newRow("access token with CR LF")
+        << "ok" << QStringList{"--access-token", "AT1\r\nX-Injected: yes"} << kKey << kSecret
+        << kBadTokens << critical << QByteArray();
+    QTest::newRow("access token of 8 KiB and one")
+        << "ok" << QStringList{"--access-token", QString(8 * 1024 + 1, QLatin1Char('A'))} << kKey
+        << kSecret << kBadTokens << critical << QByteArray();
+    QTest::newRow("refresh token with a space")
+        << "ok" << QStringList{"--refresh-token", "RT 1"} << kKey << kSecret << kBadTokens
+        << critical << QByteArray();
+    // Qt would send it again on a fresh connection; the code goes out once.
+    QTest::newRow("token request closed without answer")
+        << "token-close" << none << kKey << kSecret
+        << QStringLiteral("Can't authenicate on Tumblr.") << critical << QByteArray();
     // Every token dies at once: one replacement, then the service's word.
     QTest::newRow("token refused twice")
         << "ok" << QStringList{"--expires-in", "0"} << kKey << kSecret
@@ -418,8 +431,14 @@ void tst_browsersignin::failures()
         QCOMPARE(run.standIn.requests().size(), 0);
         QCOMPARE(run.browser.records.size(), 1); // the message alone, no browser
     }
-    if (scenario.startsWith(QLatin1String("oauth")) || secret != kSecret)
+    if (scenario.startsWith(QLatin1String("oauth")) || secret != kSecret || message == kBadTokens) {
         QVERIFY(stored(Secrets::AccessToken).isEmpty());
+        QVERIFY(stored(Secrets::RefreshToken).isEmpty());
+    }
+    if (message == kBadTokens)
+        QVERIFY(requestsTo(run.standIn, QStringLiteral("/v2/user/info")).isEmpty());
+    if (scenario == QLatin1String("token-close"))
+        QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size(), 1);
     QVERIFY(portIsFree(run.port));
     run.expectNoSecretShown();
 }
@@ -439,7 +458,13 @@ void tst_browsersignin::waitIsBounded()
 {
     SignIn run;
     run.browser.fetches = false;
+    // While the box is up a late approval must find nobody listening.
+    bool listenerClosed = false;
+    run.browser.onMessage = [&](const ScriptedUserInterface::Record &) {
+        listenerClosed = portIsFree(run.port);
+    };
     QVERIFY(!run.blogs(400));
+    QVERIFY(listenerClosed);
     QCOMPARE(run.browser.messageTexts(),
              QStringList{"No answer came from the browser within 0.4 seconds."});
     // The caller's callback kept coming through the wait, so a cancel would have been seen.
@@ -483,16 +508,62 @@ void tst_browsersignin::strayConnectionsDoNotEndTheWait()
         QVERIFY2(strays.at(n)->readAll().startsWith(expected.at(n)), sends.at(n).left(20));
 }
 
+void tst_browsersignin::foreignAnswersDoNotEndTheWait_data()
+{
+    QTest::addColumn<QByteArray>("target"); // a GET another process sends first; empty: none
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("error without a state") << QByteArray("/?error=access_denied") << "ok";
+    QTest::newRow("code with a wrong state") << QByteArray("/?code=forged&state=not-ours") << "ok";
+    QTest::newRow("code without a state") << QByteArray("/?code=forged") << "ok";
+    QTest::newRow("error with a wrong state")
+        << QByteArray("/?error=server_error&state=x&error_description=%3Ch1%3E") << "ok";
+    // The service itself redirects with another state: refused, and the wait runs out.
+    QTest::newRow("the redirect with a wrong state") << QByteArray() << "oauth-wrong-state";
+}
+
+void tst_browsersignin::foreignAnswersDoNotEndTheWait()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, scenario);
+    SignIn run(scenario);
+    run.browser.delayMs = 500;
+    QTcpSocket stray;
+    run.browser.onOpen = [&] {
+        if (target.isEmpty())
+            return;
+        QObject::connect(&stray, &QTcpSocket::connected, &stray, [&] {
+            stray.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        });
+        stray.connectToHost(QHostAddress::LocalHost, run.port);
+    };
+
+    if (!target.isEmpty()) {
+        QVERIFY(run.blogs());
+        QVERIFY(run.browser.messages().isEmpty());
+        QTRY_COMPARE(stray.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(stray.readAll().startsWith("HTTP/1.1 400 "));
+        return;
+    }
+    QVERIFY(!run.blogs(1500));
+    QCOMPARE(run.browser.messageTexts(),
+             QStringList{"No answer came from the browser within 1.5 seconds."});
+    QVERIFY(run.browser.page.contains(
+        "This answer does not belong to the sign-in Linkwright started."));
+    QVERIFY(stored(Secrets::AccessToken).isEmpty());
+}
+
 void tst_browsersignin::forgetRemovesTheTokens()
 {
     SignIn run;
     QVERIFY(run.blogs());
     ForgetBrowserSignIn();
 
+    // Without a keyring to confirm it, the token keys stay, empty.
     QSettings raw;
     raw.beginGroup(QLatin1String(Settings::SignInSection));
-    for (const char *key : {"Access Token", "Refresh Token", "Access Token Expires"})
-        QVERIFY2(!raw.contains(QLatin1String(key)), key);
+    for (const char *key : {"Access Token", "Refresh Token"})
+        QVERIFY2(raw.value(QLatin1String(key)).toString().isEmpty(), key);
+    QVERIFY(!raw.contains(QStringLiteral("Access Token Expires")));
     QCOMPARE(raw.value(QStringLiteral("Application Key")).toString(), kKey);
     raw.endGroup();
 

@@ -244,8 +244,8 @@ void tst_service::authenticateFailures_data()
                                            << "HTTP status 302" << 1;
     QTest::newRow("huge body") << "huge" << kPassword << kFailed << "32 MiB" << 1;
     QTest::newRow("reset mid-body") << "reset" << kPassword << kFailed << "" << 1;
-    // Qt opens a fresh connection once when one closes before any answer.
-    QTest::newRow("closed without answer") << "refuse" << kPassword << kFailed << "" << -1;
+    // Qt would send it again on a fresh connection: the password goes out once.
+    QTest::newRow("closed without answer") << "refuse" << kPassword << kFailed << "" << 1;
 }
 
 void tst_service::authenticateFailures()

@@ -30,7 +30,10 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
+#include <csignal>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +128,88 @@ Listing expectedListing(const CLinkGroup &root, const QStringList &folderNames, 
     return result;
 }
 
+// Another local user (uid 65534) who watches the folder the program writes in and, the
+// moment the name shows up (made) or goes (trashed), swaps a folder of his into it. That
+// folder holds a link from Desktop.INI to a file of the user's.
+struct FolderThief
+{
+    pid_t pid = -1;
+
+    // renameOursAway: on the top folder's creation, ours goes to NAME.stolen and his is
+    // made in its place. Otherwise his ready folder is renamed into the name the moment the
+    // old top folder leaves it.
+    bool start(const QString &parent, const QString &name, const QString &victim,
+               bool renameOursAway)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return false;
+        const QByteArray dir = QFile::encodeName(parent);
+        const QByteArray top = QFile::encodeName(parent + '/' + name);
+        const QByteArray stolen = top + ".stolen";
+        const QByteArray his = QFile::encodeName(parent + "/his");
+        const QByteArray target = QFile::encodeName(victim);
+        const QByteArray watched = QFile::encodeName(name);
+        pid = ::fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0) {
+            ::close(ready[0]);
+            if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(2);
+            const auto plant = [&](const QByteArray &folder) {
+                return ::mkdir(folder.constData(), 0777) == 0 &&
+                       ::chmod(folder.constData(), 0777) == 0 &&
+                       ::symlink(target.constData(), (folder + "/Desktop.INI").constData()) == 0;
+            };
+            if (!renameOursAway) {
+                // Tries all along, so his folder is in the name the moment it is free.
+                if (!plant(his) || ::write(ready[1], "r", 1) != 1)
+                    ::_exit(3);
+                for (;;) {
+                    if (::rename(his.constData(), top.constData()) == 0)
+                        ::_exit(0);
+                }
+            }
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            if (watch < 0 || ::inotify_add_watch(watch, dir.constData(), IN_CREATE) < 0)
+                ::_exit(4);
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(8);
+            alignas(inotify_event) char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::read(watch, buffer, sizeof buffer);
+                if (n <= 0)
+                    ::_exit(5);
+                for (char *at = buffer; at < buffer + n;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(at);
+                    at += sizeof(inotify_event) + event->len;
+                    if (event->len == 0 || watched != event->name)
+                        continue;
+                    if (renameOursAway && (event->mask & IN_CREATE)) {
+                        ::_exit(::rename(top.constData(), stolen.constData()) == 0 && plant(top)
+                                    ? 0
+                                    : 6);
+                    }
+                }
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        return started;
+    }
+
+    ~FolderThief()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
 QString trashFolder()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
@@ -185,6 +270,8 @@ private slots:
     void trashFailure_data();
     void trashFailure();
     void topFolderFailure();
+    void takenOverWhileWriting_data();
+    void takenOverWhileWriting();
     void topMustLieInsideDestination_data();
     void topMustLieInsideDestination();
     void liesStrictlyInside_data();
@@ -206,6 +293,7 @@ private slots:
     void folderIconFailureOrder();
     void folderCustomIcon_data();
     void folderCustomIcon();
+    void trashTakesTheIconAlong();
 
     void folderPicker();
     void filePicker();
@@ -420,6 +508,63 @@ void tst_folderwriter::topFolderFailure()
     }
 }
 
+void tst_folderwriter::takenOverWhileWriting_data()
+{
+    QTest::addColumn<bool>("renameOursAway");
+    QTest::addColumn<int>("mode"); // of the folder the program writes in
+    QTest::newRow("ours renamed away in a 0777 folder") << true << 0777;
+    QTest::newRow("his renamed into the freed name in /tmp-like folder") << false << 01777;
+}
+
+void tst_folderwriter::takenOverWhileWriting()
+{
+    QFETCH(bool, renameOursAway);
+    QFETCH(int, mode);
+    if (::geteuid() != 0)
+        QSKIP("the other user needs a uid of his own: run as root to switch to uid 65534");
+
+    // He may pass through to the shared folder; the home stays the user's alone.
+    for (QString folder = m_dir->path(); folder.size() > 1; folder = QFileInfo(folder).path()) {
+        if (!(QFileInfo(folder).permissions() & QFileDevice::ExeOther))
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0711) == 0);
+    }
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(::chmod(QFile::encodeName(home).constData(), 0700) == 0);
+    const QString victim = home + QStringLiteral("/.bashrc");
+    writeFile(victim, "alias ls='ls --color'\n");
+    const QString shared = m_dir->filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), mode_t(mode)) == 0);
+    const QString name = QStringLiteral("Links");
+    const QString top = shared + '/' + name;
+    if (!renameOursAway)
+        QVERIFY(QDir().mkpath(top + QStringLiteral("/old blog")));
+
+    FolderThief thief;
+    QVERIFY(thief.start(shared, name, victim, renameOursAway));
+    QStringList titles;
+    for (int i = 0; i < 40; ++i)
+        titles << QStringLiteral("Blog %1").arg(i);
+    m_ui.messageAnswers = {MsgResult::Ok, MsgResult::Cancel, MsgResult::Cancel};
+    WriteShortcutFolder(tree(titles), shared, name, m_boxes);
+
+    // Nothing went through his link, and nothing of ours into his folder.
+    QCOMPARE(readFile(victim), QByteArray("alias ls='ls --color'\n"));
+    for (const QString &his : {top, shared + QStringLiteral("/his")}) {
+        const QFileInfo desktopIni(his + QStringLiteral("/Desktop.INI"));
+        if (QFileInfo(his).isDir() && QFileInfo(his).ownerId() == 65534)
+            QCOMPARE(QDir(his).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("Desktop.INI")});
+        if (desktopIni.exists() || desktopIni.isSymLink())
+            QVERIFY(desktopIni.isSymLink() || QFileInfo(his).ownerId() != 65534);
+    }
+    if (renameOursAway) // our own folder, wherever it went, is whole
+        QCOMPARE(listing(top + QStringLiteral(".stolen")).size(),
+                 qsizetype(titles.size() * 3 + 2 + 5));
+}
+
 void tst_folderwriter::topMustLieInsideDestination_data()
 {
     QTest::addColumn<QString>("name");
@@ -558,7 +703,8 @@ void tst_folderwriter::cleaningRule()
     QFETCH(QString, title);
     QFETCH(QString, folder);
     QCOMPARE(groupFolderName(title), folder);
-    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), m_dir->path(), m_boxes));
+    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), FolderHandle::open(m_dir->path()),
+                              m_boxes));
     QVERIFY(QFileInfo(m_dir->filePath(folder + "/Dashboard.URL")).isFile());
     QVERIFY(m_ui.records.isEmpty());
 }
@@ -648,7 +794,8 @@ void tst_folderwriter::longTitleLeadsToPrompt()
     // 130 characters, but 260 bytes: file names are limited in bytes.
     const QString title(130, QChar(0x00E4));
     m_ui.textAnswers = {QStringLiteral("Short")};
-    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), m_dir->path(), m_boxes));
+    QVERIFY(CreateGroupFolder(group(title, "https://b.example"), FolderHandle::open(m_dir->path()),
+                              m_boxes));
     QCOMPARE(m_ui.records.size(), 1);
     QCOMPARE(m_ui.records.at(0).extra, title);
     QVERIFY(QFileInfo(m_dir->filePath("Short/Settings.URL")).isFile());
@@ -658,7 +805,7 @@ void tst_folderwriter::sameLinkTitleTwice()
 {
     const CLinkGroup twice{
         QString(), {{"Web", "https://first.example/"}, {"Web", "https://second.example/"}}, {}};
-    WriteShortcutFiles(twice, m_dir->path());
+    WriteShortcutFiles(twice, FolderHandle::open(m_dir->path()));
     QCOMPARE(listing(m_dir->path()), (Listing{{"Web.URL", urlFile("https://second.example/")}}));
 }
 
@@ -861,6 +1008,37 @@ void tst_folderwriter::folderCustomIcon()
         QVERIFY(clearCustomIcon(top));
         QCOMPARE(customIcon(top), QUrl());
     }
+}
+
+void tst_folderwriter::trashTakesTheIconAlong()
+{
+    auto noBus = qScopeGuard([] { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); });
+    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               "dbus-1/services/org.gtk.vfs.Metadata.service")
+            .isEmpty())
+        QSKIP("gvfs's metadata daemon is not installed (Debian package gvfs)");
+    const QString address = privateBus();
+    if (address.isEmpty())
+        QSKIP("no session bus could be started (Debian package dbus-daemon)");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    if (!gioKeepsMetadata(m_dir->path()))
+        QSKIP("GIO keeps no metadata here: its gvfs module is missing (Debian package gvfs)");
+
+    const QString name = QStringLiteral("Links to trash");
+    const QString top = m_dir->filePath(name);
+    m_ui.messageAnswers = {MsgResult::Cancel};
+    WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), name, m_boxes);
+    QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
+
+    // Again, and given up at the first blog: the new folder gets no icon of its own.
+    m_ui = ScriptedUserInterface();
+    m_ui.messageAnswers = {MsgResult::Ok};
+    WriteShortcutFolder(tree({QString()}), m_dir->path(), name, m_boxes);
+    QCOMPARE(m_ui.records.last().text, top + incompleteText);
+    const QString trashed = trashFolder() + "/files/" + name;
+    QVERIFY(QFileInfo(trashed + '/' + pngName).isFile());
+    QCOMPARE(customIcon(top), QUrl());
+    QCOMPARE(customIcon(trashed), QUrl::fromLocalFile(trashed + '/' + pngName));
 }
 
 void tst_folderwriter::folderPicker()

@@ -1,0 +1,255 @@
+#include "platform/FolderHandle.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/PlatformError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+[[noreturn]] void fail(const QString &what, const QString &path, const QString &why)
+{
+    throw PlatformError(QStringLiteral("%1 \"%2\": %3").arg(what, path, why));
+}
+
+QByteArray encoded(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+// A name inside the folder, never a path: a slash or a dot name would leave it.
+void checkName(const QString &path, const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        fail(QStringLiteral("Cannot write"), path, QStringLiteral("not a name inside the folder"));
+}
+
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release()
+    {
+        const int held = fd;
+        fd = -1;
+        return held;
+    }
+};
+
+// Opens a folder we have just made, and only that: a link, another user's folder or
+// anything else that took its name in the meantime is refused.
+int openOwnFolder(int parent, const QByteArray &name, const QString &path)
+{
+    Descriptor folder;
+    folder.fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder.fd < 0)
+        fail(QStringLiteral("Cannot open folder"), path, lastError());
+    struct stat info = {};
+    if (::fstat(folder.fd, &info) != 0)
+        fail(QStringLiteral("Cannot open folder"), path, lastError());
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        fail(QStringLiteral("Cannot open folder"), path,
+             QStringLiteral("another user's folder took its place"));
+    return folder.release();
+}
+
+// Reads a regular file from an open descriptor, at most maxBytes.
+QByteArray readBounded(int fd, const QString &path, qint64 maxBytes)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        fail(QStringLiteral("Cannot read"), path, lastError());
+    if (S_ISDIR(info.st_mode))
+        fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is a folder"));
+    if (!S_ISREG(info.st_mode))
+        fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is not a regular file"));
+    // The descriptor was opened without waiting; a regular file reads the same either way.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QByteArray data;
+    data.resize(qsizetype(qMin<qint64>(maxBytes, qMax<qint64>(info.st_size, 0))));
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(QStringLiteral("Cannot read"), path, lastError());
+        if (n == 0)
+            break;
+        done += n;
+    }
+    data.truncate(done);
+    return data;
+}
+
+} // namespace
+
+FolderHandle::FolderHandle(FolderHandle &&other) noexcept
+    : m_fd(other.m_fd), m_path(std::move(other.m_path))
+{
+    other.m_fd = -1;
+}
+
+FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FolderHandle FolderHandle::createNew(const QString &path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString parentPath = info.absolutePath();
+    const QByteArray name = encoded(info.fileName());
+    if (name.isEmpty())
+        fail(QStringLiteral("Cannot create folder"), path, QStringLiteral("no folder name"));
+    // The folders above are the user's own choice of destination.
+    if (!QDir().mkpath(parentPath))
+        fail(QStringLiteral("Cannot create folder"), parentPath, QStringLiteral("not created"));
+    Descriptor parent;
+    parent.fd = ::open(encoded(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent.fd < 0)
+        fail(QStringLiteral("Cannot create folder"), path, lastError());
+    if (::mkdirat(parent.fd, name.constData(), 0777) != 0)
+        fail(QStringLiteral("Cannot create folder"), path, lastError());
+    return FolderHandle(openOwnFolder(parent.fd, name, path), info.absoluteFilePath());
+}
+
+FolderHandle FolderHandle::open(const QString &path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("Cannot open folder"), path, lastError());
+    return FolderHandle(fd, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+QString FolderHandle::filePath(const QString &name) const
+{
+    return m_path + QLatin1Char('/') + name;
+}
+
+FolderHandle FolderHandle::createFolder(const QString &name) const
+{
+    const QString path = filePath(name);
+    checkName(path, name);
+    const QByteArray raw = encoded(name);
+    if (::mkdirat(m_fd, raw.constData(), 0777) != 0)
+        fail(QStringLiteral("Cannot create folder"), path, lastError());
+    return FolderHandle(openOwnFolder(m_fd, raw, path), path);
+}
+
+bool FolderHandle::createFile(const QString &name, const QByteArray &data, bool readOnly) const
+{
+    const QString path = filePath(name);
+    checkName(path, name);
+    const QByteArray raw = encoded(name);
+    Descriptor out;
+    out.fd = ::openat(m_fd, raw.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (out.fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        fail(QStringLiteral("Cannot write"), path, lastError());
+    }
+    const auto discard = [&](const QString &why) {
+        ::unlinkat(m_fd, raw.constData(), 0);
+        fail(QStringLiteral("Cannot write"), path, why);
+    };
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(out.fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            discard(lastError());
+        done += n;
+    }
+    if (readOnly && ::fchmod(out.fd, 0444) != 0)
+        discard(lastError());
+    if (::close(out.release()) != 0)
+        discard(lastError());
+    return true;
+}
+
+QByteArray FolderHandle::readFile(const QString &name, qint64 maxBytes) const
+{
+    const QString path = filePath(name);
+    checkName(path, name);
+    Descriptor in;
+    in.fd = ::openat(m_fd, encoded(name).constData(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in.fd < 0)
+        fail(QStringLiteral("Cannot read"), path,
+             errno == ELOOP ? QStringLiteral("it is a symbolic link") : lastError());
+    return readBounded(in.fd, path, maxBytes);
+}
+
+void FolderHandle::replaceFile(const QString &name, const QByteArray &data) const
+{
+    const QString path = filePath(name);
+    checkName(path, name);
+    // A file marked read-only is one to keep, as everywhere else.
+    struct stat info = {};
+    if (::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && !(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        fail(QStringLiteral("Cannot write"), path, QStringLiteral("the file is read-only"));
+    replaceFileInFolder(m_fd, path, encoded(name), data);
+}
+
+void FolderHandle::setReadOnly(const QString &name) const
+{
+    const QString path = filePath(name);
+    checkName(path, name);
+    Descriptor file;
+    file.fd = ::openat(m_fd, encoded(name).constData(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info = {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fchmod(file.fd, 0444) != 0)
+        throw PlatformError(QStringLiteral("\"%1\" cannot be made read-only.").arg(path));
+}
+
+bool FolderHandle::hasFile(const QString &name) const
+{
+    struct stat info = {};
+    return ::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+QByteArray readRegularFile(const QString &path, qint64 maxBytes)
+{
+    Descriptor in;
+    in.fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in.fd < 0)
+        fail(QStringLiteral("Cannot read"), path, lastError());
+    return readBounded(in.fd, path, maxBytes);
+}
