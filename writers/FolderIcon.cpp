@@ -3,6 +3,7 @@
 #include "common/TextFile.h"
 #include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
+#include "platform/ReadFile.h"
 #include "platform/Shell.h"
 #include "platform/txSupport.h"
 
@@ -12,11 +13,14 @@
 
 namespace {
 
+// A list of a few names in a folder we made.
+constexpr qint64 kMaxHiddenBytes = 1024 * 1024;
+
 // Adds names to folder/.hidden (one per line, LF), keeping the names already there.
 void addHiddenNames(const QString &folder, const QStringList &names)
 {
     const QString path = folder + QStringLiteral("/.hidden");
-    QByteArray data = QFileInfo::exists(path) ? TextFile::readAll(path) : QByteArray();
+    QByteArray data = QFileInfo::exists(path) ? readFile(path, kMaxHiddenBytes) : QByteArray();
     QStringList known;
     for (QByteArray line : data.split('\n')) {
         if (line.endsWith('\r'))

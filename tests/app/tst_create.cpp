@@ -1,12 +1,12 @@
 // Create from end to end through the real window, against the service stand-in.
 #include "CreateRun.h"
+#include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
-#include "common/TextFile.h"
 #include "history/CHistory.h"
 
 #include <QDialog>
@@ -23,8 +23,7 @@ namespace {
 
 QByteArray golden(const QString &base)
 {
-    QByteArray bytes =
-        TextFile::readAll(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
+    QByteArray bytes = readFile(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
     return bytes.replace("@BASE@", base.toUtf8());
 }
 
@@ -64,7 +63,7 @@ void tst_create::htmlCreateWritesTheBookmarkFile()
     run.ui.messageAnswers = {MsgResult::Ok}; // open the file
     run.create();
 
-    QCOMPARE(TextFile::readAll(run.file()), golden(service.baseUrl()));
+    QCOMPARE(readFile(run.file()), golden(service.baseUrl()));
     const auto messages = run.ui.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].style, 65);

@@ -2,6 +2,7 @@
 // states, and Create with the browser standing in.
 #include "CreateRun.h"
 #include "FakeBrowser.h"
+#include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
 #include "StoredState.h"
@@ -12,7 +13,6 @@
 #include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
-#include "common/TextFile.h"
 #include "common/UserInterface.h"
 
 #include <QClipboard>
@@ -114,8 +114,7 @@ struct BrowserRun : BrowserSetUp, BasicCreateRun<FakeBrowser>
 // it carries no private identifier, so the private blog's Dashboard is its public path.
 QByteArray expectedBookmarks(const QString &base)
 {
-    QByteArray bytes =
-        TextFile::readAll(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
+    QByteArray bytes = readFile(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
     bytes.replace("@BASE@/tumblelog/private_84512377", "@BASE@/tumblelog/privatenotes");
     return bytes.replace("@BASE@", base.toUtf8());
 }
@@ -300,7 +299,7 @@ void tst_signin::browserCreate()
     QVERIFY2(messages[0].text.startsWith(written ? run.file() + message : message),
              qPrintable(messages[0].text));
     if (written)
-        QCOMPARE(TextFile::readAll(run.file()), expectedBookmarks(run.service.baseUrl()));
+        QCOMPARE(readFile(run.file()), expectedBookmarks(run.service.baseUrl()));
     else
         QVERIFY(!QFile::exists(run.file()));
     if (before == QLatin1String("expired token"))

@@ -49,15 +49,14 @@ void tst_common::textFileAtomicAndReadOnly()
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     TextFile::writeAll(path, "old");
     TextFile::writeAll(path, QByteArray("new\0data", 8), TextFile::Access::OwnerOnly);
-    QCOMPARE(TextFile::readAll(path), QByteArray("new\0data", 8));
+    QCOMPARE(readFile(path), QByteArray("new\0data", 8));
     QCOMPARE(unixMode(path), 0600);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
 
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
     QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::writeAll(path, "x"));
-    QCOMPARE(TextFile::readAll(path), QByteArray("new\0data", 8));
+    QCOMPARE(readFile(path), QByteArray("new\0data", 8));
     QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::writeAll(dir.path(), "x"));
-    QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::readAll(dir.filePath("missing")));
 }
 
 void tst_common::settingsFileIsOwnerOnly()

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -87,6 +88,7 @@ private slots:
     void handEditedValues_data();
     void handEditedValues();
     void unwritableStoreNamesFile();
+    void symlinkedFileIsWrittenThrough();
 };
 
 void tst_settings::scrambleRoundTrip_data()
@@ -359,6 +361,30 @@ void tst_settings::unwritableStoreNamesFile()
     QFile::remove(folder);
     QVERIFY(!detail.isEmpty());
     QVERIFY2(detail.contains(info.fileName()), qPrintable(detail));
+}
+
+void tst_settings::symlinkedFileIsWrittenThrough()
+{
+    // A user who keeps the settings elsewhere (dotfiles) links them into place.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("Linkwright.conf"));
+    const QString link = settingsFile();
+    QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+    writeFile(target, "[General]\nE-Mail=old@example.org\n");
+    QVERIFY(QFile::link(target, link));
+    {
+        SettingsStore store;
+        writeStoredInputs(store, sampleInputs());
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QVERIFY(readFile(target).contains("E-Mail=me@example.org"));
+    QCOMPARE(unixMode(target), 0600);
+    QCOMPARE(readStoredInputs(SettingsStore()), sampleInputs());
+    // Nothing of the write is left beside the link.
+    QCOMPARE(QDir(QFileInfo(link).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(link).fileName()});
 }
 
 LW_TEST_MAIN(tst_settings)
