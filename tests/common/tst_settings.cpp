@@ -2,6 +2,7 @@
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/modPasswordCryptor.h"
@@ -51,6 +52,11 @@ void clearStore()
     QFile::remove(settingsFile());
 }
 
+// Every number key of the table.
+const Settings::Number *const kNumberKeys[] = {&Settings::SaveWhatIndex, &Settings::ProxyPort,
+                                               &Settings::SignInMethod, &Settings::RedirectPort,
+                                               &Settings::ScramblerConstant};
+
 StoredInputs sampleInputs()
 {
     return {QStringLiteral("me@example.org"),
@@ -80,6 +86,8 @@ private slots:
     void unscrambleIgnoresNoiseAndCase();
     void unscrambleWindows1252();
     void constantFromStore();
+    void numberBounds_data();
+    void numberBounds();
 
     void firstStartDefaults_data();
     void firstStartDefaults();
@@ -205,6 +213,37 @@ void tst_settings::constantFromStore()
     const QString raw = SettingsStore().read(QString(), QStringLiteral("Password")).toString();
     QCOMPARE(UnscramblePassword(raw, 7), inputs.Password);
     QCOMPARE(readStoredInputs(SettingsStore()), inputs);
+}
+
+void tst_settings::numberBounds_data()
+{
+    QTest::addColumn<int>("index"); // in kNumberKeys
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("read");
+    for (int i = 0; i < int(std::size(kNumberKeys)); ++i) {
+        const Settings::Number &key = *kNumberKeys[i];
+        const QByteArray name = QByteArray(key.section) + '/' + key.key;
+        // Both ends are legal values and read as written; one step beyond is the default.
+        QTest::addRow("%s min", name.constData()) << i << key.min << key.min;
+        QTest::addRow("%s max", name.constData()) << i << key.max << key.max;
+        QTest::addRow("%s min-1", name.constData()) << i << key.min - 1 << key.fallback;
+        QTest::addRow("%s max+1", name.constData()) << i << key.max + 1 << key.fallback;
+    }
+}
+
+void tst_settings::numberBounds()
+{
+    QFETCH(int, index);
+    QFETCH(int, written);
+    QFETCH(int, read);
+    const Settings::Number &key = *kNumberKeys[index];
+    {
+        SettingsStore store;
+        Settings::write(store, key, written);
+        store.sync();
+    }
+    // From the file, as the next start reads it.
+    QCOMPARE(Settings::read(SettingsStore(), key), read);
 }
 
 void tst_settings::firstStartDefaults_data()
