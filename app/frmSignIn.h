@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Settings.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -12,11 +14,11 @@ class QRadioButton;
 struct SignInSettings
 {
     enum Method { EMailAndPassword = 0, Browser = 1 };
-    int method = EMailAndPassword;
+    int method = Settings::SignInMethod.fallback;
     QString applicationKey;
     QString applicationSecret;
     bool secretKnown = true; // see Secrets::Value
-    int redirectPort = 8974;
+    int redirectPort = Settings::RedirectPort.fallback;
 
     static SignInSettings load();
     // Throws PlatformError when the settings cannot be written.

@@ -45,7 +45,6 @@ const QString kDenied = QStringLiteral("Sign-in in the browser was denied.");
 const QString kMismatch =
     QStringLiteral("The answer from the browser does not belong to this sign-in.");
 const QString kBrowserFailed = QStringLiteral("Sign-in in the browser failed.");
-const QString kCantSave = QStringLiteral("Can't save settings.");
 
 // A token this close to its end counts as ended: it must outlast the requests it is for.
 constexpr qint64 kExpiryMarginSecs = 30;
@@ -178,7 +177,7 @@ void storeTokens(const Tokens &tokens, bool keepRefresh, const MessageBoxes &box
         store.sync();
     } catch (const PlatformError &error) {
         // The token still serves this Create; the next one asks again.
-        boxes.error(kCantSave, error.detail(), MsgStyle::Critical);
+        boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
     }
 }
 
@@ -542,7 +541,7 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
             try {
                 forgetTokens(true);
             } catch (const PlatformError &error) {
-                boxes.error(kCantSave, error.detail(), MsgStyle::Critical);
+                boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
             }
             break;
         }
@@ -624,7 +623,7 @@ std::optional<std::vector<CTumblelog>> ReadBrowserAccountBlogs(IUserInterface &u
         try {
             forgetTokens(false);
         } catch (const PlatformError &error) {
-            boxes.error(kCantSave, error.detail(), MsgStyle::Critical);
+            boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
             return std::nullopt;
         }
     }

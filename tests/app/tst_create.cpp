@@ -3,6 +3,7 @@
 #include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
+#include "StopRequests.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
@@ -249,10 +250,7 @@ void tst_create::failures()
 
 void tst_create::cancel_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Exit") << "exit";
-    QTest::newRow("close box") << "close";
-    QTest::newRow("Esc") << "esc";
+    addStopRows();
 }
 
 void tst_create::cancel()
@@ -267,12 +265,7 @@ void tst_create::cancel()
         busyMeanwhile = run.form->IsBusy && !run.form->cmdCreate->isEnabled() &&
                         run.form->cmdCancel->isEnabled() &&
                         QApplication::overrideCursor() != nullptr;
-        if (how == QLatin1String("exit"))
-            run.form->cmdCancel->click();
-        else if (how == QLatin1String("close"))
-            run.form->close();
-        else
-            QTest::keyClick(run.form.get(), Qt::Key_Escape);
+        requestStop(*run.form, how);
     });
     QElapsedTimer timer;
     timer.start();

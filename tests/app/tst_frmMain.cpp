@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "StopRequests.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
@@ -476,10 +477,7 @@ void tst_frmMain::enterPressesCreateOnlyWhenEnabled()
 
 void tst_frmMain::closeWhileBusyIsACancel_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("close box") << "close";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("Exit") << "exit";
+    addStopRows();
 }
 
 void tst_frmMain::closeWhileBusyIsACancel()
@@ -490,12 +488,7 @@ void tst_frmMain::closeWhileBusyIsACancel()
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     w->IsBusy = true;
     w->RefreshControlStates();
-    if (how == QLatin1String("close"))
-        QVERIFY(!w->close());
-    else if (how == QLatin1String("esc"))
-        QTest::keyClick(w->cmdCancel, Qt::Key_Escape);
-    else
-        QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    QCOMPARE(requestStop(*w.form, how), how != QLatin1String("close"));
     QVERIFY(w->isVisible());
     QVERIFY(w->CancelRequested);
 

@@ -5,6 +5,7 @@
 #include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
+#include "StopRequests.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
@@ -348,10 +349,7 @@ void tst_signin::browserCannotStart()
 
 void tst_signin::cancelDuringTheWait_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Exit") << "exit";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("close box") << "close";
+    addStopRows();
 }
 
 void tst_signin::cancelDuringTheWait()
@@ -360,14 +358,7 @@ void tst_signin::cancelDuringTheWait()
     BrowserRun run;
     run.ui.fetches = false; // the user never answers in the browser
     run.ui.onOpen = [&] {
-        QTimer::singleShot(200, run.form.get(), [&] {
-            if (how == QLatin1String("exit"))
-                run.form->cmdCancel->click();
-            else if (how == QLatin1String("esc"))
-                QTest::keyClick(run.form->cmdCancel, Qt::Key_Escape);
-            else
-                run.form->close();
-        });
+        QTimer::singleShot(200, run.form.get(), [&] { requestStop(*run.form, how); });
     };
     run.create();
 

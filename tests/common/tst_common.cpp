@@ -5,6 +5,7 @@
 
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
+#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/TextFile.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 class tst_common : public QObject
@@ -24,6 +26,7 @@ private slots:
     void messageBoxesCarryTitleAndDetail();
     void textFileAtomicAndReadOnly();
     void settingsFileIsOwnerOnly();
+    void movedKeysMatchTheSecrets();
 };
 
 void tst_common::messageBoxesCarryTitleAndDetail()
@@ -70,6 +73,23 @@ void tst_common::settingsFileIsOwnerOnly()
     SettingsStore reread;
     QCOMPARE(reread.read(QString(), QStringLiteral("E-Mail")).toString(),
              QStringLiteral("  a@b  "));
+}
+
+void tst_common::movedKeysMatchTheSecrets()
+{
+    // The table names each move that Secrets makes, and no other.
+    const Secrets::Slot *const secretSlots[] = {&Secrets::AccountPassword, &Secrets::ProxyPassword,
+                                                &Secrets::ApplicationSecret, &Secrets::AccessToken,
+                                                &Secrets::RefreshToken};
+    QCOMPARE(std::size(Settings::MovedKeys), std::size(secretSlots));
+    for (const Secrets::Slot *slot : secretSlots) {
+        const auto row = std::find_if(
+            std::begin(Settings::MovedKeys), std::end(Settings::MovedKeys),
+            [slot](const Settings::MovedKey &moved) { return &moved.from == &slot->setting; });
+        QVERIFY2(row != std::end(Settings::MovedKeys), slot->keyringKey);
+        QCOMPARE(row->to, Settings::MovedTo::Keyring);
+        QCOMPARE(QByteArray(row->keyringKey), QByteArray(slot->keyringKey));
+    }
 }
 
 LW_TEST_MAIN(tst_common)
