@@ -9,6 +9,7 @@
 #include "common/SettingsStore.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,6 +137,13 @@ void tst_frmMain::window()
     QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!w->windowIcon().isNull());
+    for (int size : {16, 32}) { // the program's own pictures, as drawn
+        const QImage drawn(QStringLiteral(":/icons/A_MAIN-%1.png").arg(size));
+        QVERIFY(!drawn.isNull());
+        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        QCOMPARE(w->windowIcon().pixmap(size, size).toImage().convertToFormat(premultiplied),
+                 drawn.convertToFormat(premultiplied));
+    }
     QVERIFY(QStringList({"Tahoma", "DejaVu Sans Condensed"}).contains(w->font().family()));
     QCOMPARE(w->font().pointSize(), 9);
     QVERIFY(w->optCreateWhat[0]->isChecked());
