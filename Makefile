@@ -121,4 +121,4 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time
-	BENCH_BUILD=$(BENCH_BUILD) bench/run.sh
+	BENCH_BUILD=$(BENCH_BUILD) JOBS=$(JOBS) bench/run.sh
