@@ -32,7 +32,7 @@ def load_times(path):
     its index (the round it ran in)."""
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
-    medians, samples, rounds = {}, {}, {}
+    medians, samples, rounds, cpu = {}, {}, {}, {}
     for entry in data["benchmarks"]:
         if entry.get("error_occurred"):
             sys.exit(f"benchmark {entry['name']} failed: {entry.get('error_message')}")
@@ -42,12 +42,13 @@ def load_times(path):
         if entry.get("run_type") == "aggregate":
             if entry.get("aggregate_name") == "median":
                 medians[key] = value
+                cpu[key] = entry["cpu_time"] * UNIT_TO_US[entry["time_unit"]]
         else:
             samples.setdefault(key, []).append(value)
             rounds.setdefault(key, {})[entry.get("repetition_index", 0)] = value
     for key, values in samples.items():
         medians.setdefault(key, statistics.median(values))
-    return data.get("context", {}), medians, rounds
+    return data.get("context", {}), medians, rounds, cpu
 
 
 def spread(ratios):
@@ -55,6 +56,12 @@ def spread(ratios):
     if len(ratios) < 2:
         return ""
     return f"{min(ratios):.2f}-{max(ratios):.2f}"
+
+
+def cpu_ratio(cpu, case, base):
+    if case not in cpu or base not in cpu or cpu[base] <= 0:
+        return ""
+    return f"{cpu[case] / cpu[base]:.2f}"
 
 
 def round_ratios(rounds, case, base):
@@ -72,12 +79,13 @@ def fmt_us(value):
     return f"{value:.1f} us"
 
 
-def benchmark_tables(times, rounds):
+def benchmark_tables(times, rounds, cpu):
     counts = sorted({count for _, count in times})
     ok = True
-    print("Case / baseline ratios (median real time; spread: the ratio in each round)")
+    print("Case / baseline ratios (median real time; spread: the ratio in each round; cpu: the")
+    print("ratio of the CPU times, which waiting for a busy disk does not move)")
     print(f"{'case':<22}{'time':>12}  {'baseline':<20}{'time':>12}{'ratio':>8}"
-          f"{'spread':>11}  goal")
+          f"{'spread':>11}{'cpu':>6}  goal")
     for case, base, goal, from_n in PAIRS:
         for n in counts:
             if (case, n) not in times or (base, n) not in times:
@@ -89,7 +97,7 @@ def benchmark_tables(times, rounds):
             print(f"{case + '/' + str(n):<22}{fmt_us(times[(case, n)]):>12}  "
                   f"{base + '/' + str(n):<20}{fmt_us(times[(base, n)]):>12}"
                   f"{ratio:>8.2f}{spread(round_ratios(rounds, (case, n), (base, n))):>11}"
-                  f"  <= {goal} {verdict}")
+                  f"{cpu_ratio(cpu, (case, n), (base, n)):>6}  <= {goal} {verdict}")
     print()
     print("Linearity: time per blog at N=100000 against N=1000 (limit 1.5)")
     print(f"{'benchmark':<16}{'us/blog @1000':>15}{'us/blog @100000':>17}{'factor':>8}")
@@ -241,10 +249,10 @@ def main():
     parser.add_argument("--runs", type=int, default=20)
     args = parser.parse_args()
 
-    context, times, rounds = load_times(args.json)
+    context, times, rounds, cpu = load_times(args.json)
     print(f"{context.get('date', '')}  {context.get('num_cpus', '?')} CPUs")
     print()
-    ok = benchmark_tables(times, rounds)
+    ok = benchmark_tables(times, rounds, cpu)
     if args.probe and args.controls and args.minimal:
         ok &= process_figures(os.path.abspath(args.probe), os.path.abspath(args.controls),
                               os.path.abspath(args.minimal), args.runs)
