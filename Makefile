@@ -123,4 +123,4 @@ BENCH_BUILD ?= build-bench
 bench:
 	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time xvfb libx11-dev libxtst-dev \
 	    libxfixes-dev dbus-daemon
-	BENCH_BUILD=$(BENCH_BUILD) bench/run.sh
+	BENCH_BUILD=$(BENCH_BUILD) JOBS=$(JOBS) bench/run.sh

@@ -300,7 +300,7 @@ void frmMain::SaveSettings()
             writeStoredInputs(store, inputs, m_passwordKnown);
             return;
         } catch (const PlatformError &error) {
-            if (boxes().error(QStringLiteral("Can't save settings."), error.detail(),
+            if (boxes().error(cantSaveSettingsMessage(), error.detail(),
                               MsgStyle::Critical | MsgStyle::RetryCancel) != MsgResult::Retry)
                 return;
         }
@@ -549,8 +549,7 @@ void frmMain::cmdSignIn_Click()
             save();
             return true;
         } catch (const PlatformError &error) {
-            boxes().error(QStringLiteral("Can't save settings."), error.detail(),
-                          MsgStyle::Critical);
+            boxes().error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
             return false;
         }
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Settings.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -15,11 +17,11 @@ class frmSignIn;
 struct SignInSettings
 {
     enum Method { EMailAndPassword = 0, Browser = 1 };
-    int method = EMailAndPassword;
+    int method = Settings::SignInMethod.fallback;
     QString applicationKey;
     QString applicationSecret;
     bool secretKnown = true; // see Secrets::Value
-    int redirectPort = 8974;
+    int redirectPort = Settings::RedirectPort.fallback;
     QString linkSet; // [Links] Set: "" leaves the sign-in way's default
 
     static SignInSettings load();

@@ -29,10 +29,11 @@ UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def load_times(path):
-    """Median real time in microseconds for every "Name/N"."""
+    """Median real time in microseconds for every "Name/N", and each repetition's time by
+    its index (the round it ran in)."""
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
-    medians, samples = {}, {}
+    medians, samples, rounds, cpu = {}, {}, {}, {}
     for entry in data["benchmarks"]:
         if entry.get("error_occurred"):
             sys.exit(f"benchmark {entry['name']} failed: {entry.get('error_message')}")
@@ -42,11 +43,33 @@ def load_times(path):
         if entry.get("run_type") == "aggregate":
             if entry.get("aggregate_name") == "median":
                 medians[key] = value
+                cpu[key] = entry["cpu_time"] * UNIT_TO_US[entry["time_unit"]]
         else:
             samples.setdefault(key, []).append(value)
+            rounds.setdefault(key, {})[entry.get("repetition_index", 0)] = value
     for key, values in samples.items():
         medians.setdefault(key, statistics.median(values))
-    return data.get("context", {}), medians
+    return data.get("context", {}), medians, rounds, cpu
+
+
+def spread(ratios):
+    """min-max of a list of ratios, as text; empty for fewer than two."""
+    if len(ratios) < 2:
+        return ""
+    return f"{min(ratios):.2f}-{max(ratios):.2f}"
+
+
+def cpu_ratio(cpu, case, base):
+    if case not in cpu or base not in cpu or cpu[base] <= 0:
+        return ""
+    return f"{cpu[case] / cpu[base]:.2f}"
+
+
+def round_ratios(rounds, case, base):
+    """The case's time over its floor's in each round both ran in."""
+    if case not in rounds or base not in rounds:
+        return []
+    return [rounds[case][i] / rounds[base][i] for i in sorted(rounds[case]) if i in rounds[base]]
 
 
 def fmt_us(value):
@@ -57,11 +80,13 @@ def fmt_us(value):
     return f"{value:.1f} us"
 
 
-def benchmark_tables(times):
+def benchmark_tables(times, rounds, cpu):
     counts = sorted({count for _, count in times})
     ok = True
-    print("Case / baseline ratios (median real time)")
-    print(f"{'case':<22}{'time':>12}  {'baseline':<20}{'time':>12}{'ratio':>8}  goal")
+    print("Case / baseline ratios (median real time; spread: the ratio in each round; cpu: the")
+    print("ratio of the CPU times, which waiting for a busy disk does not move)")
+    print(f"{'case':<22}{'time':>12}  {'baseline':<20}{'time':>12}{'ratio':>8}"
+          f"{'spread':>11}{'cpu':>6}  goal")
     for case, base, goal, from_n in PAIRS:
         for n in counts:
             if (case, n) not in times or (base, n) not in times:
@@ -72,7 +97,8 @@ def benchmark_tables(times):
             ok &= ratio <= goal or not applies
             print(f"{case + '/' + str(n):<22}{fmt_us(times[(case, n)]):>12}  "
                   f"{base + '/' + str(n):<20}{fmt_us(times[(base, n)]):>12}"
-                  f"{ratio:>8.2f}  <= {goal} {verdict}")
+                  f"{ratio:>8.2f}{spread(round_ratios(rounds, (case, n), (base, n))):>11}"
+                  f"{cpu_ratio(cpu, (case, n), (base, n)):>6}  <= {goal} {verdict}")
     print()
     print("Linearity: time per blog at N=100000 against N=1000 (limit 1.5)")
     print(f"{'benchmark':<16}{'us/blog @1000':>15}{'us/blog @100000':>17}{'factor':>8}")
@@ -143,6 +169,9 @@ def process_figures(probe, controls, minimal, runs):
     m_wall, m_timed, m_rss = medians(results["minimal"])
     t_wall, t_timed, t_rss = medians(results["text"])
     ratio = p_wall / c_wall
+    # Each run of the probe beside the floor's run of the same round.
+    paired = sorted(p[0] / c[0] for p, c in zip(results["probe"], results["controls"]))
+    quartiles = statistics.quantiles(paired, n=4) if len(paired) > 1 else paired * 3
     extra_mib = (p_rss - m_rss) / 1024
     print()
     print(f"Whole process, offscreen, median of {runs} runs each (isolated HOME/XDG folders)")
@@ -159,6 +188,8 @@ def process_figures(probe, controls, minimal, runs):
     rss_ok = extra_mib <= RSS_GOAL_MIB
     print(f"start-up ratio to the same-controls floor {ratio:.2f} (goal <= {START_GOAL}) "
           f"{'met' if start_ok else 'MISSED'}; to the empty window {p_wall / m_wall:.2f}")
+    print(f"  the ratio run by run: median {statistics.median(paired):.2f}, middle half "
+          f"{quartiles[0]:.2f}-{quartiles[2]:.2f}, all {paired[0]:.2f}-{paired[-1]:.2f}")
     print(f"peak RSS above minimal {extra_mib:.1f} MiB (goal <= {RSS_GOAL_MIB:.0f} MiB) "
           f"{'met' if rss_ok else 'MISSED'}")
     return start_ok and rss_ok
@@ -219,10 +250,10 @@ def main():
     parser.add_argument("--runs", type=int, default=20)
     args = parser.parse_args()
 
-    context, times = load_times(args.json)
+    context, times, rounds, cpu = load_times(args.json)
     print(f"{context.get('date', '')}  {context.get('num_cpus', '?')} CPUs")
     print()
-    ok = benchmark_tables(times)
+    ok = benchmark_tables(times, rounds, cpu)
     if args.probe and args.controls and args.minimal:
         ok &= process_figures(os.path.abspath(args.probe), os.path.abspath(args.controls),
                               os.path.abspath(args.minimal), args.runs)

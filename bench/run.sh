@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # Release build with the benchmarks, the benchmark run (JSON into build/bench.json), then
 # the ratio table, the linearity check, the whole-process figures and the stop of a stalled
-# command-line Create.
+# command-line Create. The repetitions are interleaved at random, so a case and its floor
+# share each round's machine state: on a loaded machine their ratio holds where the times
+# themselves move.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
 OUT_DIR=${OUT_DIR:-build}
-REPETITIONS=${BENCH_REPETITIONS:-3}
+REPETITIONS=${BENCH_REPETITIONS:-5}
+# The machine may be shared: JOBS caps the build as the other make targets do.
+JOBS=${JOBS:-$(nproc)}
 PROCESS_RUNS=${PROCESS_RUNS:-20}
 
 cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKWRIGHT_BENCH=ON \
     -DBUILD_TESTING=OFF
-cmake --build "$BENCH_BUILD" -j "$(nproc)" \
+cmake --build "$BENCH_BUILD" -j "$JOBS" \
     --target linkwright-bench linkwright-startprobe linkwright-minimal-window \
     linkwright-controls-floor linkwright-cancel-latency linkwright
 
 mkdir -p "$OUT_DIR"
 "$BENCH_BUILD/bench/linkwright-bench" \
-    --benchmark_repetitions="$REPETITIONS" --benchmark_display_aggregates_only=true \
+    --benchmark_repetitions="$REPETITIONS" --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
     --benchmark_out="$OUT_DIR/bench.json" --benchmark_out_format=json
 
 python3 bench/report.py "$OUT_DIR/bench.json" \

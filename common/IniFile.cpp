@@ -3,6 +3,7 @@
 #include "common/TextFile.h"
 #include "platform/FolderHandle.h"
 #include "platform/PlatformError.h"
+#include "platform/ReadFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,11 @@
 namespace {
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
+
+// Far above any shortcut that a program writes, far below what could hurt.
+constexpr qint64 kMaxShortcutBytes = 64 * 1024;
+// The INI files we merge into are our own: a shortcut, a Desktop.INI.
+constexpr qint64 kMaxIniBytes = 1024 * 1024;
 
 inline bool breaksLine(QChar c)
 {
@@ -156,13 +162,9 @@ std::optional<QString> iniValue(const QByteArray &data, const QString &section, 
 
 std::optional<QString> readShortcutUrl(const QString &path)
 {
-    // Far above any shortcut that a program writes, far below what could hurt.
-    constexpr qint64 maxBytes = 64 * 1024;
-    if (!QFileInfo::exists(path))
-        throw PlatformError(QStringLiteral("Cannot read \"%1\": no such file").arg(path));
     // A FIFO or a device is refused unopened: nobody may be writing to it.
-    const QByteArray data = readRegularFile(path, maxBytes);
-    return iniValue(data, QStringLiteral("InternetShortcut"), QStringLiteral("URL"));
+    return iniValue(readFile(path, kMaxShortcutBytes), QStringLiteral("InternetShortcut"),
+                    QStringLiteral("URL"));
 }
 
 void txWriteStringToINI(const QString &section, const QString &key, const QString &value,
@@ -172,7 +174,7 @@ void txWriteStringToINI(const QString &section, const QString &key, const QStrin
     const QString cleanKey = singleLine(key);
     QByteArray data;
     if (QFileInfo::exists(filePath) || QFileInfo(filePath).isSymLink())
-        data = TextFile::readAll(filePath);
+        data = readFile(filePath, kMaxIniBytes);
     TextFile::writeAll(filePath, merged(data, cleanSection, cleanKey, singleLine(value).toUtf8()));
 }
 

@@ -31,6 +31,6 @@ void writeShortcutFile(const FolderHandle &folder, const QString &name, const QS
 std::optional<QString> iniValue(const QByteArray &data, const QString &section, const QString &key);
 
 // The URL= of an Internet Shortcut file's [InternetShortcut] section; nothing when it has
-// none. Only the head of a file is read, so a huge file or a device cannot stall the
-// caller. A missing or unreadable file throws PlatformError.
+// none. A file beyond 64 KiB is no shortcut and is refused unread, and so is a device or
+// a pipe, so none can stall the caller. A missing or unreadable file throws ReadFileError.
 std::optional<QString> readShortcutUrl(const QString &path);

@@ -19,8 +19,9 @@ QString modeText(ProxyMode mode)
     }
     return QStringLiteral("None");
 }
+} // namespace
 
-ProxyMode modeFromText(const QString &text)
+ProxyMode proxyModeFromText(const QString &text)
 {
     if (text.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0)
         return ProxyMode::System;
@@ -28,12 +29,11 @@ ProxyMode modeFromText(const QString &text)
         return ProxyMode::Manual;
     return ProxyMode::None;
 }
-} // namespace
 
 bool ProxySettings::load(const QString &section, const AppIdentity &, bool withPassword)
 {
     const SettingsStore store;
-    mode = modeFromText(Settings::read(store, Settings::ProxyMode, section));
+    mode = proxyModeFromText(Settings::read(store, Settings::ProxyMode, section));
     host = Settings::read(store, Settings::ProxyHost, section).trimmed();
     port = Settings::read(store, Settings::ProxyPort, section);
     user = Settings::read(store, Settings::ProxyUser, section);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Settings.h"
+
 #include <QNetworkProxy>
 #include <QString>
 #include <QUrl>
@@ -8,14 +10,17 @@ struct AppIdentity;
 
 enum class ProxyMode { None, System, Manual };
 
+// "None", "System" or "Manual" in any case; anything else is None.
+ProxyMode proxyModeFromText(const QString &text);
+
 // The proxy-settings record: loads itself from a settings section and saves itself back;
 // the proxy dialog edits it.
 class ProxySettings
 {
 public:
-    ProxyMode mode = ProxyMode::System;
+    ProxyMode mode = proxyModeFromText(Settings::ProxyMode.fallback());
     QString host;
-    int port = 8080;
+    int port = Settings::ProxyPort.fallback;
     QString user;
     QString password;
     bool passwordKnown = true; // see Secrets::Value

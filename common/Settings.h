@@ -74,6 +74,25 @@ inline constexpr Text LinkSetChoice{"Links", "Set"};
 // The password scrambler's one-byte constant.
 inline constexpr Number ScramblerConstant{"Password Scrambler", "Constant", 0x5A, 0, 255};
 
+// Keys that earlier versions wrote and whose values now live elsewhere: each row names the
+// old key and where its value went. So far every move is a secret's, from its scrambled
+// key to the desktop's keyring, which common/Secrets carries out at its reads and writes;
+// a key that is renamed gets a row here too.
+enum class MovedTo { Keyring };
+struct MovedKey
+{
+    const Text &from; // as earlier versions wrote it
+    MovedTo to;
+    const char *keyringKey; // for MovedTo::Keyring
+};
+inline constexpr MovedKey MovedKeys[] = {
+    {Password, MovedTo::Keyring, "account password"},
+    {ProxyPassword, MovedTo::Keyring, "proxy password"},
+    {ApplicationSecret, MovedTo::Keyring, "application secret"},
+    {AccessToken, MovedTo::Keyring, "access token"},
+    {RefreshToken, MovedTo::Keyring, "refresh token"},
+};
+
 // section, when given, stands in for the key's own (a caller that names its section).
 QString read(const SettingsStore &store, const Text &key, const QString &section = QString());
 int read(const SettingsStore &store, const Number &key, const QString &section = QString());

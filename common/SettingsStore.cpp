@@ -1,35 +1,23 @@
 #include "common/SettingsStore.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
+#include "platform/ReadFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSettings>
-
-#include <cstdio>
+#include <QTemporaryDir>
 
 namespace {
-constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// Our settings are a few lines; a larger text is not one we would write.
+constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
 
 std::unique_ptr<QSettings> openStore()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QStringLiteral("Corvantis"), QStringLiteral("Linkwright"));
-}
-
-// A name beside the settings file that no QSettings object has seen yet, so reading it
-// parses what is on the disk rather than a cached copy.
-QString freshName(const QString &file)
-{
-    for (;;) {
-        const QString name =
-            QStringLiteral("%1.%2.tmp")
-                .arg(file, QString::number(QRandomGenerator::global()->generate64(), 36));
-        if (!QFileInfo::exists(name))
-            return name;
-    }
 }
 
 bool sameValue(const QVariant &expected, const QVariant &read)
@@ -40,9 +28,12 @@ bool sameValue(const QVariant &expected, const QVariant &read)
     return expected.toString() == read.toString();
 }
 
-bool renameOver(const QString &from, const QString &to)
+// A fresh file with data; false when it could not be written whole.
+bool writeNewFile(const QString &path, const QByteArray &data)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           file.write(data) == data.size() && file.flush();
 }
 } // namespace
 
@@ -100,12 +91,12 @@ void SettingsStore::sync()
     const QString file = fileName();
     QDir().mkpath(QFileInfo(file).absolutePath());
     writeVerified(file);
-    QFile::setPermissions(file, kOwnerOnly);
 }
 
 // QSettings takes a short write on a full disk for success and would put a cut-off file in
-// place of the whole one. So the new text goes to a file of its own first, is read back
-// and compared, and only then replaces the settings file.
+// place of the whole one. So it writes the new text into a private folder beside the file,
+// that text is read back and compared, and only then replaces the settings file through the
+// one atomic writer, which also writes through a settings file that is a symlink.
 void SettingsStore::writeVerified(const QString &file)
 {
     const auto fail = [&file] {
@@ -127,18 +118,15 @@ void SettingsStore::writeVerified(const QString &file)
             wanted.remove(it.key());
     }
 
-    const QString written = freshName(file);
-    const QString readBack = freshName(file);
-    const auto cleanUp = [&] {
-        QFile::remove(written);
-        QFile::remove(readBack);
-    };
+    // Mode 0700: the text holds scrambled secrets. Fresh names, so that reading parses
+    // what is on the disk rather than a copy QSettings keeps of a file it has seen.
+    const QTemporaryDir scratch(QFileInfo(file).absolutePath() +
+                                QStringLiteral("/.Linkwright-XXXXXX"));
+    if (!scratch.isValid())
+        fail();
+    const QString written = scratch.filePath(QStringLiteral("written.conf"));
+    const QString readBack = scratch.filePath(QStringLiteral("read-back.conf"));
     bool whole = false;
-    {
-        QFile create(written);
-        if (create.open(QIODevice::WriteOnly))
-            create.setPermissions(kOwnerOnly);
-    }
     {
         QSettings out(written, QSettings::IniFormat);
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
@@ -146,7 +134,15 @@ void SettingsStore::writeVerified(const QString &file)
         out.sync();
         whole = out.status() == QSettings::NoError;
     }
-    if (whole && renameOver(written, readBack)) {
+    QByteArray text;
+    try {
+        // With no key left QSettings writes no file at all: the text is then empty.
+        if (whole && !(wanted.isEmpty() && !QFileInfo::exists(written)))
+            text = readFile(written, kMaxSettingsBytes);
+    } catch (const PlatformError &) {
+        whole = false;
+    }
+    if (whole && writeNewFile(readBack, text)) {
         const QSettings check(readBack, QSettings::IniFormat);
         whole = check.status() == QSettings::NoError && check.allKeys().size() == wanted.size();
         for (auto it = wanted.cbegin(); whole && it != wanted.cend(); ++it)
@@ -154,8 +150,11 @@ void SettingsStore::writeVerified(const QString &file)
     } else {
         whole = false;
     }
-    if (!whole || !renameOver(readBack, file)) {
-        cleanUp();
+    if (!whole)
+        fail();
+    try {
+        writeFileAtomically(file, text, true);
+    } catch (const PlatformError &) {
         fail();
     }
     m_pending.clear();

@@ -7,6 +7,12 @@
 
 class QSettings;
 
+// The one text for settings that could not be saved; the box's detail names the file.
+inline QString cantSaveSettingsMessage()
+{
+    return QStringLiteral("Can't save settings.");
+}
+
 // The settings store: QSettings of organization "Corvantis", application "Linkwright".
 // The empty section is the unnamed one ([General] in the file).
 class SettingsStore

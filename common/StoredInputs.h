@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Settings.h"
+
 #include <QString>
 
 class SettingsStore;
@@ -13,7 +15,7 @@ struct StoredInputs
     QString FolderName;
     QString FileName;
     QString GroupName;
-    int SaveWhatIndex = 0; // 0 "Create folder", 1 "Create HTML file"
+    int SaveWhatIndex = Settings::SaveWhatIndex.fallback; // 0 "Create folder", 1 "Create HTML file"
 
     bool operator==(const StoredInputs &) const = default;
 };

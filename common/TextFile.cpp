@@ -4,7 +4,6 @@
 #include "platform/PlatformError.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -16,19 +15,6 @@ namespace {
 } // namespace
 
 namespace TextFile {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        fail(path, QStringLiteral("Cannot read"), QStringLiteral("it is a folder"));
-    if (!file.open(QIODevice::ReadOnly))
-        fail(path, QStringLiteral("Cannot read"), file.errorString());
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(path, QStringLiteral("Cannot read"), file.errorString());
-    return data;
-}
 
 void writeAll(const QString &path, const QByteArray &data, Access access)
 {

@@ -3,11 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The text-file object: whole-file reads and writes. Every failure throws PlatformError
-// with a readable detail.
+// The text-file object's writes; whole files are read with readFile (platform/ReadFile.h).
+// Every failure throws PlatformError with a readable detail.
 namespace TextFile {
-
-QByteArray readAll(const QString &path);
 
 enum class Access { Default, OwnerOnly };
 

@@ -8,10 +8,10 @@
 #include "common/txStrings.h"
 #include "history/frmHistory.h"
 #include "platform/PlatformError.h"
+#include "platform/ReadFile.h"
 #include "platform/txSupport.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -38,22 +38,6 @@ QString properCase(const QString &text)
         wordStart = false;
     }
     return result;
-}
-
-QByteArray readHistoryFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isDir() && !info.isFile())
-        throw PlatformError(
-            QStringLiteral("Cannot read \"%1\": it is not a regular file").arg(path));
-    if (info.isFile() && info.size() > kMaxFileSize)
-        throw PlatformError(
-            QStringLiteral("Cannot read \"%1\": the file is larger than 16 MiB").arg(path));
-    QByteArray data = TextFile::readAll(path);
-    if (data.size() > kMaxFileSize) // it grew while we looked
-        throw PlatformError(
-            QStringLiteral("Cannot read \"%1\": the file is larger than 16 MiB").arg(path));
-    return data;
 }
 
 } // namespace
@@ -91,7 +75,7 @@ void CHistory::LoadHistory()
         // A folder in the file's place exists but is no file: that is a failure to report.
         if (!txIsFileOrDirectoryExist(m_fileName))
             return;
-        QString text = fromUtf8OrWindows1252(readHistoryFile(m_fileName));
+        QString text = fromUtf8OrWindows1252(readFile(m_fileName, kMaxFileSize));
         if (text.startsWith(QChar(0xFEFF))) // a mark of the file, not of its first entry
             text.remove(0, 1);
         const QStringList pieces = text.split(QChar(u'\0'));

@@ -244,12 +244,3 @@ bool FolderHandle::hasFile(const QString &name) const
     return ::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(info.st_mode);
 }
-
-QByteArray readRegularFile(const QString &path, qint64 maxBytes)
-{
-    Descriptor in;
-    in.fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (in.fd < 0)
-        fail(QStringLiteral("Cannot read"), path, lastError());
-    return readBounded(in.fd, path, maxBytes);
-}

@@ -48,8 +48,3 @@ private:
     int m_fd = -1;
     QString m_path;
 };
-
-// The first maxBytes of the regular file at path (a link to one is followed). A folder, a
-// FIFO or a device is refused without a blocking open, so a FIFO that nobody writes
-// cannot hang the caller.
-QByteArray readRegularFile(const QString &path, qint64 maxBytes);

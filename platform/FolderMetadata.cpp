@@ -12,48 +12,107 @@
 #pragma pop_macro("signals")
 
 #include <atomic>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
 // The metadata daemon answers in milliseconds; one that does not must not hold a Create.
 constexpr int kBoundMs = 1500;
 
+// GIO is loaded when a folder icon is first touched, not at start-up: loading it and the
+// libraries it needs took a tenth of the time to the first window.
+struct Gio
+{
+    decltype(&g_file_new_for_path) newForPath = nullptr;
+    decltype(&g_file_get_uri) getUri = nullptr;
+    decltype(&g_file_set_attribute_string) setAttributeString = nullptr;
+    decltype(&g_file_set_attribute) setAttribute = nullptr;
+    decltype(&g_file_query_info) queryInfo = nullptr;
+    decltype(&g_file_info_get_attribute_string) infoAttributeString = nullptr;
+    decltype(&g_cancellable_new) cancellableNew = nullptr;
+    decltype(&g_cancellable_cancel) cancel = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
+    decltype(&g_free) free = nullptr;
+
+    // Null when the library or one of its functions is missing.
+    static const Gio *get()
+    {
+        static const Gio gio = load();
+        return gio.free ? &gio : nullptr;
+    }
+
+private:
+    static Gio load()
+    {
+        // Never unloaded: GIO keeps threads and types of its own once used.
+        void *library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return {};
+        const auto find = [library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(library, name));
+            return function != nullptr;
+        };
+        Gio gio;
+        if (!find(gio.newForPath, "g_file_new_for_path") || !find(gio.getUri, "g_file_get_uri") ||
+            !find(gio.setAttributeString, "g_file_set_attribute_string") ||
+            !find(gio.setAttribute, "g_file_set_attribute") ||
+            !find(gio.queryInfo, "g_file_query_info") ||
+            !find(gio.infoAttributeString, "g_file_info_get_attribute_string") ||
+            !find(gio.cancellableNew, "g_cancellable_new") ||
+            !find(gio.cancel, "g_cancellable_cancel") || !find(gio.unref, "g_object_unref") ||
+            !find(gio.errorFree, "g_error_free") || !find(gio.free, "g_free"))
+            return {};
+        return gio;
+    }
+};
+
 struct Unref
 {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    const Gio *gio;
+    void operator()(gpointer object) const { gio->unref(object); }
 };
 using File = std::unique_ptr<GFile, Unref>;
 
 // Even making a GFile may wait: GIO's first use loads the gvfs module, which asks the bus
 // for its daemon. So this runs on the call's thread only.
-File fileFor(const QByteArray &path)
+File fileFor(const Gio &gio, const QByteArray &path)
 {
-    return File(g_file_new_for_path(path.constData()));
+    return File(gio.newForPath(path.constData()), Unref{&gio});
 }
 
 // One call, shared by the waiting window and the thread that makes it: the thread may
 // outlive the wait when the daemon or the bus does not answer.
 struct Call
 {
+    const Gio &gio;
     std::function<void(Call &)> job;
-    GCancellable *cancellable = g_cancellable_new();
+    GCancellable *cancellable;
     bool ok = false;
     QByteArray value;
     std::atomic<bool> done{false};
 
-    ~Call() { g_object_unref(cancellable); }
+    Call(const Gio &library, std::function<void(Call &)> work)
+        : gio(library), job(std::move(work)), cancellable(library.cancellableNew())
+    {
+    }
+    ~Call() { gio.unref(cancellable); }
 };
 
 // GIO blocks without a bound on a silent daemon or a frozen bus: job runs on a thread of
-// its own, and the window waits a bounded time, taking input meanwhile. None when the
-// bound ran out (or the user stopped the run, where stop is honoured).
+// its own, and the window waits a bounded time, taking input meanwhile. None when GIO is
+// missing or the bound ran out (or the user stopped the run, where stop is honoured).
 std::shared_ptr<Call> runBounded(std::function<void(Call &)> job, UserWait::Stop stop)
 {
-    auto call = std::make_shared<Call>();
-    call->job = std::move(job);
+    const Gio *gio = Gio::get();
+    if (!gio)
+        return nullptr;
+    auto call = std::make_shared<Call>(*gio, std::move(job));
     std::thread([call] {
         call->job(*call);
         call->done.store(true, std::memory_order_release);
@@ -62,7 +121,7 @@ std::shared_ptr<Call> runBounded(std::function<void(Call &)> job, UserWait::Stop
     UserWait::Wait wait;
     if (wait.run([&call] { return call->done.load(std::memory_order_acquire); }, kBoundMs, stop))
         return call;
-    g_cancellable_cancel(call->cancellable);
+    gio->cancel(call->cancellable);
     return nullptr;
 }
 
@@ -78,15 +137,17 @@ bool setFolderCustomIcon(const QString &folder, const QString &iconPath)
     const QByteArray iconName = QFile::encodeName(iconPath);
     const auto call = runBounded(
         [folderName, iconName](Call &call) {
-            const File target = fileFor(folderName);
-            const File image = fileFor(iconName);
-            gchar *uri = g_file_get_uri(image.get());
+            const Gio &gio = call.gio;
+            const File target = fileFor(gio, folderName);
+            const File image = fileFor(gio, iconName);
+            gchar *uri = gio.getUri(image.get());
             GError *error = nullptr;
-            call.ok = g_file_set_attribute_string(target.get(), "metadata::custom-icon", uri,
-                                                  G_FILE_QUERY_INFO_NONE, call.cancellable,
-                                                  &error) != FALSE;
-            g_clear_error(&error);
-            g_free(uri);
+            call.ok =
+                gio.setAttributeString(target.get(), "metadata::custom-icon", uri,
+                                       G_FILE_QUERY_INFO_NONE, call.cancellable, &error) != FALSE;
+            if (error)
+                gio.errorFree(error);
+            gio.free(uri);
         },
         UserWait::Stop::Honoured);
     return call && call->ok;
@@ -100,19 +161,20 @@ QByteArray takeFolderCustomIcon(const QString &folder)
     // Not cut short by a cancel: the icon is taken off and given to the trashed copy as one.
     const auto call = runBounded(
         [folderName](Call &call) {
-            const File file = fileFor(folderName);
+            const Gio &gio = call.gio;
+            const File file = fileFor(gio, folderName);
             GFileInfo *info =
-                g_file_query_info(file.get(), "metadata::custom-icon",
-                                  G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, call.cancellable, nullptr);
+                gio.queryInfo(file.get(), "metadata::custom-icon",
+                              G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, call.cancellable, nullptr);
             if (!info)
                 return;
-            const char *value = g_file_info_get_attribute_string(info, "metadata::custom-icon");
+            const char *value = gio.infoAttributeString(info, "metadata::custom-icon");
             call.value = value ? QByteArray(value) : QByteArray();
-            g_object_unref(info);
+            gio.unref(info);
             if (!call.value.isEmpty())
-                g_file_set_attribute(
-                    file.get(), "metadata::custom-icon", G_FILE_ATTRIBUTE_TYPE_INVALID, nullptr,
-                    G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, call.cancellable, nullptr);
+                gio.setAttribute(file.get(), "metadata::custom-icon", G_FILE_ATTRIBUTE_TYPE_INVALID,
+                                 nullptr, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, call.cancellable,
+                                 nullptr);
         },
         UserWait::Stop::Ignored);
     return call ? call->value : QByteArray();
@@ -126,19 +188,19 @@ void giveFolderCustomIcon(const QString &from, const QString &to, const QByteArr
     const QByteArray toName = QFile::encodeName(to);
     runBounded(
         [fromName, toName, uri](Call &call) {
-            const File source = fileFor(fromName);
-            const File target = fileFor(toName);
+            const Gio &gio = call.gio;
+            const File source = fileFor(gio, fromName);
+            const File target = fileFor(gio, toName);
             // An icon inside the folder moved with it.
-            gchar *sourceUri = g_file_get_uri(source.get());
-            gchar *targetUri = g_file_get_uri(target.get());
+            gchar *sourceUri = gio.getUri(source.get());
+            gchar *targetUri = gio.getUri(target.get());
             const QByteArray inside = QByteArray(sourceUri) + '/';
             const QByteArray moved =
                 uri.startsWith(inside) ? QByteArray(targetUri) + '/' + uri.mid(inside.size()) : uri;
-            g_free(sourceUri);
-            g_free(targetUri);
-            g_file_set_attribute_string(target.get(), "metadata::custom-icon", moved.constData(),
-                                        G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, call.cancellable,
-                                        nullptr);
+            gio.free(sourceUri);
+            gio.free(targetUri);
+            gio.setAttributeString(target.get(), "metadata::custom-icon", moved.constData(),
+                                   G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, call.cancellable, nullptr);
         },
         UserWait::Stop::Ignored);
 }

@@ -9,7 +9,9 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QIcon>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QStandardPaths>
@@ -41,7 +43,13 @@ bool txSetWindowResIconAll(QWidget *window, const QString &resourceName)
         const QString file = QStringLiteral(":/icons/%1-%2.png").arg(resourceName).arg(size);
         if (icon.availableSizes().contains(QSize(size, size)) || !QFileInfo::exists(file))
             continue;
-        icon.addFile(file, QSize(size, size));
+        // Named as PNG: otherwise the reader loads every image plugin to ask whether the
+        // file is theirs, which took as long as the rest of the icon.
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     if (icon.isNull())
         return false;

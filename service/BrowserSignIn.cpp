@@ -43,7 +43,6 @@ const QString kNoBrowser = QStringLiteral("Can't open the browser for the sign-i
 const QString kNoAnswer = QStringLiteral("No answer came from the browser within %1.");
 const QString kDenied = QStringLiteral("Sign-in in the browser was denied.");
 const QString kBrowserFailed = QStringLiteral("Sign-in in the browser failed.");
-const QString kCantSave = QStringLiteral("Can't save settings.");
 
 // A token this close to its end counts as ended: it must outlast the requests it is for.
 constexpr qint64 kExpiryMarginSecs = 30;
@@ -199,7 +198,7 @@ void storeTokens(const Tokens &tokens, bool keepRefresh, const MessageBoxes &box
         store.sync();
     } catch (const PlatformError &error) {
         // The token still serves this Create; the next one asks again.
-        boxes.error(kCantSave, error.detail(), MsgStyle::Critical);
+        boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
     }
 }
 
@@ -577,7 +576,7 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
             try {
                 forgetTokens(true);
             } catch (const PlatformError &error) {
-                boxes.error(kCantSave, error.detail(), MsgStyle::Critical);
+                boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
             }
             break;
         }
@@ -659,7 +658,7 @@ std::optional<std::vector<CTumblelog>> ReadBrowserAccountBlogs(IUserInterface &u
         try {
             forgetTokens(false);
         } catch (const PlatformError &error) {
-            boxes.error(kCantSave, error.detail(), MsgStyle::Critical);
+            boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
             return std::nullopt;
         }
     }

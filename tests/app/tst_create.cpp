@@ -1,7 +1,9 @@
 // Create from end to end through the real window, against the service stand-in.
 #include "CreateRun.h"
+#include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
+#include "StopRequests.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
@@ -9,7 +11,6 @@
 #include "common/IniFile.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
-#include "common/TextFile.h"
 #include "history/CHistory.h"
 
 #include <QDialog>
@@ -29,8 +30,7 @@ namespace {
 
 QByteArray golden(const QString &base)
 {
-    QByteArray bytes =
-        TextFile::readAll(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
+    QByteArray bytes = readFile(QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html"));
     return bytes.replace("@BASE@", base.toUtf8());
 }
 
@@ -72,7 +72,7 @@ void tst_create::htmlCreateWritesTheBookmarkFile()
     run.ui.messageAnswers = {MsgResult::Ok}; // open the file
     run.create();
 
-    QCOMPARE(TextFile::readAll(run.file()), golden(service.baseUrl()));
+    QCOMPARE(readFile(run.file()), golden(service.baseUrl()));
     const auto messages = run.ui.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].style, 65);
@@ -246,7 +246,7 @@ void tst_create::linkSetFile()
     QCOMPARE(service.requests().size(), 1);
     const QString base = service.baseUrl();
     if (html) {
-        const QByteArray written = TextFile::readAll(run.file());
+        const QByteArray written = readFile(run.file());
         QVERIFY(written.contains("<DT><A HREF=\"" + base.toUtf8() +
                                  "/blog/fernsandfronds/posts\">Posts</A>"));
         QVERIFY(written.contains("<DT><A HREF=\"" + base.toUtf8() + "/\">Home</A>"));
@@ -339,10 +339,7 @@ void tst_create::failures()
 
 void tst_create::cancel_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Exit") << "exit";
-    QTest::newRow("close box") << "close";
-    QTest::newRow("Esc") << "esc";
+    addStopRows();
 }
 
 void tst_create::cancel()
@@ -357,12 +354,7 @@ void tst_create::cancel()
         busyMeanwhile = run.form->IsBusy && !run.form->cmdCreate->isEnabled() &&
                         run.form->cmdCancel->isEnabled() &&
                         QApplication::overrideCursor() != nullptr;
-        if (how == QLatin1String("exit"))
-            run.form->cmdCancel->click();
-        else if (how == QLatin1String("close"))
-            run.form->close();
-        else
-            QTest::keyClick(run.form.get(), Qt::Key_Escape);
+        requestStop(*run.form, how);
     });
     QElapsedTimer timer;
     timer.start();

@@ -1,12 +1,12 @@
 // The folder output and the destination pickers through the real window.
 #include "CreateRun.h"
+#include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
-#include "common/TextFile.h"
 #include "history/CHistory.h"
 
 #include <QDirIterator>
@@ -98,7 +98,7 @@ void tst_folder::folderCreateWritesTheTree()
     };
     QCOMPARE(treeOf(top), expected);
     const QByteArray url = service.baseUrl().toUtf8() + "/tumblelog/private_84512377";
-    QCOMPARE(TextFile::readAll(top + "/Private Notes/Dashboard.URL"),
+    QCOMPARE(readFile(top + "/Private Notes/Dashboard.URL"),
              "[Default]\r\nBaseURL=" + url + "\r\n[InternetShortcut]\r\nURL=" + url + "\r\n");
 
     const auto messages = ui.messages();

@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "StopRequests.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
@@ -10,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +143,13 @@ void tst_frmMain::window()
     QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!w->windowIcon().isNull());
+    for (int size : {16, 32}) { // the program's own pictures, as drawn
+        const QImage drawn(QStringLiteral(":/icons/A_MAIN-%1.png").arg(size));
+        QVERIFY(!drawn.isNull());
+        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        QCOMPARE(w->windowIcon().pixmap(size, size).toImage().convertToFormat(premultiplied),
+                 drawn.convertToFormat(premultiplied));
+    }
     QVERIFY(QStringList({"Tahoma", "DejaVu Sans Condensed"}).contains(w->font().family()));
     QCOMPARE(w->font().pointSize(), 9);
     QVERIFY(w->optCreateWhat[0]->isChecked());
@@ -482,10 +491,7 @@ void tst_frmMain::enterPressesCreateOnlyWhenEnabled()
 
 void tst_frmMain::closeWhileBusyIsACancel_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("close box") << "close";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("Exit") << "exit";
+    addStopRows();
 }
 
 void tst_frmMain::closeWhileBusyIsACancel()
@@ -496,12 +502,7 @@ void tst_frmMain::closeWhileBusyIsACancel()
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     w->IsBusy = true;
     w->RefreshControlStates();
-    if (how == QLatin1String("close"))
-        QVERIFY(!w->close());
-    else if (how == QLatin1String("esc"))
-        QTest::keyClick(w->cmdCancel, Qt::Key_Escape);
-    else
-        QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    QCOMPARE(requestStop(*w.form, how), how != QLatin1String("close"));
     QVERIFY(w->isVisible());
     QVERIFY(w->CancelRequested);
 

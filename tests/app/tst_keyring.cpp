@@ -300,9 +300,8 @@ void tst_keyring::keyringSilentAtStartKeepsItsSecret()
     QCOMPARE(Keyring::write(kAccount, QStringLiteral("kept")), Keyring::Outcome::Done);
     m_session->stopKeyring();
     // The field comes up empty, as nothing answered; the exit must not take that for a
-    // password the user emptied.
-    QCOMPARE(runWindow(), QString(""));
-    QVERIFY(m_session->startKeyring());
+    // password the user emptied, even with the keyring back by then to take the order.
+    QCOMPARE(runWindow([this](frmMain &) { QVERIFY(m_session->startKeyring()); }), QString(""));
     QCOMPARE(m_session->lookup(kAccount), QStringLiteral("kept"));
 }
 

@@ -1,12 +1,12 @@
 // The main window remembers its inputs and histories across a restart.
 #include "FileEvents.h"
+#include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
 #include "common/SettingsStore.h"
-#include "common/TextFile.h"
 #include "history/CHistory.h"
 
 #include <QDir>
@@ -72,7 +72,7 @@ void tst_persistence::restartKeepsInputs()
         QVERIFY(form.close()); // the unload runs
     }
     // The password is not in the file as typed.
-    const QByteArray stored = TextFile::readAll(SettingsStore().fileName());
+    const QByteArray stored = readFile(SettingsStore().fileName());
     QVERIFY(!stored.contains("pass"));
     QVERIFY(stored.contains("me@example.org"));
 
@@ -124,7 +124,7 @@ void tst_persistence::historiesAreSavedBeforeSettings()
             previousLast = last;
         }
     }
-    QCOMPARE(TextFile::readAll(historyFile("Group Name History.DAT")), QByteArray("g"));
+    QCOMPARE(readFile(historyFile("Group Name History.DAT")), QByteArray("g"));
 }
 
 void tst_persistence::unwritableSettingsAreReported()

@@ -1,6 +1,7 @@
 // The program as a process: the start-up guard, a missing display and the toolbar link.
 #include "FileEvents.h"
 #include "FileHelpers.h"
+#include "PrivateBus.h"
 #include "TestMain.h"
 
 #include <QDBusConnection>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -83,29 +85,6 @@ void terminate(QProcess &process)
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 }
-
-// A session bus of the test's own, in the sandbox's runtime folder.
-struct PrivateBus
-{
-    QProcess daemon;
-    QString address;
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-
-    explicit PrivateBus(const Sandbox &box)
-    {
-        if (program.isEmpty())
-            return;
-        daemon.start(program, {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                               "--address=unix:path=" + box.path("runtime") + "/test-bus"});
-        if (daemon.waitForReadyRead(10000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        daemon.kill();
-        daemon.waitForFinished();
-    }
-};
 
 const QString kAppId = QStringLiteral("com.corvantis.Linkwright");
 
@@ -389,7 +368,7 @@ void tst_process::commandLineAnswersWithoutWindow()
 void tst_process::toolbarGetsItsCalls()
 {
     Sandbox box;
-    PrivateBus bus(box);
+    PrivateBus bus(box.path("runtime") + "/test-bus");
     if (bus.program.isEmpty())
         QSKIP("dbus-daemon is not installed");
     QVERIFY(!bus.address.isEmpty());
@@ -441,7 +420,7 @@ void tst_process::noBusStartsNormally()
 void tst_process::secondStartBringsTheFirstForward()
 {
     Sandbox box;
-    PrivateBus bus(box);
+    PrivateBus bus(box.path("runtime") + "/test-bus");
     const QString monitorProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
     if (bus.program.isEmpty() || monitorProgram.isEmpty())
         QSKIP("dbus-daemon or dbus-monitor is not installed");
@@ -510,7 +489,7 @@ void tst_process::secondStartBringsTheFirstForward()
 void tst_process::hungFirstDoesNotHoldTheSecond()
 {
     Sandbox box;
-    PrivateBus bus(box);
+    PrivateBus bus(box.path("runtime") + "/test-bus");
     if (bus.program.isEmpty())
         QSKIP("dbus-daemon is not installed");
     QVERIFY(!bus.address.isEmpty());

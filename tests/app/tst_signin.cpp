@@ -2,8 +2,10 @@
 // states, and Create with the browser standing in.
 #include "CreateRun.h"
 #include "FakeBrowser.h"
+#include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
+#include "StopRequests.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
@@ -12,7 +14,6 @@
 #include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
-#include "common/TextFile.h"
 #include "common/UserInterface.h"
 
 #include <QClipboard>
@@ -120,9 +121,9 @@ struct BrowserRun : BrowserSetUp, BasicCreateRun<FakeBrowser>
 // it carries no private identifier, so the private blog's Dashboard is its public path.
 QByteArray expectedBookmarks(const QString &base, bool classic = false)
 {
-    QByteArray bytes = TextFile::readAll(
-        classic ? QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html")
-                : QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo-current.html"));
+    QByteArray bytes =
+        readFile(classic ? QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo.html")
+                         : QStringLiteral(LW_SOURCE_DIR "/tests/app/golden/demo-current.html"));
     bytes.replace("@BASE@/tumblelog/private_84512377", "@BASE@/tumblelog/privatenotes");
     return bytes.replace("@BASE@", base.toUtf8());
 }
@@ -384,7 +385,7 @@ void tst_signin::browserCreate()
     QVERIFY2(messages[0].text.startsWith(written ? run.file() + message : message),
              qPrintable(messages[0].text));
     if (written)
-        QCOMPARE(TextFile::readAll(run.file()), expectedBookmarks(run.service.baseUrl()));
+        QCOMPARE(readFile(run.file()), expectedBookmarks(run.service.baseUrl()));
     else
         QVERIFY(!QFile::exists(run.file()));
     if (before == QLatin1String("expired token"))
@@ -418,7 +419,7 @@ void tst_signin::browserCreateLinkSet()
     QVERIFY(run.service.port() > 0);
     run.ui.messageAnswers = {MsgResult::Cancel};
     run.create();
-    QCOMPARE(TextFile::readAll(run.file()), expectedBookmarks(run.service.baseUrl(), classic));
+    QCOMPARE(readFile(run.file()), expectedBookmarks(run.service.baseUrl(), classic));
 }
 
 void tst_signin::browserCannotStart_data()
@@ -458,10 +459,7 @@ void tst_signin::browserCannotStart()
 
 void tst_signin::cancelDuringTheWait_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Exit") << "exit";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("close box") << "close";
+    addStopRows();
 }
 
 void tst_signin::cancelDuringTheWait()
@@ -470,14 +468,7 @@ void tst_signin::cancelDuringTheWait()
     BrowserRun run;
     run.ui.fetches = false; // the user never answers in the browser
     run.ui.onOpen = [&] {
-        QTimer::singleShot(200, run.form.get(), [&] {
-            if (how == QLatin1String("exit"))
-                run.form->cmdCancel->click();
-            else if (how == QLatin1String("esc"))
-                QTest::keyClick(run.form->cmdCancel, Qt::Key_Escape);
-            else
-                run.form->close();
-        });
+        QTimer::singleShot(200, run.form.get(), [&] { requestStop(*run.form, how); });
     };
     run.create();
 

@@ -1,5 +1,6 @@
 // The toolbar link inside the program: the main window and its history dialogs are marked
 // and unmarked on a private session bus, where a stand-in takes the calls.
+#include "PrivateBus.h"
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -51,21 +53,16 @@ private slots:
     void historyDialogKeepsItsHandle();
 
 private:
-    QProcess m_bus;
+    std::unique_ptr<PrivateBus> m_bus;
     ToolbarStandIn m_standIn;
 };
 
 void tst_toolbar::initTestCase()
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
+    m_bus = std::make_unique<PrivateBus>();
+    if (m_bus->program.isEmpty())
         QSKIP("dbus-daemon is not installed");
-    const QString socket =
-        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/toolbar-bus";
-    m_bus.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                         "--address=unix:path=" + socket});
-    QVERIFY(m_bus.waitForReadyRead(10000));
-    const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+    const QString address = m_bus->address;
     QVERIFY(!address.isEmpty());
 
     QDBusConnection standIn = QDBusConnection::connectToBus(address, QStringLiteral("stand-in"));
@@ -82,8 +79,7 @@ void tst_toolbar::initTestCase()
 void tst_toolbar::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
-    m_bus.kill();
-    m_bus.waitForFinished();
+    m_bus.reset();
 }
 
 void tst_toolbar::historyDialogKeepsItsHandle_data()

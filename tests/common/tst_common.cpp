@@ -5,6 +5,7 @@
 
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
+#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/TextFile.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 class tst_common : public QObject
@@ -25,6 +27,7 @@ private slots:
     void messageBoxesCarryTitleAndDetail();
     void textFileAtomicAndReadOnly();
     void settingsFileIsOwnerOnly();
+    void movedKeysMatchTheSecrets();
 };
 
 void tst_common::messageBoxesCarryTitleAndDetail()
@@ -50,15 +53,14 @@ void tst_common::textFileAtomicAndReadOnly()
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     TextFile::writeAll(path, "old");
     TextFile::writeAll(path, QByteArray("new\0data", 8), TextFile::Access::OwnerOnly);
-    QCOMPARE(TextFile::readAll(path), QByteArray("new\0data", 8));
+    QCOMPARE(readFile(path), QByteArray("new\0data", 8));
     QCOMPARE(unixMode(path), 0600);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
 
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
     QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::writeAll(path, "x"));
-    QCOMPARE(TextFile::readAll(path), QByteArray("new\0data", 8));
+    QCOMPARE(readFile(path), QByteArray("new\0data", 8));
     QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::writeAll(dir.path(), "x"));
-    QVERIFY_THROWS_EXCEPTION(PlatformError, TextFile::readAll(dir.filePath("missing")));
 }
 
 void tst_common::settingsFileIsOwnerOnly()
@@ -72,6 +74,23 @@ void tst_common::settingsFileIsOwnerOnly()
     SettingsStore reread;
     QCOMPARE(reread.read(QString(), QStringLiteral("E-Mail")).toString(),
              QStringLiteral("  a@b  "));
+}
+
+void tst_common::movedKeysMatchTheSecrets()
+{
+    // The table names each move that Secrets makes, and no other.
+    const Secrets::Slot *const secretSlots[] = {&Secrets::AccountPassword, &Secrets::ProxyPassword,
+                                                &Secrets::ApplicationSecret, &Secrets::AccessToken,
+                                                &Secrets::RefreshToken};
+    QCOMPARE(std::size(Settings::MovedKeys), std::size(secretSlots));
+    for (const Secrets::Slot *slot : secretSlots) {
+        const auto row = std::find_if(
+            std::begin(Settings::MovedKeys), std::end(Settings::MovedKeys),
+            [slot](const Settings::MovedKey &moved) { return &moved.from == &slot->setting; });
+        QVERIFY2(row != std::end(Settings::MovedKeys), slot->keyringKey);
+        QCOMPARE(row->to, Settings::MovedTo::Keyring);
+        QCOMPARE(QByteArray(row->keyringKey), QByteArray(slot->keyringKey));
+    }
 }
 
 LW_TEST_MAIN(tst_common)

@@ -2,6 +2,7 @@
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/modPasswordCryptor.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -51,6 +53,11 @@ void clearStore()
     QFile::remove(settingsFile());
 }
 
+// Every number key of the table.
+const Settings::Number *const kNumberKeys[] = {&Settings::SaveWhatIndex, &Settings::ProxyPort,
+                                               &Settings::SignInMethod, &Settings::RedirectPort,
+                                               &Settings::ScramblerConstant};
+
 StoredInputs sampleInputs()
 {
     return {QStringLiteral("me@example.org"),
@@ -80,6 +87,8 @@ private slots:
     void unscrambleIgnoresNoiseAndCase();
     void unscrambleWindows1252();
     void constantFromStore();
+    void numberBounds_data();
+    void numberBounds();
 
     void firstStartDefaults_data();
     void firstStartDefaults();
@@ -88,6 +97,8 @@ private slots:
     void handEditedValues_data();
     void handEditedValues();
     void unwritableStoreNamesFile();
+    void symlinkedFileIsWrittenThrough();
+    void lastKeyRemoved();
 };
 
 void tst_settings::scrambleRoundTrip_data()
@@ -204,6 +215,37 @@ void tst_settings::constantFromStore()
     const QString raw = SettingsStore().read(QString(), QStringLiteral("Password")).toString();
     QCOMPARE(UnscramblePassword(raw, 7), inputs.Password);
     QCOMPARE(readStoredInputs(SettingsStore()), inputs);
+}
+
+void tst_settings::numberBounds_data()
+{
+    QTest::addColumn<int>("index"); // in kNumberKeys
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("read");
+    for (int i = 0; i < int(std::size(kNumberKeys)); ++i) {
+        const Settings::Number &key = *kNumberKeys[i];
+        const QByteArray name = QByteArray(key.section) + '/' + key.key;
+        // Both ends are legal values and read as written; one step beyond is the default.
+        QTest::addRow("%s min", name.constData()) << i << key.min << key.min;
+        QTest::addRow("%s max", name.constData()) << i << key.max << key.max;
+        QTest::addRow("%s min-1", name.constData()) << i << key.min - 1 << key.fallback;
+        QTest::addRow("%s max+1", name.constData()) << i << key.max + 1 << key.fallback;
+    }
+}
+
+void tst_settings::numberBounds()
+{
+    QFETCH(int, index);
+    QFETCH(int, written);
+    QFETCH(int, read);
+    const Settings::Number &key = *kNumberKeys[index];
+    {
+        SettingsStore store;
+        Settings::write(store, key, written);
+        store.sync();
+    }
+    // From the file, as the next start reads it.
+    QCOMPARE(Settings::read(SettingsStore(), key), read);
 }
 
 void tst_settings::firstStartDefaults_data()
@@ -360,6 +402,45 @@ void tst_settings::unwritableStoreNamesFile()
     QFile::remove(folder);
     QVERIFY(!detail.isEmpty());
     QVERIFY2(detail.contains(info.fileName()), qPrintable(detail));
+}
+
+void tst_settings::symlinkedFileIsWrittenThrough()
+{
+    // A user who keeps the settings elsewhere (dotfiles) links them into place.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("Linkwright.conf"));
+    const QString link = settingsFile();
+    QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+    writeFile(target, "[General]\nE-Mail=old@example.org\n");
+    QVERIFY(QFile::link(target, link));
+    {
+        SettingsStore store;
+        writeStoredInputs(store, sampleInputs());
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QVERIFY(readFile(target).contains("E-Mail=me@example.org"));
+    QCOMPARE(unixMode(target), 0600);
+    QCOMPARE(readStoredInputs(SettingsStore()), sampleInputs());
+    // Nothing of the write is left beside the link.
+    QCOMPARE(QDir(QFileInfo(link).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(link).fileName()});
+}
+
+// Forgetting the only value there is leaves an empty settings file, not an error.
+void tst_settings::lastKeyRemoved()
+{
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::EMail, QStringLiteral("me@example.org"));
+        store.sync();
+    }
+    SettingsStore store;
+    store.remove(QString(), QStringLiteral("E-Mail"));
+    store.sync();
+    QVERIFY(!SettingsStore().contains(QString(), QStringLiteral("E-Mail")));
+    QCOMPARE(readFile(settingsFile()), QByteArray());
 }
 
 LW_TEST_MAIN(tst_settings)

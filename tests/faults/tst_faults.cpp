@@ -2,6 +2,7 @@
 // real window where a user would see it. Full-disk cases run in a child process of this
 // binary with a small file size limit.
 #include "CreateRun.h"
+#include "FileHelpers.h"
 #include "ScriptedUserInterface.h"
 #include "ServiceStandIn.h"
 #include "StoredState.h"
@@ -53,7 +54,7 @@ QMap<QString, QByteArray> snapshot(const QString &root)
         else if (!info.isReadable())
             entries.insert(name, "unreadable, " + QByteArray::number(info.size()) + " bytes");
         else
-            entries.insert(name, TextFile::readAll(path));
+            entries.insert(name, readFile(path));
     }
     return entries;
 }
@@ -416,10 +417,10 @@ void tst_faults::sharedFolderTraps()
         QCOMPARE(snapshot(shared.path()), sharedBefore);
     } else if (trap == QLatin1String("symlink")) {
         // The user's own link is followed, as every program does.
-        QCOMPARE(TextFile::readAll(victim), written);
+        QCOMPARE(readFile(victim), written);
         QVERIFY(QFileInfo(target).isSymLink());
     } else {
-        QCOMPARE(TextFile::readAll(target), written);
+        QCOMPARE(readFile(target), written);
         QCOMPARE(snapshot(shared.path()).keys(), QStringList{QStringLiteral("bookmarks.html")});
     }
 }

@@ -3,9 +3,10 @@
 
 #include "common/IniFile.h"
 #include "common/MessageBoxes.h"
-#include "common/TextFile.h"
 #include "common/txStrings.h"
 #include "links/BuildLinkTree.h"
+#include "platform/ReadFile.h"
+#include "platform/txSupport.h"
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
 
@@ -170,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = folder.filePath(QStringLiteral("bookmarks.html"));
     WriteBookmarkFile(
         root, [&path] { return path; }, boxes);
-    FUZZ_CHECK(TextFile::readAll(path) == txUNICODEToUTF8(document), "the file is the document");
+    FUZZ_CHECK(readFile(path, qint64(1) << 30) == txUNICODEToUTF8(document),
+               "the file is the document");
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "common/IniFile.h"
 #include "common/TextFile.h"
+#include "platform/ReadFile.h"
 
 #include <QFile>
 #include <QList>
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TextFile::writeNew(path, before);
     txWriteStringToINI(QString::fromStdString(section), QString::fromStdString(key),
                        QString::fromStdString(value), path);
-    const QByteArray after = TextFile::readAll(path);
+    const QByteArray after = readFile(path, qint64(1) << 30);
 
     const QList<Line> in = linesOf(before);
     const QList<Line> out = linesOf(after);

@@ -5,9 +5,11 @@
 #include "platform/Activation.h"
 #include "platform/DisplayPlatforms.h"
 #include "platform/PlatformError.h"
+#include "platform/ReadFile.h"
 #include "platform/StartupGuard.h"
 #include "platform/txSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -15,6 +17,7 @@
 #include <QWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class tst_platform : public QObject
 {
@@ -26,6 +29,8 @@ private slots:
     void removeBackslashAndFilePath_data();
     void removeBackslashAndFilePath();
     void existence();
+    void readFileBounded_data();
+    void readFileBounded();
     void specialFolders();
     void hexAndRandom();
     void trim();
@@ -124,6 +129,71 @@ void tst_platform::existence()
     QVERIFY(txCreateComplexDirectory(deep)); // existing counts as success
     QVERIFY(!txCreateComplexDirectory(file + QStringLiteral("/sub")));
     QVERIFY(!txCreateComplexDirectory(QString()));
+}
+
+void tst_platform::readFileBounded_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the path
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("fault"); // -1: read whole
+    QTest::addColumn<QString>("why");
+    using Kind = ReadFileError::Kind;
+    QTest::newRow("at the bound") << "file" << qint64(8) << -1 << "";
+    QTest::newRow("empty") << "empty" << qint64(8) << -1 << "";
+    QTest::newRow("one byte over")
+        << "file" << qint64(7) << int(Kind::TooLarge) << "the file is larger than 7 bytes";
+    QTest::newRow("over 64 KiB") << "big" << qint64(64 * 1024) << int(Kind::TooLarge)
+                                 << "the file is larger than 64 KiB";
+    QTest::newRow("missing") << "missing" << qint64(8) << int(Kind::Missing) << "no such file";
+    QTest::newRow("dangling link")
+        << "dangling" << qint64(8) << int(Kind::Missing) << "no such file";
+    QTest::newRow("folder") << "folder" << qint64(8) << int(Kind::Folder) << "it is a folder";
+    QTest::newRow("pipe without a writer")
+        << "fifo" << qint64(8) << int(Kind::NotRegular) << "it is not a regular file";
+    QTest::newRow("device") << "device" << qint64(8) << int(Kind::NotRegular)
+                            << "it is not a regular file";
+    if (::geteuid() != 0)
+        QTest::newRow("unreadable")
+            << "unreadable" << qint64(8) << int(Kind::Failed) << "Permission denied";
+}
+
+void tst_platform::readFileBounded()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, fault);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("f"));
+    const QByteArray content("a\0b\r\nc\xff\n", 8);
+    if (kind == QLatin1String("file") || kind == QLatin1String("unreadable"))
+        writeFile(path, content);
+    else if (kind == QLatin1String("empty"))
+        writeFile(path, QByteArray());
+    else if (kind == QLatin1String("big"))
+        writeFile(path, QByteArray(64 * 1024 + 1, 'x'));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("f")));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("device"))
+        path = QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("unreadable"))
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+
+    if (fault < 0) {
+        QCOMPARE(readFile(path, maxBytes), kind == QLatin1String("file") ? content : QByteArray());
+        return;
+    }
+    try {
+        readFile(path, maxBytes);
+        QFAIL("no error");
+    } catch (const ReadFileError &error) {
+        QCOMPARE(int(error.kind()), fault);
+        QCOMPARE(error.detail(), QStringLiteral("Cannot read \"%1\": %2").arg(path, why));
+    }
 }
 
 void tst_platform::specialFolders()

@@ -155,11 +155,11 @@ struct SignIn
     quint16 port;
 };
 
-void expireStoredToken()
+void expireStoredToken(int secondsLeft = -5)
 {
     SettingsStore store;
     Settings::write(store, Settings::AccessTokenExpires,
-                    QDateTime::currentDateTimeUtc().addSecs(-5).toString(Qt::ISODate));
+                    QDateTime::currentDateTimeUtc().addSecs(secondsLeft).toString(Qt::ISODate));
     store.sync();
 }
 
@@ -203,6 +203,7 @@ private slots:
 
     void firstSignInReadsTheBlogs();
     void storedTokenServesTheNextCreate();
+    void expiredTokenIsRefreshed_data();
     void expiredTokenIsRefreshed();
     void refusedRefreshAuthorizesOnce();
     void rejectedTokenIsReplacedOnce();
@@ -292,19 +293,37 @@ void tst_browsersignin::storedTokenServesTheNextCreate()
     QCOMPARE(path(requests.at(0)), QStringLiteral("/v2/user/info"));
 }
 
+void tst_browsersignin::expiredTokenIsRefreshed_data()
+{
+    QTest::addColumn<int>("secondsLeft");
+    QTest::addColumn<bool>("refreshed");
+    QTest::newRow("run out") << -5 << true;
+    // A token about to run out could do so on the way: within 30 s it is renewed first.
+    QTest::newRow("10 s left") << 10 << true;
+    QTest::newRow("120 s left") << 120 << false;
+}
+
 void tst_browsersignin::expiredTokenIsRefreshed()
 {
+    QFETCH(int, secondsLeft);
+    QFETCH(bool, refreshed);
     SignIn run;
     QVERIFY(run.blogs());
     const QString oldAccess = stored(Secrets::AccessToken);
     const QString oldRefresh = stored(Secrets::RefreshToken);
-    expireStoredToken();
+    expireStoredToken(secondsLeft);
     const qsizetype before = run.standIn.requests().size();
     run.browser.clear();
 
     QVERIFY(run.blogs());
     QVERIFY(run.browser.records.isEmpty());
     const QList<QJsonObject> requests = run.standIn.requests().mid(before);
+    if (!refreshed) {
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(path(requests.at(0)), QStringLiteral("/v2/user/info"));
+        QCOMPARE(stored(Secrets::AccessToken), oldAccess);
+        return;
+    }
     QCOMPARE(requests.size(), 2);
     QCOMPARE(path(requests.at(0)), QStringLiteral("/v2/oauth2/token"));
     QCOMPARE(field(requests.at(0), QStringLiteral("grant_type")), QStringLiteral("refresh_token"));

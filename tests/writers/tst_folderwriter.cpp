@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "PrivateBus.h"
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
@@ -23,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <memory>
 
 // GIO's headers use "signals" as a name, which Qt makes a keyword.
 #pragma push_macro("signals")
@@ -304,8 +306,7 @@ private slots:
 private:
     QString privateBus();
 
-    QProcess m_bus; // a session bus of this test's own, started when a test needs one
-    QString m_busAddress;
+    std::unique_ptr<PrivateBus> m_bus; // started when a test needs one
     std::unique_ptr<QTemporaryDir> m_dir;
     ScriptedUserInterface m_ui;
     MessageBoxes m_boxes{m_ui, nullptr};
@@ -320,25 +321,15 @@ void tst_folderwriter::init()
 
 void tst_folderwriter::cleanupTestCase()
 {
-    if (m_bus.state() == QProcess::NotRunning)
-        return;
-    m_bus.terminate(); // the metadata daemon leaves with its bus
-    m_bus.waitForFinished();
+    m_bus.reset(); // the metadata daemon leaves with its bus
 }
 
 QString tst_folderwriter::privateBus()
 {
-    if (!m_busAddress.isEmpty())
-        return m_busAddress;
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        return QString();
     // It inherits this process's folders, so the metadata daemon keeps its store in ours.
-    m_bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
-    if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
-        return QString();
-    m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
-    return m_busAddress;
+    if (!m_bus)
+        m_bus = std::make_unique<PrivateBus>();
+    return m_bus->address;
 }
 
 void tst_folderwriter::writesTreeAndOffersToOpen_data()
