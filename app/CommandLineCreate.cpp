@@ -76,8 +76,9 @@ QString signalName(int signal)
 }
 
 // The user-interface seam for a run with nobody at a window: the options answer the
-// questions, and what a box would show becomes a line on the error output.
-class CommandLineUserInterface final : public IUserInterface
+// questions, and what a box would show becomes a line on the error output. Choosers and
+// the shell's "open" are given up, as nobody is there to use them.
+class CommandLineUserInterface final : public AbsentUserInterface
 {
 public:
     CommandLineUserInterface(bool quiet, bool replace, int browserWaitMs)
@@ -114,25 +115,6 @@ public:
         return QString();
     }
 
-    std::optional<QString> chooseFolder(QWidget *, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-
-    std::optional<QString> chooseSaveFile(QWidget *, const QString &, const QString &,
-                                          const QString &) override
-    {
-        return std::nullopt;
-    }
-
-    std::optional<QString> chooseOpenFile(QWidget *, const QString &, const QString &,
-                                          const QString &) override
-    {
-        return std::nullopt;
-    }
-
-    bool openInShell(QWidget *, const QString &) override { return false; }
-
     // A new approval: the address always goes out, even with --quiet, since the run waits
     // for it; a browser opens it only where a graphical session can show one.
     bool openUrl(const QUrl &url) override
@@ -147,8 +129,6 @@ public:
                       .arg(m_browserWaitMs / 60000));
         return true;
     }
-
-    void showAbout(QWidget *, const AppIdentity &, const QString &, const QString &) override {}
 
     void reportStep(const QString &step) override
     {

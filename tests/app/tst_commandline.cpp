@@ -6,6 +6,7 @@
 #include "ServiceStandIn.h"
 #include "StoredState.h"
 #include "TestMain.h"
+#include "WaitFor.h"
 
 #include "app/frmMain.h"
 #include "common/Secrets.h"
@@ -110,18 +111,6 @@ void storeSettings(const std::function<void(SettingsStore &)> &write)
     SettingsStore store;
     write(store);
     store.sync();
-}
-
-bool waitFor(const std::function<bool()> &condition, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 QString runtimeFolder()

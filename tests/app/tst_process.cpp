@@ -3,6 +3,7 @@
 #include "FileHelpers.h"
 #include "PrivateBus.h"
 #include "TestMain.h"
+#include "WaitFor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -63,18 +64,6 @@ QByteArray fileBytes(const QFileInfo &info)
 {
     QFile file(info.filePath());
     return info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool waitFor(const std::function<bool()> &condition, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 // Asks the program to end as a logout would, and expects a clean exit.

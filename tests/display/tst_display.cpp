@@ -2,9 +2,10 @@
 // (XTest, and WM_DELETE_WINDOW for the close box), and the window's state is read from
 // outside: the busy pointer through XFixes, boxes as new top-level windows, requests at
 // the service stand-in. Each case runs with a private session bus and without one.
+#include "common/modPasswordCryptor.h"
 #include "ServiceStandIn.h"
 #include "TestMain.h"
-#include "common/modPasswordCryptor.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,18 +35,6 @@ QString program()
 {
     const QString other = qEnvironmentVariable("LW_DISPLAY_PROGRAM");
     return other.isEmpty() ? QStringLiteral(LW_BINARY_DIR "/app/linkwright") : other;
-}
-
-bool waitFor(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 // How the session bus looks to the program.
