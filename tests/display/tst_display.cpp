@@ -2,10 +2,10 @@
 // (XTest, and WM_DELETE_WINDOW for the close box), and the window's state is read from
 // outside: the busy pointer through XFixes, boxes as new top-level windows, requests at
 // the service stand-in. Each case runs with a private session bus and without one.
-#include "common/modPasswordCryptor.h"
 #include "ServiceStandIn.h"
 #include "TestMain.h"
 #include "WaitFor.h"
+#include "common/modPasswordCryptor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
