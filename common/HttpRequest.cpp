@@ -208,7 +208,7 @@ HttpResult HttpRequest::send(const QByteArray &method, const QByteArray &body,
     enum class Stop { None, Cancelled, TimedOut, TooLarge };
     Stop stop = Stop::None;
     qint64 sentBytes = 0;
-    bool inCallback = false;
+    bool asking = false;
 
     QEventLoop loop;
     // The time-out is a time without data: a slow line that keeps sending is read to its
@@ -241,11 +241,11 @@ HttpResult HttpRequest::send(const QByteArray &method, const QByteArray &body,
     // The check sees no text of either way: the sent body holds the password, a reply may
     // hold tokens.
     const auto poll = [&] {
-        if (!shouldStop || inCallback || stop != Stop::None || reply->isFinished())
+        if (!shouldStop || asking || stop != Stop::None || reply->isFinished())
             return;
-        inCallback = true;
+        asking = true;
         const bool cancel = askShouldStop(shouldStop);
-        inCallback = false;
+        asking = false;
         if (cancel)
             stopWith(Stop::Cancelled);
     };

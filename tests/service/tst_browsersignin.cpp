@@ -5,6 +5,7 @@
 #include "common/HttpRequest.h"
 #include "common/MessageBoxes.h"
 #include "common/Secrets.h"
+#include "common/ServiceRequest.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "service/AuthenticateAccount.h"
@@ -195,6 +196,7 @@ private slots:
     void rejectedTokenIsReplacedOnce();
     void failures_data();
     void failures();
+    void silentTokenEndpointTimesOut();
     void cancelDuringTheWait();
     void waitIsBounded();
     void strayConnectionsDoNotEndTheWait();
@@ -210,6 +212,7 @@ private slots:
 
 void tst_browsersignin::init()
 {
+    setServiceRequestTimeoutMs(30000);
     QSettings raw;
     raw.remove(QLatin1String(Settings::SignInSection));
     raw.remove(QStringLiteral("Service"));
@@ -427,6 +430,25 @@ void tst_browsersignin::failures()
     if (scenario == QLatin1String("token-close"))
         QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size(), 1);
     QVERIFY(portIsFree(run.port));
+    run.expectNoSecretShown();
+}
+
+// The token request takes its time-out from the one set-up, as the password request does.
+void tst_browsersignin::silentTokenEndpointTimesOut()
+{
+    SignIn run(QStringLiteral("token-hang"));
+    setServiceRequestTimeoutMs(400);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!run.blogs());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+    const auto messages = run.browser.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).text, QStringLiteral("Can't authenicate on Tumblr."));
+    QVERIFY2(messages.at(0).detail.contains(QLatin1String("did not answer within 0.4 seconds")),
+             qPrintable(messages.at(0).detail));
+    QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size(), 1);
     run.expectNoSecretShown();
 }
 
