@@ -212,7 +212,8 @@ private slots:
 
 void tst_browsersignin::init()
 {
-    setServiceRequestTimeoutMs(30000);
+    static const int defaultTimeoutMs = serviceRequestTimeoutMs();
+    setServiceRequestTimeoutMs(defaultTimeoutMs);
     QSettings raw;
     raw.remove(QLatin1String(Settings::SignInSection));
     raw.remove(QStringLiteral("Service"));

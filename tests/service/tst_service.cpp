@@ -168,18 +168,20 @@ private slots:
 private:
     ScriptedUserInterface m_ui;
     std::unique_ptr<MessageBoxes> m_boxes;
+    int m_defaultTimeoutMs = 0;
 };
 
 void tst_service::initTestCase()
 {
     m_boxes = std::make_unique<MessageBoxes>(m_ui, nullptr);
     // 30 s without data, for every service request.
-    QCOMPARE(serviceRequestTimeoutMs(), 30000);
+    m_defaultTimeoutMs = serviceRequestTimeoutMs();
+    QCOMPARE(m_defaultTimeoutMs, 30000);
 }
 
 void tst_service::init()
 {
-    setServiceRequestTimeoutMs(30000);
+    setServiceRequestTimeoutMs(m_defaultTimeoutMs);
     m_ui.clear();
     QSettings raw;
     raw.remove(QStringLiteral("HTTP Proxy"));
