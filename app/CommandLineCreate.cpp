@@ -2,7 +2,6 @@
 
 #include "app/CreatePipeline.h"
 #include "app/frmSignIn.h"
-#include "common/IHTTPRequestCallback.h"
 #include "common/MessageBoxes.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
@@ -142,21 +141,6 @@ private:
     int m_browserWaitMs;
 };
 
-// Nothing to keep responsive here: a caught signal is the only cancel.
-class StopOnSignal final : public IHTTPRequestCallback
-{
-public:
-    void BlockReceived(QString, bool, qint64, qint64, bool &Cancel) override { check(Cancel); }
-    void BlockSent(QString, qint64, qint64, bool &Cancel) override { check(Cancel); }
-
-private:
-    static void check(bool &Cancel)
-    {
-        if (terminationSignal() != 0)
-            Cancel = true;
-    }
-};
-
 // The first line of standard input, without its line end.
 QString passwordFromStdin()
 {
@@ -256,12 +240,13 @@ int create(const CommandLineCreateOptions &options)
 
     // Until here a signal ends the process at once: nothing has been sent or written.
     noteTerminationSignals();
-    StopOnSignal progress;
-    // The keyring's waits end early on a signal too.
-    const UserWait::StopCheck stop([] { return terminationSignal() != 0; });
+    // Nothing to keep responsive here: a caught signal is the only cancel, for the requests
+    // and the keyring's waits alike.
+    const auto stopOnSignal = [] { return terminationSignal() != 0; };
+    const UserWait::StopCheck stop(stopOnSignal);
     bool written = false;
     try {
-        written = RunCreate(request, ui, nullptr, progress);
+        written = RunCreate(request, ui, nullptr, stopOnSignal);
     } catch (const std::exception &error) {
         printError(QStringLiteral("The command stopped because of an error."), errorDetail(error));
     }

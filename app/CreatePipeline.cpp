@@ -23,17 +23,16 @@ namespace {
 std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &request,
                                                         IUserInterface &ui,
                                                         const MessageBoxes &boxes,
-                                                        IHTTPRequestCallback &progress)
+                                                        const ShouldStop &shouldStop)
 {
     const QString base = Settings::serviceBaseUrl();
     if (request.browser) {
         ui.reportStep(
             QStringLiteral("Signing in at %1 with the browser sign-in (OAuth 2)").arg(base));
-        return ReadBrowserAccountBlogs(ui, boxes, progress, request.browserWaitMs);
+        return ReadBrowserAccountBlogs(ui, boxes, shouldStop, request.browserWaitMs);
     }
     ui.reportStep(QStringLiteral("Signing in at %1 as %2").arg(base, request.email));
-    const QString reply = AuthenticateAccount(request.email, request.password, progress, boxes,
-                                              request.requestTimeoutMs);
+    const QString reply = AuthenticateAccount(request.email, request.password, shouldStop, boxes);
     if (reply.isEmpty())
         return std::nullopt;
     return ReadTumblelogs(reply, boxes);
@@ -90,10 +89,10 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
 }
 
 bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
-               IHTTPRequestCallback &progress)
+               const ShouldStop &shouldStop)
 {
     const MessageBoxes boxes(ui, owner);
-    const auto records = readAccountBlogs(request, ui, boxes, progress);
+    const auto records = readAccountBlogs(request, ui, boxes, shouldStop);
     if (!records)
         return false;
     ui.reportStep(records->size() == 1 ? QStringLiteral("Read 1 blog")

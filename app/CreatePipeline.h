@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/HttpRequest.h"
 #include "links/LinkSet.h"
 
 #include <QString>
 #include <functional>
 
-class IHTTPRequestCallback;
 class IUserInterface;
 class MessageBoxes;
 class QWidget;
@@ -22,7 +22,6 @@ struct CreateRequest
     // Asked again before every write attempt and before opening, as the field is read.
     std::function<QString()> fileName;
     QString groupName;
-    int requestTimeoutMs = 30000;
     int browserWaitMs = 5 * 60 * 1000;
     LinkSet links = classicLinkSet(); // which links each blog and the account get
 };
@@ -46,7 +45,7 @@ QString emptyPasswordMessage();
 
 // One Create: sign-in, the account's blogs, the link tree and the writer of the chosen
 // output. Every step tells the user itself through ui, and a run stops quietly at the first
-// that fails; progress is called during every wait and stops it by setting Cancel. The
+// that fails; shouldStop is asked during every wait and stops it by saying true. The
 // steps are also reported to ui.reportStep. True when the output was written whole.
 bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
-               IHTTPRequestCallback &progress);
+               const ShouldStop &shouldStop);

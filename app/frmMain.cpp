@@ -501,7 +501,6 @@ CreateRequest frmMain::createRequest() const
     request.folderName = txtFolderName->text();
     request.fileName = [this] { return txtFileName->text(); };
     request.groupName = txtGroupName->text();
-    request.requestTimeoutMs = RequestTimeoutMs;
     request.browserWaitMs = BrowserWaitMs;
     return request;
 }
@@ -511,24 +510,9 @@ void frmMain::CreateOutput(const LinkSet &links)
 {
     CreateRequest request = createRequest();
     request.links = links;
-    RunCreate(request, m_userInterface, this, *this);
-}
-
-void frmMain::BlockReceived(QString, bool, qint64, qint64, bool &Cancel)
-{
-    progressTick(Cancel);
-}
-
-void frmMain::BlockSent(QString, qint64, qint64, bool &Cancel)
-{
-    progressTick(Cancel);
-}
-
-// The events run first, so a press waiting in the queue stops this very tick.
-void frmMain::progressTick(bool &Cancel)
-{
-    QCoreApplication::processEvents();
-    Cancel = CancelRequested;
+    // The request's loop runs the events before it asks, so a press waiting in the queue
+    // stops this very tick.
+    RunCreate(request, m_userInterface, this, [this] { return CancelRequested; });
 }
 
 void frmMain::cmdProxy_Click()

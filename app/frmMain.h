@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/IHTTPRequestCallback.h"
-
 #include <QList>
 #include <QWidget>
 #include <array>
@@ -27,7 +25,7 @@ namespace Ui {
 class frmMain;
 }
 
-class frmMain : public QWidget, public IHTTPRequestCallback
+class frmMain : public QWidget
 {
     Q_OBJECT
 
@@ -42,16 +40,11 @@ public:
     // passed); tests wait for it.
     bool PasswordPending = false;
 
-    // How long the authentication request may take, and how long the browser sign-in
-    // waits for the user's answer; tests shorten them.
-    int RequestTimeoutMs = 30000;
+    // How long the browser sign-in waits for the user's answer; tests shorten it.
     int BrowserWaitMs = 5 * 60 * 1000;
 
     void RefreshControlStates();
 
-    void BlockReceived(QString Block, bool RemoveBlock, qint64 ReceivedBytes, qint64 TotalBytes,
-                       bool &Cancel) override;
-    void BlockSent(QString Block, qint64 SentBytes, qint64 TotalBytes, bool &Cancel) override;
     QList<QRadioButton *> createWhatOptions() const;
 
     // The five field histories, alive from the load to the unload.
@@ -106,7 +99,6 @@ private:
     void cmdProxy_Click();
     void cmdSignIn_Click();
     bool signsInWithBrowser() const;
-    void progressTick(bool &Cancel);
     void cmdBrowseFolder_Click();
     void cmdBrowseFile_Click();
     bool createRuleHolds(bool folder) const;

@@ -1,10 +1,10 @@
 #include "common/HttpRequest.h"
 
 #include "common/AppIdentity.h"
-#include "common/IHTTPRequestCallback.h"
 #include "common/ProxySettings.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -136,24 +136,27 @@ QString HttpRequest::identificationText(const AppIdentity &identity)
     return QStringLiteral("%1/%2 (%3)").arg(identity.Title, identity.Version, identity.CompanyName);
 }
 
-QString HttpRequest::responseBody() const
+QString HttpResult::text() const
 {
-    QStringDecoder decoder(m_charset.isEmpty() ? QByteArray("UTF-8") : m_charset);
+    QStringDecoder decoder(charset.isEmpty() ? QByteArray("UTF-8") : charset);
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(m_body);
+    return decoder.decode(body);
 }
 
-void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArray &body,
-                       const QString &contentType, int timeoutMs, const QString &userAgent,
-                       IHTTPRequestCallback *callback)
+bool askShouldStop(const ShouldStop &shouldStop)
 {
-    m_errorFlag = false;
-    m_cancelled = false;
-    m_errorDetail.clear();
-    m_statusCode = 0;
-    m_body.clear();
-    m_charset.clear();
+    if (!shouldStop)
+        return false;
+    QCoreApplication::processEvents();
+    return shouldStop();
+}
+
+HttpResult HttpRequest::send(const QByteArray &method, const QByteArray &body,
+                             const QString &contentType, const ShouldStop &shouldStop) const
+{
+    const QUrl &url = m_url;
+    HttpResult result;
 
     QNetworkAccessManager manager;
     QNetworkProxy proxy =
@@ -181,7 +184,7 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
         request.setRawHeader(name, value);
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
 
     // Declared before the reply, which reads it until it is deleted.
     SendOnceBody upload(body);
@@ -205,11 +208,7 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     enum class Stop { None, Cancelled, TimedOut, TooLarge };
     Stop stop = Stop::None;
     qint64 sentBytes = 0;
-    qint64 sentTotal = body.size();
-    qint64 receivedTotal = -1;
-    bool uploadDone = false;
-    bool inCallback = false;
-    qsizetype blockStart = 0;
+    bool asking = false;
 
     QEventLoop loop;
     // The time-out is a time without data: a slow line that keeps sending is read to its
@@ -217,7 +216,7 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     // window for ever, since the user's cancel acts at once.
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.setInterval(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+    deadline.setInterval(m_timeoutMs);
     QTimer tick;
     tick.setInterval(kTickMs);
 
@@ -232,55 +231,38 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)
             return;
-        if (m_body.size() + available > kMaxReplyBytes) {
+        if (result.body.size() + available > kMaxReplyBytes) {
             stopWith(Stop::TooLarge);
             return;
         }
-        m_body += reply->read(available);
+        result.body += reply->read(available);
     };
 
-    const auto notify = [&](bool receiving) {
-        if (!callback || inCallback || stop != Stop::None || reply->isFinished())
+    // The check sees no text of either way: the sent body holds the password, a reply may
+    // hold tokens.
+    const auto poll = [&] {
+        if (!shouldStop || asking || stop != Stop::None || reply->isFinished())
             return;
-        inCallback = true;
-        bool cancel = false;
-        if (receiving) {
-            const QString block = m_replyIsSecret
-                                      ? QString()
-                                      : QString::fromUtf8(m_body.constData() + blockStart,
-                                                          m_body.size() - blockStart);
-            blockStart = m_body.size();
-            callback->BlockReceived(block, false, m_body.size(), receivedTotal, cancel);
-        } else {
-            // The sent block holds the password; it never leaves this object.
-            callback->BlockSent(QString(), sentBytes, sentTotal, cancel);
-        }
-        inCallback = false;
+        asking = true;
+        const bool cancel = askShouldStop(shouldStop);
+        asking = false;
         if (cancel)
             stopWith(Stop::Cancelled);
     };
 
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
         if (sent > sentBytes && stop == Stop::None)
             deadline.start();
         sentBytes = sent;
-        if (total >= 0)
-            sentTotal = total;
-        if (total >= 0 && sent >= total)
-            uploadDone = true;
-        notify(false);
+        poll();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        uploadDone = true;
         if (stop == Stop::None)
             deadline.start();
         bool ok = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok) {
-            receivedTotal = length;
-            if (length > kMaxReplyBytes)
-                stopWith(Stop::TooLarge);
-        }
+        if (ok && length > kMaxReplyBytes)
+            stopWith(Stop::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         if (stop == Stop::None)
@@ -288,16 +270,16 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
         drain();
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64, qint64) { notify(true); });
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { notify(uploadDone); });
+                     [&](qint64, qint64) { poll(); });
+    QObject::connect(&tick, &QTimer::timeout, &loop, poll);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stopWith(Stop::TimedOut); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     if (!reply->isFinished()) {
         deadline.start();
         tick.start();
-        // Every event, input included: the callback's window must see Exit, Esc and the close
-        // box, which an input-excluding loop parks in the platform's queue.
+        // Every event, input included: the window must see Exit, Esc and the close box, which
+        // an input-excluding loop parks in the platform's queue.
         loop.exec();
     }
     tick.stop();
@@ -305,34 +287,38 @@ void HttpRequest::send(const QUrl &url, const QByteArray &method, const QByteArr
     if (stop == Stop::None)
         drain();
 
-    m_statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    m_charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toString());
     const QNetworkReply::NetworkError error = reply->error();
 
     switch (stop) {
     case Stop::Cancelled:
-        m_cancelled = true;
-        m_errorDetail = QStringLiteral("The transfer was cancelled.");
+        result.detail = QStringLiteral("The transfer was cancelled.");
         break;
     case Stop::TimedOut:
-        m_errorDetail = QStringLiteral("The server did not answer within %1 seconds.")
+        result.detail = QStringLiteral("The server did not answer within %1 seconds.")
                             .arg(QString::number(deadline.interval() / 1000.0));
         break;
     case Stop::TooLarge:
-        m_errorDetail = QStringLiteral("The reply is larger than %1 MiB; the transfer was stopped.")
+        result.detail = QStringLiteral("The reply is larger than %1 MiB; the transfer was stopped.")
                             .arg(kMaxReplyBytes / (1024 * 1024));
         break;
     case Stop::None:
         // Qt's own text for a refused second send is "Unknown error".
         if (error == QNetworkReply::ContentReSendError)
-            m_errorDetail = QStringLiteral("The connection closed before the answer came; the "
+            result.detail = QStringLiteral("The connection closed before the answer came; the "
                                            "request is not sent a second time.");
-        else if (error != QNetworkReply::NoError && !(m_statusCode > 0 && isStatusError(error)))
-            m_errorDetail = reply->errorString();
+        else if (error != QNetworkReply::NoError && !(result.status > 0 && isStatusError(error)))
+            result.detail = reply->errorString();
         break;
     }
-    m_errorFlag = !m_errorDetail.isEmpty();
-    if (m_errorFlag)
-        m_body.clear();
+    if (stop == Stop::Cancelled)
+        result.outcome = HttpResult::Outcome::Cancelled;
+    else
+        result.outcome =
+            result.detail.isEmpty() ? HttpResult::Outcome::Replied : HttpResult::Outcome::Failed;
+    if (result.outcome != HttpResult::Outcome::Replied)
+        result.body.clear();
     delete reply;
+    return result;
 }

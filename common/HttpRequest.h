@@ -1,14 +1,17 @@
 #pragma once
 
+#include "common/ProxySettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
+#include <optional>
+#include <utility>
 
 struct AppIdentity;
-class IHTTPRequestCallback;
-class ProxySettings;
 
 // The request-fields object: named text fields in the order they were added.
 class RequestFields
@@ -24,51 +27,65 @@ private:
     QList<QPair<QString, QString>> m_fields;
 };
 
+// Asked while a request or a wait runs, after the events that came meanwhile have run
+// (input included): true stops it.
+using ShouldStop = std::function<bool()>;
+
+// Runs the pending events, then asks: a press waiting in the queue stops this very tick.
+// An empty check never stops.
+bool askShouldStop(const ShouldStop &shouldStop);
+
+// What one exchange came to.
+struct HttpResult
+{
+    enum class Outcome {
+        Replied,   // a complete reply, whatever its status
+        Failed,    // none: network, TLS, time-out, too large, a refused second send
+        Cancelled, // the should-stop check asked for it
+    };
+    Outcome outcome = Outcome::Failed;
+    int status = 0;
+    QByteArray body; // empty unless Replied
+    QString detail;  // why no reply came
+    QByteArray charset;
+
+    // The body in the reply's charset; UTF-8 where it names none or one unknown here.
+    QString text() const;
+};
+
 // The HTTP request object: one blocking exchange on QNetworkAccessManager.
 // Redirects are never followed and TLS errors never ignored.
 class HttpRequest
 {
 public:
     static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
-    static constexpr int kDefaultTimeoutMs = 30000;
 
     // "<title>/<version> (<company>)"
     static QString identificationText(const AppIdentity &identity);
 
-    // The attached object is not owned and is read at send; none means no proxy.
-    void attachProxySettings(ProxySettings *settings) { m_proxy = settings; }
-    ProxySettings *proxySettings() const { return m_proxy; }
+    // timeoutMs is the longest time without data.
+    HttpRequest(QUrl url, int timeoutMs) : m_url(std::move(url)), m_timeoutMs(timeoutMs) {}
 
-    // Extra request headers for the next sends, such as "Authorization". They never
-    // replace the headers this object sets itself.
+    // None means no proxy.
+    void setProxySettings(const ProxySettings &settings) { m_proxy = settings; }
+    void setUserAgent(const QString &userAgent) { m_userAgent = userAgent; }
+    QString userAgent() const { return m_userAgent; }
+    const QUrl &url() const { return m_url; }
+
+    // Extra request headers, such as "Authorization". They never replace the headers this
+    // object sets itself.
     void setHeader(const QByteArray &name, const QByteArray &value);
-    // A reply that carries secrets (tokens): the callback then sees the byte counts only,
-    // never the received text.
-    void setReplyIsSecret(bool secret) { m_replyIsSecret = secret; }
 
     // Runs a local event loop, user input included, until the exchange ends. An empty
-    // contentType sends none. The callback is called on every progress signal and every
-    // 20 ms; Cancel set to true aborts. timeoutMs is the longest time without data.
-    void send(const QUrl &url, const QByteArray &method, const QByteArray &body,
-              const QString &contentType, int timeoutMs, const QString &userAgent,
-              IHTTPRequestCallback *callback);
-
-    // True when no complete reply came (network failure, cancel, time-out, too large).
-    bool errorFlag() const { return m_errorFlag; }
-    QString errorDetail() const { return m_errorDetail; }
-    bool cancelled() const { return m_cancelled; }
-    int statusCode() const { return m_statusCode; }
-    QString responseBody() const;
-    QByteArray responseBytes() const { return m_body; }
+    // contentType sends none. shouldStop is asked on every progress signal and every 20 ms;
+    // true aborts, and the result says Cancelled.
+    HttpResult send(const QByteArray &method, const QByteArray &body, const QString &contentType,
+                    const ShouldStop &shouldStop) const;
 
 private:
-    ProxySettings *m_proxy = nullptr;
+    QUrl m_url;
+    int m_timeoutMs;
+    std::optional<ProxySettings> m_proxy;
+    QString m_userAgent;
     QList<QPair<QByteArray, QByteArray>> m_headers;
-    bool m_replyIsSecret = false;
-    bool m_errorFlag = false;
-    bool m_cancelled = false;
-    QString m_errorDetail;
-    int m_statusCode = 0;
-    QByteArray m_body;
-    QByteArray m_charset;
 };

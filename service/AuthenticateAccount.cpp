@@ -1,20 +1,9 @@
 #include "service/AuthenticateAccount.h"
 
-#include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
-#include "common/ProxySettings.h"
-#include "common/Settings.h"
+#include "common/ServiceRequest.h"
 #include "common/UserInterface.h"
 #include "service/ServiceMessages.h"
-
-#include <QUrl>
-
-QString serviceAddress(QString base, const QString &path)
-{
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + path;
-}
 
 QString shortenedBody(const QString &body, qsizetype maxChars)
 {
@@ -27,35 +16,31 @@ QString shortenedBody(const QString &body, qsizetype maxChars)
 }
 
 QString AuthenticateAccount(const QString &email, const QString &password,
-                            IHTTPRequestCallback &callback, const MessageBoxes &boxes,
-                            int timeoutMs)
+                            const ShouldStop &shouldStop, const MessageBoxes &boxes)
 {
-    const AppIdentity &identity = appIdentity();
+    const HttpRequest request =
+        makeServiceRequest(ServiceBase::Web, QStringLiteral("/api/authenticate"));
     RequestFields fields;
     fields.add(QStringLiteral("email"), email);
     fields.add(QStringLiteral("password"), password);
-    HttpRequest request;
-    fields.add(QStringLiteral("generator"), request.identificationText(identity));
+    fields.add(QStringLiteral("generator"), request.userAgent());
 
-    ProxySettings proxy;
-    request.attachProxySettings(&proxy);
-    request.proxySettings()->load(QString::fromLatin1(Settings::ProxySection), identity, true);
+    const HttpResult result = request.send("POST", fields.body(), fields.contentType(), shouldStop);
 
-    const QUrl url(serviceAddress(Settings::serviceBaseUrl(), QStringLiteral("/api/authenticate")));
-
-    request.send(url, "POST", fields.body(), fields.contentType(), timeoutMs,
-                 request.identificationText(identity), &callback);
-
-    if (request.errorFlag()) {
+    switch (result.outcome) {
+    case HttpResult::Outcome::Cancelled:
         // The user's own cancel needs no box: the run just ends.
-        if (!request.cancelled())
-            boxes.error(networkFailedMessage(), request.errorDetail(), MsgStyle::Critical);
         return QString();
+    case HttpResult::Outcome::Failed:
+        boxes.error(networkFailedMessage(), result.detail, MsgStyle::Critical);
+        return QString();
+    case HttpResult::Outcome::Replied:
+        break;
     }
-    const QString body = request.responseBody();
-    if (request.statusCode() != 200) {
+    const QString body = result.text();
+    if (result.status != 200) {
         boxes.error(refusedMessage() + shortenedBody(body),
-                    QStringLiteral("HTTP status %1").arg(request.statusCode()), MsgStyle::Critical);
+                    QStringLiteral("HTTP status %1").arg(result.status), MsgStyle::Critical);
         return QString();
     }
     if (body.isEmpty()) {

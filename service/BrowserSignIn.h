@@ -8,21 +8,21 @@
 #include <optional>
 #include <vector>
 
-class IHTTPRequestCallback;
 class IUserInterface;
 class MessageBoxes;
 
 // The sign-in in the browser: OAuth 2 with an authorization code, the redirect caught on
-// 127.0.0.1:<Redirect Port>. The token and API requests go through HttpRequest, so they
-// keep the password request's rules (no redirects, the reply cap, the proxy, cancel).
+// 127.0.0.1:<Redirect Port> (RedirectListener), the tokens kept by TokenStore. The token
+// and API requests are set up as the password request is (makeServiceRequest), so they keep
+// its rules (no redirects, the reply cap, the proxy, the time-out, cancel).
 
 inline constexpr int kBrowserWaitMs = 5 * 60 * 1000;
 
 // A valid access token: the stored one while it lasts, else a refreshed one, else one from
 // a new authorization in the browser. The empty text after telling the user why not, or
-// silently when the user cancelled through progress.
+// silently when shouldStop ended it.
 QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
-                           IHTTPRequestCallback &progress, int waitMs = kBrowserWaitMs);
+                           const ShouldStop &shouldStop, int waitMs = kBrowserWaitMs);
 
 // The redirect address the browser comes back to, which the user registers with the
 // service: "http://127.0.0.1:<port>/".
@@ -45,14 +45,13 @@ struct UserInfoReply
 };
 
 // GET <API Base URL>/v2/user/info with the token, through the configured proxy.
-UserInfoReply ReadUserInfoReply(const QString &accessToken, IHTTPRequestCallback &progress,
-                                const MessageBoxes &boxes,
-                                int timeoutMs = HttpRequest::kDefaultTimeoutMs);
+UserInfoReply ReadUserInfoReply(const QString &accessToken, const ShouldStop &shouldStop,
+                                const MessageBoxes &boxes);
 
 // The account's blogs by the browser sign-in: a token, the blog list, its records. A
 // token the list refuses is replaced once (refreshed or authorized anew). No list after
 // telling the user, or when the user cancelled.
 std::optional<std::vector<CTumblelog>> ReadBrowserAccountBlogs(IUserInterface &ui,
                                                                const MessageBoxes &boxes,
-                                                               IHTTPRequestCallback &progress,
+                                                               const ShouldStop &shouldStop,
                                                                int waitMs = kBrowserWaitMs);

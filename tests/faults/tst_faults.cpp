@@ -330,7 +330,7 @@ void tst_faults::hostileServer()
     QVERIFY(service.port() > 0);
     service.becomeTheService();
     CreateRun run(true);
-    run.form->RequestTimeoutMs = 2000;
+    setServiceRequestTimeoutMs(2000);
     const QByteArray earlier = "<!-- an earlier bookmark file -->\r\n";
     TextFile::writeAll(run.file(), earlier);
     const auto before = snapshot(run.out.path());

@@ -2,9 +2,10 @@
 #include "ServiceStandIn.h"
 #include "TestMain.h"
 
-#include "common/IHTTPRequestCallback.h"
+#include "common/HttpRequest.h"
 #include "common/MessageBoxes.h"
 #include "common/Secrets.h"
+#include "common/ServiceRequest.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "service/AuthenticateAccount.h"
@@ -42,36 +43,24 @@ bool portIsFree(quint16 port)
     return server.listen(QHostAddress::LocalHost, port);
 }
 
-// Behaves like the main window: tests its cancel flag, then lets events run. Keeps what
-// it was shown of the replies.
-class Callback : public IHTTPRequestCallback
+// Stands in for the main window's check: counts the asks, says stop from cancelAfterMs on.
+class CancelProbe
 {
 public:
     int cancelAfterMs = -1;
     int ticks = 0;
-    QString received;
 
-    Callback() { m_clock.start(); }
+    CancelProbe() { m_clock.start(); }
 
-    void BlockReceived(QString Block, bool, qint64, qint64, bool &Cancel) override
+    ShouldStop check()
     {
-        received += Block;
-        step(Cancel);
+        return [this] {
+            ++ticks;
+            return cancelAfterMs >= 0 && m_clock.elapsed() >= cancelAfterMs;
+        };
     }
-    void BlockSent(QString, qint64, qint64, bool &Cancel) override { step(Cancel); }
 
 private:
-    void step(bool &cancel)
-    {
-        const qint64 now = m_clock.elapsed();
-        ++ticks;
-        if (cancelAfterMs >= 0 && now >= cancelAfterMs) {
-            cancel = true;
-            return;
-        }
-        QCoreApplication::processEvents();
-    }
-
     QElapsedTimer m_clock;
 };
 
@@ -121,7 +110,7 @@ struct SignIn
 
     std::optional<std::vector<CTumblelog>> blogs(int waitMs = 20000)
     {
-        return ReadBrowserAccountBlogs(browser, boxes, callback, waitMs);
+        return ReadBrowserAccountBlogs(browser, boxes, probe.check(), waitMs);
     }
 
     // Every secret that crossed the wire or was stored: none may reach a message.
@@ -144,14 +133,13 @@ struct SignIn
                 QVERIFY2(!record.text.contains(secret) && !record.detail.contains(secret),
                          qPrintable(record.text));
             }
-            QVERIFY2(!callback.received.contains(secret), "a secret in a progress block");
         }
     }
 
     ServiceStandIn standIn;
     FakeBrowser browser;
     MessageBoxes boxes;
-    Callback callback;
+    CancelProbe probe;
     quint16 port;
 };
 
@@ -169,9 +157,9 @@ std::vector<CTumblelog> recordsByPassword()
 {
     ScriptedUserInterface ui;
     const MessageBoxes boxes(ui, nullptr);
-    Callback callback;
+    CancelProbe probe;
     auto records = ReadTumblelogs(AuthenticateAccount(QStringLiteral("demo@example.com"),
-                                                      QStringLiteral("demo"), callback, boxes),
+                                                      QStringLiteral("demo"), probe.check(), boxes),
                                   boxes);
     if (!records)
         return {};
@@ -209,6 +197,7 @@ private slots:
     void rejectedTokenIsReplacedOnce();
     void failures_data();
     void failures();
+    void silentTokenEndpointTimesOut();
     void cancelDuringTheWait();
     void waitIsBounded();
     void strayConnectionsDoNotEndTheWait();
@@ -224,6 +213,8 @@ private slots:
 
 void tst_browsersignin::init()
 {
+    static const int defaultTimeoutMs = serviceRequestTimeoutMs();
+    setServiceRequestTimeoutMs(defaultTimeoutMs);
     QSettings raw;
     raw.remove(QLatin1String(Settings::SignInSection));
     raw.remove(QStringLiteral("Service"));
@@ -462,11 +453,30 @@ void tst_browsersignin::failures()
     run.expectNoSecretShown();
 }
 
+// The token request takes its time-out from the one set-up, as the password request does.
+void tst_browsersignin::silentTokenEndpointTimesOut()
+{
+    SignIn run(QStringLiteral("token-hang"));
+    setServiceRequestTimeoutMs(400);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!run.blogs());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+    const auto messages = run.browser.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).text, QStringLiteral("Can't authenicate on Tumblr."));
+    QVERIFY2(messages.at(0).detail.contains(QLatin1String("did not answer within 0.4 seconds")),
+             qPrintable(messages.at(0).detail));
+    QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size(), 1);
+    run.expectNoSecretShown();
+}
+
 void tst_browsersignin::cancelDuringTheWait()
 {
     SignIn run;
     run.browser.fetches = false; // the user never answers in the browser
-    run.callback.cancelAfterMs = 300;
+    run.probe.cancelAfterMs = 300;
     QVERIFY(!run.blogs());
     QVERIFY(run.browser.messages().isEmpty());
     QCOMPARE(run.browser.records.size(), 1); // the opened page
@@ -486,8 +496,8 @@ void tst_browsersignin::waitIsBounded()
     QVERIFY(listenerClosed);
     QCOMPARE(run.browser.messageTexts(),
              QStringList{"No answer came from the browser within 0.4 seconds."});
-    // The caller's callback kept coming through the wait, so a cancel would have been seen.
-    QVERIFY2(run.callback.ticks >= 2, qPrintable(QString::number(run.callback.ticks)));
+    // The caller's check kept being asked through the wait, so a cancel would have been seen.
+    QVERIFY2(run.probe.ticks >= 2, qPrintable(QString::number(run.probe.ticks)));
     QVERIFY(portIsFree(run.port));
 }
 

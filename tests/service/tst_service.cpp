@@ -5,9 +5,9 @@
 #include "app/ProxyDialog.h"
 #include "common/AppIdentity.h"
 #include "common/HttpRequest.h"
-#include "common/IHTTPRequestCallback.h"
 #include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
+#include "common/ServiceRequest.h"
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
 #include "service/AuthenticateAccount.h"
@@ -95,36 +95,42 @@ QStringList alpnOffered(const QByteArray &hello)
     return {QStringLiteral("none")};
 }
 
-// Behaves like the main window: tests its cancel flag, then lets events run.
-class Callback : public IHTTPRequestCallback
+// Stands in for the main window's check: counts the asks, says stop from cancelAfterMs on.
+class CancelProbe
 {
 public:
     int cancelAfterMs = -1;
     int calls = 0;
     qint64 longestGapMs = 0;
 
-    Callback() { m_clock.start(); }
+    CancelProbe() { m_clock.start(); }
 
-    void BlockReceived(QString, bool, qint64, qint64, bool &Cancel) override { step(Cancel); }
-    void BlockSent(QString, qint64, qint64, bool &Cancel) override { step(Cancel); }
+    ShouldStop check()
+    {
+        return [this] { return step(); };
+    }
 
 private:
-    void step(bool &cancel)
+    bool step()
     {
         ++calls;
         const qint64 now = m_clock.elapsed();
         longestGapMs = std::max(longestGapMs, now - m_last);
         m_last = now;
-        if (cancelAfterMs >= 0 && now >= cancelAfterMs) {
-            cancel = true;
-            return;
-        }
-        QCoreApplication::processEvents();
+        return cancelAfterMs >= 0 && now >= cancelAfterMs;
     }
 
     QElapsedTimer m_clock;
     qint64 m_last = 0;
 };
+
+// The password request with the time-out shortened for it.
+QString authenticate(const QString &password, CancelProbe &probe, const MessageBoxes &boxes,
+                     int timeoutMs)
+{
+    setServiceRequestTimeoutMs(timeoutMs);
+    return AuthenticateAccount(kEmail, password, probe.check(), boxes);
+}
 
 } // namespace
 
@@ -143,8 +149,7 @@ private slots:
     void cancelStopsSilentServer();
     void silentServerTimesOut();
     void longErrorBodyIsCut();
-    void extraHeadersAndSecretReplies_data();
-    void extraHeadersAndSecretReplies();
+    void extraHeadersKeepTheRequestsOwn();
     void requestSpeaksHttp11Only_data();
     void requestSpeaksHttp11Only();
 
@@ -163,15 +168,20 @@ private slots:
 private:
     ScriptedUserInterface m_ui;
     std::unique_ptr<MessageBoxes> m_boxes;
+    int m_defaultTimeoutMs = 0;
 };
 
 void tst_service::initTestCase()
 {
     m_boxes = std::make_unique<MessageBoxes>(m_ui, nullptr);
+    // 30 s without data, for every service request.
+    m_defaultTimeoutMs = serviceRequestTimeoutMs();
+    QCOMPARE(m_defaultTimeoutMs, 30000);
 }
 
 void tst_service::init()
 {
+    setServiceRequestTimeoutMs(m_defaultTimeoutMs);
     m_ui.clear();
     QSettings raw;
     raw.remove(QStringLiteral("HTTP Proxy"));
@@ -196,10 +206,10 @@ void tst_service::authenticateSendsFormAndReturnsBody()
     QVERIFY(standIn.port());
     ServiceStandIn::useBaseUrl(standIn.baseUrl() + QLatin1Char('/'));
 
-    Callback callback;
+    CancelProbe probe;
     QElapsedTimer clock;
     clock.start();
-    const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, timeoutMs);
+    const QString body = authenticate(kPassword, probe, *m_boxes, timeoutMs);
     if (timeoutMs < 1000)
         QVERIFY2(clock.elapsed() > 2 * timeoutMs, "the reply came too fast to show the rule");
 
@@ -207,7 +217,7 @@ void tst_service::authenticateSendsFormAndReturnsBody()
     QVERIFY(body.startsWith(QLatin1String("<?xml")));
     QVERIFY(body.contains(QLatin1String("title=\"Alice &lt;&amp;&gt; &quot;Co&quot;\"")));
     QVERIFY(body.endsWith(QLatin1String("</tumblr>\n")));
-    QVERIFY(callback.calls > 0);
+    QVERIFY(probe.calls > 0);
 
     const QList<QJsonObject> requests = standIn.requests();
     QCOMPARE(requests.size(), 1);
@@ -265,8 +275,8 @@ void tst_service::authenticateFailures()
         standIn->becomeTheService();
     }
 
-    Callback callback;
-    QCOMPARE(AuthenticateAccount(kEmail, password, callback, *m_boxes, 10000), QString());
+    CancelProbe probe;
+    QCOMPARE(authenticate(password, probe, *m_boxes, 10000), QString());
 
     const QList<ScriptedUserInterface::Record> messages = m_ui.messages();
     QCOMPARE(messages.size(), 1);
@@ -291,14 +301,14 @@ void tst_service::cancelStopsSilentServer()
     QVERIFY(standIn.port());
     standIn.becomeTheService();
 
-    Callback callback;
-    callback.cancelAfterMs = 300;
+    CancelProbe probe;
+    probe.cancelAfterMs = 300;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(AuthenticateAccount(kEmail, kPassword, callback, *m_boxes), QString());
+    QCOMPARE(AuthenticateAccount(kEmail, kPassword, probe.check(), *m_boxes), QString());
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
-    // The server says nothing, so only the timer can have brought the callbacks.
-    QVERIFY2(callback.longestGapMs <= 150, qPrintable(QString::number(callback.longestGapMs)));
+    // The server says nothing, so only the timer can have brought the asks.
+    QVERIFY2(probe.longestGapMs <= 150, qPrintable(QString::number(probe.longestGapMs)));
 
     // The user asked for it: no box.
     QCOMPARE(m_ui.messages().size(), 0);
@@ -310,10 +320,10 @@ void tst_service::silentServerTimesOut()
     QVERIFY(standIn.port());
     standIn.becomeTheService();
 
-    Callback callback;
+    CancelProbe probe;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 400), QString());
+    QCOMPARE(authenticate(kPassword, probe, *m_boxes, 400), QString());
     QVERIFY(clock.elapsed() >= 350);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
 
@@ -335,54 +345,34 @@ void tst_service::longErrorBodyIsCut()
     QCOMPARE(cut, QString(499, QLatin1Char('a')) + QChar(0x2026));
 }
 
-void tst_service::extraHeadersAndSecretReplies_data()
+void tst_service::extraHeadersKeepTheRequestsOwn()
 {
-    QTest::addColumn<bool>("secret");
-    QTest::newRow("plain reply") << false;
-    QTest::newRow("secret reply") << true;
-}
-
-void tst_service::extraHeadersAndSecretReplies()
-{
-    QFETCH(bool, secret);
-    // The reply trickles in, so the callback sees it block by block.
     ServiceStandIn standIn(QStringLiteral("slow"), kAccounts);
     QVERIFY(standIn.port());
     RequestFields fields;
     fields.add(QStringLiteral("email"), kEmail);
     fields.add(QStringLiteral("password"), kPassword);
 
-    struct : Callback
-    {
-        QString shown;
-        void BlockReceived(QString Block, bool RemoveBlock, qint64 ReceivedBytes, qint64 TotalBytes,
-                           bool &Cancel) override
-        {
-            shown += Block;
-            Callback::BlockReceived(Block, RemoveBlock, ReceivedBytes, TotalBytes, Cancel);
-        }
-    } callback;
-    HttpRequest request;
+    CancelProbe probe;
+    HttpRequest request(QUrl(standIn.baseUrl() + QStringLiteral("/api/authenticate")), 10000);
+    request.setUserAgent(QStringLiteral("Agent/1"));
     request.setHeader("Authorization", "Bearer first");
     request.setHeader("authorization", "Bearer t0ken");
     request.setHeader("User-Agent", "forged");
     request.setHeader("Content-Type", "text/forged");
-    request.setReplyIsSecret(secret);
-    request.send(QUrl(standIn.baseUrl() + QStringLiteral("/api/authenticate")), "POST",
-                 fields.body(), fields.contentType(), 10000, QStringLiteral("Agent/1"), &callback);
+    const HttpResult result =
+        request.send("POST", fields.body(), fields.contentType(), probe.check());
 
-    QVERIFY2(!request.errorFlag(), qPrintable(request.errorDetail()));
-    QVERIFY(request.responseBody().contains(QLatin1String("<tumblr")));
+    QVERIFY2(result.outcome == HttpResult::Outcome::Replied, qPrintable(result.detail));
+    QCOMPARE(result.status, 200);
+    QVERIFY(result.text().contains(QLatin1String("<tumblr")));
+    QVERIFY(probe.calls > 0);
     const QJsonObject sent = standIn.requests().value(0);
     QCOMPARE(ServiceStandIn::header(sent, QStringLiteral("Authorization")),
              QStringLiteral("Bearer t0ken"));
     // The request's own headers are not the caller's to replace.
     QCOMPARE(ServiceStandIn::header(sent, QStringLiteral("User-Agent")), QStringLiteral("Agent/1"));
     QCOMPARE(ServiceStandIn::header(sent, QStringLiteral("Content-Type")), fields.contentType());
-    if (secret)
-        QVERIFY(callback.shown.isEmpty());
-    else
-        QVERIFY(callback.shown.contains(QLatin1String("<tumblr")));
 }
 
 void tst_service::requestSpeaksHttp11Only_data()
@@ -395,12 +385,12 @@ void tst_service::requestSpeaksHttp11Only_data()
 void tst_service::requestSpeaksHttp11Only()
 {
     QFETCH(bool, tls);
-    Callback callback;
+    CancelProbe probe;
     if (!tls) {
         ServiceStandIn standIn(QStringLiteral("ok"), kAccounts);
         QVERIFY(standIn.port());
         standIn.becomeTheService();
-        QVERIFY(!AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000).isEmpty());
+        QVERIFY(!authenticate(kPassword, probe, *m_boxes, 10000).isEmpty());
         const QList<QJsonObject> requests = standIn.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].value(QLatin1String("version")).toString(),
@@ -423,7 +413,7 @@ void tst_service::requestSpeaksHttp11Only()
         });
     });
     ServiceStandIn::useBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
-    QCOMPARE(AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 5000), QString());
+    QCOMPARE(authenticate(kPassword, probe, *m_boxes, 5000), QString());
     QVERIFY2(hello.size() > 5 && hello.at(0) == 0x16, "no TLS handshake arrived");
     const QStringList offered = alpnOffered(hello);
     QVERIFY2(offered == QStringList{QStringLiteral("http/1.1")} ||
@@ -644,8 +634,8 @@ void tst_service::proxyThroughTinyproxy()
     settings.password = givenPassword;
     settings.save(QStringLiteral("HTTP Proxy"), appIdentity(), true);
 
-    Callback callback;
-    const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000);
+    CancelProbe probe;
+    const QString body = authenticate(kPassword, probe, *m_boxes, 10000);
     const QList<QJsonObject> requests = standIn.requests();
     if (refusal == 0) {
         QVERIFY2(m_ui.messages().isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
@@ -735,8 +725,8 @@ void tst_service::systemProxyFromEnvironment()
         qputenv(names.last().constData(), entry.mid(equals + 1).arg(url).toLocal8Bit());
     }
 
-    Callback callback;
-    const QString body = AuthenticateAccount(kEmail, kPassword, callback, *m_boxes, 10000);
+    CancelProbe probe;
+    const QString body = authenticate(kPassword, probe, *m_boxes, 10000);
     QVERIFY2(m_ui.messages().isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
     QVERIFY(body.contains(QLatin1String("<tumblelog")));
     const QList<QJsonObject> requests = standIn.requests();
