@@ -188,7 +188,10 @@ void frmMain::buildControls()
         &frmMain::EMailHistory, &frmMain::CreateFolderInHistory, &frmMain::FolderNameHistory,
         &frmMain::FileNameHistory, &frmMain::GroupNameHistory};
     for (std::size_t i = 0; i < historyButtons.size(); ++i) {
-        auto [button, field] = historyButtons[i];
+        // Plain copies: a lambda may not capture a structured binding before C++20's fix
+        // reached every compiler.
+        QPushButton *button = historyButtons[i].first;
+        QLineEdit *field = historyButtons[i].second;
         auto history = histories[i];
         connect(button, &QPushButton::clicked, this, [this, field, history] {
             guarded([&] { (this->*history)->ShowHistoryDialog(field); });
