@@ -477,7 +477,12 @@ void tst_browsersignin::cancelDuringTheWait()
     SignIn run;
     run.browser.fetches = false; // the user never answers in the browser
     run.probe.cancelAfterMs = 300;
+    // A wait that stopped asking would run to its bound (20 s) and only then tell the time-out.
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(!run.blogs());
+    QVERIFY2(clock.elapsed() < 5000,
+             qPrintable(QStringLiteral("the cancel took %1 ms").arg(clock.elapsed())));
     QVERIFY(run.browser.messages().isEmpty());
     QCOMPARE(run.browser.records.size(), 1); // the opened page
     QVERIFY(portIsFree(run.port));
