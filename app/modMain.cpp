@@ -225,7 +225,13 @@ int Main(int argc, char **argv)
     // Held until the process ends.
     static StartupGuard StartupGuard;
     if (!StartupGuard.startCheck(AppGuid)) {
-        RequestActivation(QGuiApplication::desktopFileName(), activation);
+        // A start from a terminal would otherwise seem to have done nothing.
+        if (RequestActivation(QGuiApplication::desktopFileName(), activation))
+            std::puts(qPrintable(QCoreApplication::translate(
+                "modMain", "Linkwright is already running: its window was brought forward.")));
+        else
+            std::puts(qPrintable(
+                QCoreApplication::translate("modMain", "Linkwright is already running.")));
         return 0;
     }
 

@@ -26,6 +26,9 @@ API%20Base%20URL=http://127.0.0.1:$port
 
 [Sign-in]
 Application%20Key=demo-key
+
+[HTTP%20Proxy]
+Mode=None
 CONF
 chmod 600 "$conf"
 
