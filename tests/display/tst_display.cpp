@@ -58,7 +58,7 @@ enum class Bus {
 };
 
 // What the user does during the run.
-enum class Act { ExitClick, Esc, CloseBox, ShiftF1, StartOnly, Finish, NoBusLeft };
+enum class Act { ExitClick, Esc, CloseBox, ShiftF1, StartOnly, Finish, NoBusLeft, Mnemonics };
 
 struct Sandbox
 {
@@ -207,6 +207,8 @@ void tst_display::userAtTheDisplay_data()
                                                            << "browser" << Act::Esc;
     QTest::newRow("bus freezes before a folder Create") << Bus::FreezesLate << "ok"
                                                         << "folder" << Act::Finish;
+    QTest::newRow("Alt+letters reach the buttons") << Bus::Absent << "ok"
+                                                   << "e-mail" << Act::Mnemonics;
     QTest::newRow("no bus: none left behind") << Bus::Absent << "ok"
                                               << "e-mail" << Act::NoBusLeft;
 }
@@ -300,6 +302,20 @@ void tst_display::userAtTheDisplay()
 
     if (act == Act::StartOnly) {
         QVERIFY2(closeAndExit(), "the program did not end after the close box");
+        return;
+    }
+    if (act == Act::Mnemonics) {
+        QTest::qWait(300);
+        x.focus(main);
+        x.chord(XK_Alt_L, XK_r);
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 3000), "Alt+R opened no Proxy dialog");
+        x.focus(*boxes().begin());
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the Proxy dialog stayed");
+        x.focus(main);
+        x.chord(XK_Alt_L, XK_x);
+        QVERIFY2(linkwright.waitForFinished(5000) && linkwright.exitCode() == 0,
+                 "Alt+X did not end the program");
         return;
     }
     if (act == Act::NoBusLeft) {
