@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts-dejavu-extra
 BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev qtkeychain-qt6-dev $(RUNTIME_PKGS)
 TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin gvfs gnome-keyring libsecret-tools tinyproxy desktop-file-utils appstream \
-                xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11
+                xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11 at-spi2-core python3-pyatspi
 SHOT_PKGS    := $(BUILD_PKGS) xvfb xauth imagemagick
 # The package test checks the .deb with lintian, and opens a .URL file with xdg-open as
 # GNOME (gio), KDE (kde-open5) and a bare machine (xdg-mime, mimetype) do.
@@ -43,7 +43,7 @@ screenshot: build
 	tools/screenshot.sh docs/screenshot.png $(BUILD)/app/linkwright
 
 demo: build
-	@tools/deps.sh python3
+	@tools/deps.sh python3 dbus-bin dbus-daemon at-spi2-core
 	tools/demo.sh $(BUILD)/app/linkwright
 
 clean:

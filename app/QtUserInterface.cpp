@@ -4,9 +4,11 @@
 #include "platform/Shell.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -21,6 +23,17 @@ QString displayText(const QString &text)
     return shown;
 }
 
+// The box shows the path first, as the program always has; a screen reader hears the
+// news first and the path after it.
+QString spokenText(const QString &text)
+{
+    const QString shown = displayText(text);
+    const qsizetype gap = shown.indexOf(QStringLiteral("\n\n"));
+    if (gap <= 0 || !QDir::isAbsolutePath(shown.left(gap)) || shown.left(gap).contains('\n'))
+        return shown;
+    return shown.mid(gap + 2) + QStringLiteral("\n\n") + shown.left(gap);
+}
+
 } // namespace
 
 int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
@@ -29,6 +42,8 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
     box.setWindowTitle(request.caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(request.text));
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(spokenText(request.text));
     if (!request.detail.isEmpty())
         box.setInformativeText(displayText(request.detail));
     switch (iconOf(request.style)) {

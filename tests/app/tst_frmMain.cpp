@@ -292,6 +292,15 @@ void tst_frmMain::accessibility()
     QCOMPARE(role(w->cmdCreate), QAccessible::PushButton);
     QCOMPARE(role(w->optCreateWhat[1]), QAccessible::RadioButton);
     QCOMPARE(role(w->hzsSeparator[0]), QAccessible::Separator);
+    QCOMPARE(role(w.form.get()), QAccessible::Window);
+    for (QLineEdit *path : {w->txtCreateFolderIn, w->txtFileName}) {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(path);
+        QVERIFY(item->state().readOnly && !item->state().editable);
+        path->setText(QStringLiteral("/tmp/x"));
+        QCOMPARE(item->textInterface()->text(0, item->textInterface()->characterCount()),
+                 QStringLiteral("/tmp/x"));
+    }
+    QVERIFY(QAccessible::queryAccessibleInterface(w->txtFolderName)->state().editable);
     QCOMPARE(QAccessible::queryAccessibleInterface(w->cmdEMailHistory)->text(QAccessible::Name),
              QStringLiteral("E-Mail history"));
 }

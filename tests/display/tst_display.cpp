@@ -58,7 +58,42 @@ enum class Bus {
 };
 
 // What the user does during the run.
-enum class Act { ExitClick, Esc, CloseBox, ShiftF1, StartOnly, Finish, NoBusLeft, Mnemonics };
+enum class Act {
+    ExitClick,
+    Esc,
+    CloseBox,
+    ShiftF1,
+    StartOnly,
+    Finish,
+    NoBusLeft,
+    Mnemonics,
+    ScreenReader
+};
+
+// What a screen reader reads of the program: role, name and states per object.
+struct AccessibleNode
+{
+    QString role, name;
+    QStringList states;
+};
+
+QList<AccessibleNode> accessibleTree(const QProcessEnvironment &env)
+{
+    QProcess reader;
+    reader.setProcessEnvironment(env);
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(LW_SOURCE_DIR "/tests/display/atspi_tree.py"),
+                  QStringLiteral("Linkwright")});
+    QList<AccessibleNode> nodes;
+    if (!reader.waitForFinished(20000))
+        return nodes;
+    for (const QString &line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n')) {
+        const QStringList cells = line.split('\t');
+        if (cells.size() == 4)
+            nodes.append({cells[1], cells[2], cells[3].split(',', Qt::SkipEmptyParts)});
+    }
+    return nodes;
+}
 
 struct Sandbox
 {
@@ -209,6 +244,8 @@ void tst_display::userAtTheDisplay_data()
                                                         << "folder" << Act::Finish;
     QTest::newRow("Alt+letters reach the buttons") << Bus::Absent << "ok"
                                                    << "e-mail" << Act::Mnemonics;
+    QTest::newRow("a screen reader's view") << Bus::Private << "ok"
+                                            << "folder" << Act::ScreenReader;
     QTest::newRow("no bus: none left behind") << Bus::Absent << "ok"
                                               << "e-mail" << Act::NoBusLeft;
 }
@@ -225,6 +262,16 @@ void tst_display::userAtTheDisplay()
     std::unique_ptr<DBusDaemon> daemon;
     std::unique_ptr<SilentSocket> silent;
     const QString socket = box.path("runtime") + QStringLiteral("/test-bus");
+    if (act == Act::ScreenReader) {
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0)
+            QSKIP("pyatspi is not installed (Debian package python3-pyatspi)");
+        // The bus starts the accessibility bus in the sandbox's runtime folder.
+        qputenv("XDG_RUNTIME_DIR", box.path("runtime").toLocal8Bit());
+        box.env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtime); });
     if (bus == Bus::Private || bus == Bus::Frozen || bus == Bus::FreezesLate) {
         daemon = std::make_unique<DBusDaemon>(socket);
         if (daemon->address.isEmpty())
@@ -350,6 +397,42 @@ void tst_display::userAtTheDisplay()
     x.key(XK_Return);
     QVERIFY2(waitFor([&] { return x.cursorSerial() != idle; }, 5000), "the run did not start");
 
+    if (act == Act::ScreenReader) {
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
+        QList<AccessibleNode> tree;
+        const auto find = [&](const QString &role, const QString &name) -> const AccessibleNode * {
+            for (const AccessibleNode &node : tree)
+                if (node.role == role && node.name.startsWith(name))
+                    return &node;
+            return nullptr;
+        };
+        QVERIFY2(waitFor(
+                     [&] {
+                         tree = accessibleTree(box.env);
+                         return find(QStringLiteral("label"), QStringLiteral("Folder with"));
+                     },
+                     10000),
+                 "no box on the accessibility bus");
+        // The main window is a window, not a filler.
+        QVERIFY(find(QStringLiteral("frame"), QStringLiteral("Linkwright")));
+        QVERIFY(!find(QStringLiteral("filler"), QStringLiteral("Linkwright")));
+        // The picked paths can be read, not edited; the typed fields can be edited.
+        for (const char *name : {"Create folder in", "File name"}) {
+            const AccessibleNode *field = find(QStringLiteral("text"), QLatin1String(name));
+            QVERIFY2(field && !field->states.contains(QStringLiteral("editable")), name);
+        }
+        const AccessibleNode *email = find(QStringLiteral("text"), QStringLiteral("E-Mail"));
+        QVERIFY(email && email->states.contains(QStringLiteral("editable")));
+        // The box says what happened before it reads out the path.
+        const AccessibleNode *news = find(QStringLiteral("label"), QStringLiteral("Folder with"));
+        QVERIFY2(news->name.endsWith(box.path("home/Desktop") + QStringLiteral("/Links")),
+                 qPrintable(news->name));
+        x.focus(*boxes().begin());
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the box did not close");
+        QVERIFY2(closeAndExit(), "the program did not end within 5 s");
+        return;
+    }
     if (act == Act::Finish) {
         // A folder Create ends with the offer to open the folder, and the window idle.
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
