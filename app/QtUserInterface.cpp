@@ -139,7 +139,7 @@ std::optional<QString> QtUserInterface::chooseOpenFile(QWidget *owner, const QSt
 
 bool QtUserInterface::openInShell(QWidget *, const QString &path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return showInFileManager(path);
 }
 
 bool QtUserInterface::openUrl(const QUrl &url)
