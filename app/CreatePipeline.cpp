@@ -36,6 +36,7 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
                                               request.requestTimeoutMs);
     if (reply.isEmpty())
         return std::nullopt;
+    ui.reportProgress(QStringLiteral("Reading the blogs"));
     return ReadTumblelogs(reply, boxes);
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -149,6 +150,9 @@ bool QtUserInterface::openUrl(const QUrl &url)
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return openWithDesktop(url);
+    // Qt's own answers true once xdg-open has started, even when it then finds no browser.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return runDesktopOpener(url);
     return QDesktopServices::openUrl(url);
 }
 

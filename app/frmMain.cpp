@@ -4,6 +4,7 @@
 
 #include "app/GeneralFunctions.h"
 #include "app/ProxyDialog.h"
+#include "app/RunFeedback.h"
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
@@ -135,6 +136,19 @@ void frmMain::buildControls()
         edit->setPalette(palette);
     }
 
+    // A desktop font larger than the design's draws the same picture larger: every box and
+    // the window grow by the font's ratio.
+    const qreal scale = programFontScale();
+    if (scale > 1) {
+        const auto scaled = [scale](int v) { return qRound(v * scale); };
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect box = child->geometry();
+            child->setGeometry(scaled(box.x()), scaled(box.y()), scaled(box.width()),
+                               scaled(box.height()));
+        }
+        setFixedSize(scaled(width()), scaled(height()));
+    }
+
     const std::array<QLineEdit *, 6> buddies{txtEMail,      txtPassword, txtCreateFolderIn,
                                              txtFolderName, txtFileName, txtGroupName};
     // Captions may need a few pixels more than their design box in the fallback font; they
@@ -145,6 +159,10 @@ void frmMain::buildControls()
         const int need = w->sizeHint().width();
         if (need > w->width())
             w->resize(need, w->height());
+        // Rounding may leave a larger font a pixel short in height: grow about the middle.
+        const int tall = w->sizeHint().height();
+        if (scale > 1 && tall > w->height())
+            w->setGeometry(w->x(), w->y() - (tall - w->height()) / 2, w->width(), tall);
     }
 
     // The pair is one tab stop, at the selected option, as option groups are on Windows:
@@ -507,7 +525,9 @@ void frmMain::CreateOutput(const LinkSet &links)
 {
     CreateRequest request = createRequest();
     request.links = links;
-    RunCreate(request, m_userInterface, this, *this);
+    // What the run is doing shows in the title until it ends.
+    RunFeedback feedback(m_userInterface, *this);
+    RunCreate(request, feedback, this, *this);
 }
 
 void frmMain::BlockReceived(QString, bool, qint64, qint64, bool &Cancel)

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QJsonValue>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -443,6 +444,8 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         boxes.error(kNoBrowser, url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
         return QString();
     }
+    ui.beginBrowserWait(url);
+    const auto endWait = qScopeGuard([&ui] { ui.endBrowserWait(); });
 
     QEventLoop loop;
     QTimer tick;

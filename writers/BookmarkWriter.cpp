@@ -257,6 +257,10 @@ bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
 {
     // The same bytes as txUNICODEToUTF8(BuildBookmarkDocument(root)), built in one pass.
     const QByteArray document = buildDocument<Utf8Sink>(root);
+    int links = int(root.Links.size());
+    for (const CLinkGroup &group : root.SubGroups)
+        links += int(group.Links.size());
+    boxes.ui().reportProgress(QStringLiteral("Writing %1 links to the bookmark file").arg(links));
 
     QString path;
     for (;;) {

@@ -39,6 +39,33 @@ bool isDesktopFolder(const QString &folder)
 
 } // namespace
 
+namespace {
+
+// Tells the window which link of how many is being written, for the one folder in progress.
+struct LinkCounter
+{
+    static inline LinkCounter *current = nullptr;
+    IUserInterface &ui;
+    int total = 0;
+    int done = 0;
+    LinkCounter(IUserInterface &userInterface, const CLinkGroup &root) : ui(userInterface)
+    {
+        total = int(root.Links.size());
+        for (const CLinkGroup &group : root.SubGroups)
+            total += int(group.Links.size());
+        current = this;
+    }
+    ~LinkCounter() { current = nullptr; }
+    LinkCounter(const LinkCounter &) = delete;
+    LinkCounter &operator=(const LinkCounter &) = delete;
+    void next()
+    {
+        ui.reportProgress(QStringLiteral("Writing link %1 of %2").arg(++done).arg(total));
+    }
+};
+
+} // namespace
+
 bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                          const QString &folderName, const MessageBoxes &boxes)
 {
@@ -61,6 +88,7 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     if (!CreateTopFolder(top, boxes))
         return false;
 
+    const LinkCounter counter(boxes.ui(), root);
     const QStringList taken = topFolderFileNames(root);
     for (const CLinkGroup &group : root.SubGroups) {
         if (!CreateGroupFolder(group, top, boxes, taken)) {
@@ -131,9 +159,12 @@ void WriteShortcutFiles(const CLinkGroup &group, const QString &folder)
 {
     // The folder part is the same for every file: join it once.
     const QString head = txBuildFileName(folder, QString());
-    for (const CLink &link : group.Links)
+    for (const CLink &link : group.Links) {
+        if (LinkCounter::current)
+            LinkCounter::current->next();
         writeShortcutFile(head + txBuildFileName(QString(), link.Title + QLatin1String(".URL")),
                           link.URL);
+    }
 }
 
 bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,

@@ -110,6 +110,8 @@ private slots:
     void window();
     void geometry_data();
     void geometry();
+    void followsALargerDesktopFont_data();
+    void followsALargerDesktopFont();
     void tabOrder_data();
     void tabOrder();
     void accessibility();
@@ -200,6 +202,61 @@ void tst_frmMain::geometry()
     QCOMPARE(actual.height(), box.height());
     QVERIFY(actual.width() >= box.width());
     QVERIFY2(actual.width() >= control->sizeHint().width(), "caption clipped");
+}
+
+void tst_frmMain::followsALargerDesktopFont_data()
+{
+    QTest::addColumn<qreal>("points"); // the desktop's font
+    QTest::newRow("12 pt") << 12.0;
+    QTest::newRow("16 pt") << 16.0;
+    QTest::newRow("20 pt") << 20.0;
+}
+
+void tst_frmMain::followsALargerDesktopFont()
+{
+    QFETCH(qreal, points);
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QFont larger = desktop;
+    larger.setPointSizeF(points);
+    QApplication::setFont(larger);
+
+    Window w;
+    const qreal scale = points / 9;
+    QCOMPARE(w->font().pointSizeF(), points);
+    QCOMPARE(w->size(), QSize(qRound(409 * scale), qRound(269 * scale)));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    const QRect client(QPoint(0, 0), w->size());
+    QList<QPair<QString, QRect>> boxes;
+    for (const DesignRow &row : kDesign) {
+        const QString name = QString::fromLatin1(row.name);
+        QWidget *control = w.control(name);
+        const QRect actual = control->geometry();
+        QVERIFY2(client.contains(actual), row.name);
+        const QRect design(qRound(row.x * scale), qRound(row.y * scale), qRound(row.w * scale),
+                           qRound(row.h * scale));
+        if (qobject_cast<QLabel *>(control) || qobject_cast<QRadioButton *>(control)) {
+            // Nothing of a caption is cut off, and it stays where the design has it.
+            QVERIFY2(actual.width() >= control->sizeHint().width(), row.name);
+            QVERIFY2(actual.height() >= control->sizeHint().height(), row.name);
+            QCOMPARE(actual.left(), design.left());
+            QVERIFY(qAbs(actual.center().y() - design.center().y()) <= 1);
+        } else {
+            QCOMPARE(actual, design);
+        }
+        if (auto *button = qobject_cast<QPushButton *>(control))
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 4 <=
+                         actual.width(),
+                     row.name);
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            QVERIFY2(edit->sizeHint().height() <= actual.height(), row.name);
+        boxes.append({name, actual});
+    }
+    // No control runs into another.
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        for (qsizetype j = i + 1; j < boxes.size(); ++j)
+            QVERIFY2(!boxes[i].second.intersects(boxes[j].second),
+                     qPrintable(boxes[i].first + QLatin1String(" / ") + boxes[j].first));
 }
 
 void tst_frmMain::tabOrder_data()

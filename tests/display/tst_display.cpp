@@ -450,6 +450,15 @@ void tst_display::userAtTheDisplay()
         QVERIFY(waitFor([&] { return !service.requests().isEmpty(); }, 5000));
     QTest::qWait(200);
 
+    // The title says what the run is doing.
+    if (way == QLatin1String("e-mail"))
+        QVERIFY2(waitFor(
+                     [&] {
+                         return x.title(main).startsWith(
+                             QLatin1String("Linkwright - Signing in at ") + service.baseUrl());
+                     },
+                     2000),
+                 qPrintable(x.title(main)));
     if (act == Act::ShiftF1) {
         x.key(XK_F1, true);
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 3000), "no About box during the run");
@@ -471,6 +480,8 @@ void tst_display::userAtTheDisplay()
              "the window was still busy 2 s after the cancel");
     QTest::qWait(300);
     QVERIFY2(boxes().empty(), "a box answered the user's own cancel");
+    QVERIFY2(waitFor([&] { return x.title(main) == QLatin1String("Linkwright"); }, 2000),
+             qPrintable(x.title(main)));
     QVERIFY(linkwright.state() == QProcess::Running);
     QVERIFY2(closeAndExit(), "the program did not end after the close box");
 }
