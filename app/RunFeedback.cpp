@@ -125,6 +125,13 @@ void RunFeedback::beginBrowserWait(const QUrl &url)
 
 void RunFeedback::endBrowserWait()
 {
+    // The window takes back the activation that the wait's window had, before the run's
+    // end puts the focus on one of its controls.
+    const bool active = m_wait && m_wait->isActiveWindow();
     m_wait.reset();
+    if (active) {
+        m_window.activateWindow();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     m_inner.endBrowserWait();
 }

@@ -67,7 +67,8 @@ enum class Act {
     Finish,
     NoBusLeft,
     Mnemonics,
-    ScreenReader
+    ScreenReader,
+    LargeFont
 };
 
 // What a screen reader reads of the program: role, name and states per object.
@@ -246,6 +247,8 @@ void tst_display::userAtTheDisplay_data()
                                                    << "e-mail" << Act::Mnemonics;
     QTest::newRow("a screen reader's view") << Bus::Private << "ok"
                                             << "folder" << Act::ScreenReader;
+    QTest::newRow("a 16 pt desktop font") << Bus::Absent << "ok"
+                                          << "e-mail" << Act::LargeFont;
     QTest::newRow("no bus: none left behind") << Bus::Absent << "ok"
                                               << "e-mail" << Act::NoBusLeft;
 }
@@ -314,6 +317,15 @@ void tst_display::userAtTheDisplay()
         QCOMPARE(settings.status(), QSettings::NoError);
     }
 
+    if (act == Act::LargeFont) {
+        // KDE's settings name the desktop's font; Qt reads them itself.
+        QFile globals(box.path("config") + QStringLiteral("/kdeglobals"));
+        QVERIFY(globals.open(QIODevice::WriteOnly));
+        globals.write("[General]\nfont=DejaVu Sans,16,-1,5,50,0,0,0,0,0\n");
+        globals.close();
+        box.env.insert("XDG_CURRENT_DESKTOP", "KDE");
+        box.env.insert("KDE_SESSION_VERSION", "5");
+    }
     XClient x(m_server->display);
     QVERIFY(x.usable());
     const std::set<Window> before = x.mappedWindows();
@@ -347,6 +359,15 @@ void tst_display::userAtTheDisplay()
         return linkwright.waitForFinished(5000) && linkwright.exitCode() == 0;
     };
 
+    if (act == Act::LargeFont) {
+        // The design's picture, 16/9 as large.
+        QVERIFY2(waitFor([&] { return x.geometry(main).size() == QSize(727, 478); }, 3000),
+                 qPrintable(QStringLiteral("%1 x %2")
+                                .arg(x.geometry(main).width())
+                                .arg(x.geometry(main).height())));
+        QVERIFY2(closeAndExit(), "the program did not end after the close box");
+        return;
+    }
     if (act == Act::StartOnly) {
         QVERIFY2(closeAndExit(), "the program did not end after the close box");
         return;
