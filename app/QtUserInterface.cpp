@@ -3,6 +3,7 @@
 #include "common/AppIdentity.h"
 #include "platform/Shell.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -160,12 +161,16 @@ void QtUserInterface::showAbout(QWidget *owner, const AppIdentity &identity, con
                                 const QString &dedication)
 {
     QString body =
-        QStringLiteral("<p><b>%1</b></p><p>Version %2<br>%3</p><p>%4</p>")
+        QCoreApplication::translate("QtUserInterface",
+                                    "<p><b>%1</b></p><p>Version %2<br>%3</p><p>%4</p>")
             .arg(identity.Title.toHtmlEscaped(), identity.Version.toHtmlEscaped(),
                  identity.CompanyName.toHtmlEscaped(), identity.Description.toHtmlEscaped());
     if (!text.isEmpty())
         body += QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
     if (!dedication.isEmpty())
-        body += QStringLiteral("<p><i>Dedicated to %1</i></p>").arg(dedication.toHtmlEscaped());
-    QMessageBox::about(owner, QStringLiteral("About %1").arg(identity.Title), body);
+        body += QCoreApplication::translate("QtUserInterface", "<p><i>Dedicated to %1</i></p>")
+                    .arg(dedication.toHtmlEscaped());
+    QMessageBox::about(
+        owner, QCoreApplication::translate("QtUserInterface", "About %1").arg(identity.Title),
+        body);
 }

@@ -4,6 +4,7 @@
 #include "ui_BrowserWait.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -116,7 +117,8 @@ void RunFeedback::show(const QString &what, bool flush)
 void RunFeedback::beginBrowserWait(const QUrl &url)
 {
     m_inner.beginBrowserWait(url);
-    show(QStringLiteral("Waiting for the approval in the browser"), true);
+    show(QCoreApplication::translate("RunFeedback", "Waiting for the approval in the browser"),
+         true);
     m_wait = std::make_unique<BrowserWait>(url, m_inner, &m_window);
     QObject::connect(m_wait.get(), &BrowserWait::cancelled, &m_window,
                      [this] { m_window.CancelRequested = true; });

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -165,6 +166,16 @@ void frmMain::buildControls()
             w->setGeometry(w->x(), w->y() - (tall - w->height()) / 2, w->width(), tall);
     }
 
+    // Each separator starts just right of its option's caption, also where a translation
+    // made the caption longer.
+    for (std::size_t i = 0; i < hzsSeparator.size(); ++i) {
+        QFrame *line = hzsSeparator[i];
+        const int start = optCreateWhat[i]->geometry().right() + qRound(7 * scale);
+        if (start > line->x())
+            line->setGeometry(start, line->y(), line->geometry().right() - start + 1,
+                              line->height());
+    }
+
     // The pair is one tab stop, at the selected option, as option groups are on Windows:
     // Tab enters on the selection and leaves after it; the arrows move within the pair.
     const auto followSelection = [this] {
@@ -239,8 +250,9 @@ void frmMain::guarded(const std::function<void()> &work)
     try {
         work();
     } catch (const std::exception &error) {
-        boxes().error(QStringLiteral("The command stopped because of an error."),
-                      errorDetail(error), MsgStyle::Critical);
+        boxes().error(
+            QCoreApplication::translate("frmMain", "The command stopped because of an error."),
+            errorDetail(error), MsgStyle::Critical);
     }
 }
 
@@ -314,7 +326,8 @@ void frmMain::SaveSettings()
             writeStoredInputs(store, inputs, m_passwordKnown);
             return;
         } catch (const PlatformError &error) {
-            if (boxes().error(QStringLiteral("Can't save settings."), error.detail(),
+            if (boxes().error(QCoreApplication::translate("frmMain", "Can't save settings."),
+                              error.detail(),
                               MsgStyle::Critical | MsgStyle::RetryCancel) != MsgResult::Retry)
                 return;
         }
@@ -565,8 +578,8 @@ void frmMain::cmdSignIn_Click()
             save();
             return true;
         } catch (const PlatformError &error) {
-            boxes().error(QStringLiteral("Can't save settings."), error.detail(),
-                          MsgStyle::Critical);
+            boxes().error(QCoreApplication::translate("frmMain", "Can't save settings."),
+                          error.detail(), MsgStyle::Critical);
             return false;
         }
     };

@@ -3,12 +3,15 @@
 #include "TestMain.h"
 
 #include "app/Accessibility.h"
+#include "app/Translations.h"
 #include "app/frmMain.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +118,7 @@ private slots:
     void tabOrder_data();
     void tabOrder();
     void accessibility();
+    void speaksGerman();
     void mnemonics_data();
     void mnemonics();
     void controlStates_data();
@@ -360,6 +364,32 @@ void tst_frmMain::accessibility()
     QVERIFY(QAccessible::queryAccessibleInterface(w->txtFolderName)->state().editable);
     QCOMPARE(QAccessible::queryAccessibleInterface(w->cmdEMailHistory)->text(QAccessible::Name),
              QStringLiteral("E-Mail history"));
+}
+
+void tst_frmMain::speaksGerman()
+{
+    {
+        const ProgramTranslations german{QLocale(QStringLiteral("de_DE"))};
+        Window w;
+        QCOMPARE(w->lblTag[1]->text(), QStringLiteral("&Passwort:"));
+        QCOMPARE(w->optCreateWhat[1]->text(), QStringLiteral("&HTML-Datei anlegen"));
+        QCOMPARE(w->cmdCancel->text(), QStringLiteral("&Beenden"));
+        // Qt's own texts too: the standard buttons of every box and the file picker.
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'),
+                 QStringLiteral("Abbrechen"));
+        QFileDialog picker;
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(picker.labelText(QFileDialog::FileType), QStringLiteral("Dateien des Typs:"));
+        // Still a caption that fits, and separators right of the longer options.
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(w->optCreateWhat[i]->width() >= w->optCreateWhat[i]->sizeHint().width());
+            QVERIFY(w->hzsSeparator[i]->x() > w->optCreateWhat[i]->geometry().right());
+        }
+    }
+    // Gone with the translations: English, byte for byte.
+    Window w;
+    QCOMPARE(w->lblTag[1]->text(), QStringLiteral("&Password:"));
 }
 
 void tst_frmMain::mnemonics_data()
