@@ -12,6 +12,7 @@
 #include "platform/txSupport.h"
 #include "writers/FolderIcon.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,10 @@ struct LinkCounter
     LinkCounter &operator=(const LinkCounter &) = delete;
     void next()
     {
-        ui.reportProgress(QStringLiteral("Writing link %1 of %2").arg(++done).arg(total));
+        ui.reportProgress(
+            QCoreApplication::translate("ShortcutFolderWriter", "Writing link %1 of %2")
+                .arg(++done)
+                .arg(total));
     }
 };
 
@@ -76,9 +80,10 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     const QString top = txBuildFileName(createFolderIn, folderName);
 
     if (txIsFileOrDirectoryExist(top)) {
-        const int answer =
-            boxes.plain(pathMessage(top, QStringLiteral("Folder already exist. Delete it?")),
-                        MsgStyle::Question | MsgStyle::OkCancel);
+        const int answer = boxes.plain(
+            pathMessage(top, QCoreApplication::translate("ShortcutFolderWriter",
+                                                         "Folder already exist. Delete it?")),
+            MsgStyle::Question | MsgStyle::OkCancel);
         if (answer != MsgResult::Ok)
             return false;
         if (!DeleteFolder(top, false, true, boxes))
@@ -93,8 +98,10 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     for (const CLinkGroup &group : root.SubGroups) {
         if (!CreateGroupFolder(group, top, boxes, taken)) {
             // The user gave up: what was made stays, but it lacks the rest.
-            boxes.plain(pathMessage(top, QStringLiteral("Folder with shortcuts is incomplete. "
-                                                        "Create it again to get all shortcuts.")),
+            boxes.plain(pathMessage(top, QCoreApplication::translate(
+                                             "ShortcutFolderWriter",
+                                             "Folder with shortcuts is incomplete. "
+                                             "Create it again to get all shortcuts.")),
                         MsgStyle::Critical | MsgStyle::OkOnly);
             return false;
         }
@@ -104,18 +111,21 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
 
     const QString where =
         isDesktopFolder(createFolderIn)
-            ? QStringLiteral("on your desktop")
-            : QStringLiteral("in ") + txRemoveBackslash(QDir::toNativeSeparators(createFolderIn));
+            ? QCoreApplication::translate("ShortcutFolderWriter", "on your desktop")
+            : QCoreApplication::translate("ShortcutFolderWriter", "in ") +
+                  txRemoveBackslash(QDir::toNativeSeparators(createFolderIn));
     const QString advice = shortcutFolderAdvice();
-    const QString done = QStringLiteral("Folder with shortcuts created ") + where +
-                         QStringLiteral(". ") + advice +
-                         QStringLiteral("\r\n\r\nOpen that folder?");
+    const QString done =
+        QCoreApplication::translate("ShortcutFolderWriter", "Folder with shortcuts created ") +
+        where + QStringLiteral(". ") + advice + QStringLiteral("\r\n\r\n") +
+        QCoreApplication::translate("ShortcutFolderWriter", "Open that folder?");
     if (boxes.plain(pathMessage(top, done), MsgStyle::Information | MsgStyle::OkCancel) !=
         MsgResult::Ok)
         return true;
     if (!boxes.ui().openInShell(boxes.owner(), top)) {
-        boxes.plain(pathMessage(top, QStringLiteral("Can't open folder. Find it and "
-                                                    "open manually.")),
+        boxes.plain(pathMessage(top, QCoreApplication::translate("ShortcutFolderWriter",
+                                                                 "Can't open folder. Find it and "
+                                                                 "open manually.")),
                     MsgStyle::Critical | MsgStyle::OkOnly);
     }
     return true;
@@ -126,7 +136,8 @@ bool CreateTopFolder(const QString &path, const MessageBoxes &boxes)
     for (;;) {
         if (txCreateComplexDirectory(path))
             return true;
-        if (boxes.plain(pathMessage(path, QStringLiteral("Can't create folder.")),
+        if (boxes.plain(pathMessage(path, QCoreApplication::translate("ShortcutFolderWriter",
+                                                                      "Can't create folder.")),
                         MsgStyle::Question | MsgStyle::RetryCancel) != MsgResult::Retry)
             return false;
     }
@@ -146,10 +157,12 @@ bool CreateGroupFolder(const CLinkGroup &group, const QString &parentPath,
                 return true;
             }
         }
-        name = boxes.ui().askText(boxes.owner(),
-                                  QStringLiteral("Can't create folder with blog's name. "
-                                                 "Correct it's name and try again."),
-                                  appIdentity().Title, name);
+        name =
+            boxes.ui().askText(boxes.owner(),
+                               QCoreApplication::translate("ShortcutFolderWriter",
+                                                           "Can't create folder with blog's name. "
+                                                           "Correct it's name and try again."),
+                               appIdentity().Title, name);
         if (name.isEmpty())
             return false;
     }
@@ -180,9 +193,10 @@ bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,
         } catch (const PlatformError &error) {
             if (ignoreFailure)
                 return true;
-            if (boxes.error(pathMessage(path, QStringLiteral("Can't clear temp folder.")),
-                            error.detail(),
-                            MsgStyle::Critical | MsgStyle::RetryCancel) != MsgResult::Retry)
+            if (boxes.error(
+                    pathMessage(path, QCoreApplication::translate("ShortcutFolderWriter",
+                                                                  "Can't clear temp folder.")),
+                    error.detail(), MsgStyle::Critical | MsgStyle::RetryCancel) != MsgResult::Retry)
                 return false;
         }
     }
@@ -212,9 +226,11 @@ bool checkFolderName(const QString &createFolderIn, const QString &folderName,
 {
     if (liesStrictlyInside(txBuildFileName(createFolderIn, folderName), createFolderIn))
         return true;
-    boxes.plain(QStringLiteral("Folder name \"%1\" is not a folder inside destination folder.")
-                    .arg(folderName),
-                MsgStyle::Critical | MsgStyle::OkOnly);
+    boxes.plain(
+        QCoreApplication::translate("ShortcutFolderWriter",
+                                    "Folder name \"%1\" is not a folder inside destination folder.")
+            .arg(folderName),
+        MsgStyle::Critical | MsgStyle::OkOnly);
     return false;
 }
 

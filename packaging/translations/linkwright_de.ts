@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>BookmarkWriter</name>
+    <message>
+        <source>Writing %1 links to the bookmark file</source>
+        <translation>%1 Links werden in die Lesezeichendatei geschrieben</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save HTML file.</source>
+        <translation>Die HTML-Datei kann nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>HTML file with links was created. Now you can import </source>
+        <translation>Die HTML-Datei mit den Links wurde angelegt. Jetzt können Sie sie </translation>
+    </message>
+    <message>
+        <source>in in your browser favorites. Check browser&apos;s help </source>
+        <translation>in die Favoriten Ihres Browsers importieren. Wie das geht, steht in der Hilfe </translation>
+    </message>
+    <message>
+        <source>to know how to do it.</source>
+        <translation>Ihres Browsers.</translation>
+    </message>
+    <message>
+        <source>Open this file?</source>
+        <translation>Diese Datei öffnen?</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open file. Find it and </source>
+        <translation>Die Datei kann nicht geöffnet werden. Suchen Sie sie und </translation>
+    </message>
+    <message>
+        <source>open manually.</source>
+        <translation>öffnen Sie sie von Hand.</translation>
+    </message>
+</context>
+<context>
     <name>BrowserWait</name>
     <message>
         <source>Sign in with the browser</source>
@@ -153,6 +188,91 @@
     <message>
         <source>Waiting for the approval in the browser</source>
         <translation>Warten auf die Zustimmung im Browser</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceMessages</name>
+    <message>
+        <source>Can&apos;t authenicate on Tumblr.</source>
+        <translation>Die Anmeldung bei Tumblr ist nicht möglich.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t authenticate on Tumblr. </source>
+        <translation>Die Anmeldung bei Tumblr ist nicht möglich. </translation>
+    </message>
+    <message>
+        <source>Program successfully authenticated on Tumblr but no data was returned.</source>
+        <translation>Die Anmeldung bei Tumblr ist gelungen, aber es kamen keine Daten zurück.</translation>
+    </message>
+    <message>
+        <source>XML from Tumblr recieved but it contains invalid data.</source>
+        <translation>Von Tumblr kam XML, aber es enthält ungültige Daten.</translation>
+    </message>
+    <message>
+        <source>JSON from Tumblr received but it contains invalid data.</source>
+        <translation>Von Tumblr kam JSON, aber es enthält ungültige Daten.</translation>
+    </message>
+    <message>
+        <source>No blogs were found in the reply from Tumblr.</source>
+        <translation>In der Antwort von Tumblr wurden keine Blogs gefunden.</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutFolderAdvice</name>
+    <message>
+        <source>Double-click a shortcut to open it in your browser. To get the links into your browser&apos;s bookmarks, use &quot;Create HTML file&quot; and import that file.</source>
+        <translation>Doppelklicken Sie auf eine Verknüpfung, um sie in Ihrem Browser zu öffnen. Um die Links in die Lesezeichen Ihres Browsers zu bringen, verwenden Sie „HTML-Datei anlegen“ und importieren Sie diese Datei.</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutFolderWriter</name>
+    <message>
+        <source>Writing link %1 of %2</source>
+        <translation>Link %1 von %2 wird geschrieben</translation>
+    </message>
+    <message>
+        <source>Folder already exist. Delete it?</source>
+        <translation>Der Ordner existiert bereits. Löschen?</translation>
+    </message>
+    <message>
+        <source>Folder with shortcuts is incomplete. Create it again to get all shortcuts.</source>
+        <translation>Der Ordner mit den Verknüpfungen ist unvollständig. Legen Sie ihn noch einmal an, um alle Verknüpfungen zu erhalten.</translation>
+    </message>
+    <message>
+        <source>on your desktop</source>
+        <translation>auf Ihrem Schreibtisch</translation>
+    </message>
+    <message>
+        <source>in </source>
+        <translation>in </translation>
+    </message>
+    <message>
+        <source>Folder with shortcuts created </source>
+        <translation>Ordner mit Verknüpfungen angelegt </translation>
+    </message>
+    <message>
+        <source>Can&apos;t open folder. Find it and open manually.</source>
+        <translation>Der Ordner kann nicht geöffnet werden. Suchen Sie ihn und öffnen Sie ihn von Hand.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create folder.</source>
+        <translation>Der Ordner kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create folder with blog&apos;s name. Correct it&apos;s name and try again.</source>
+        <translation>Der Ordner mit dem Namen des Blogs kann nicht angelegt werden. Berichtigen Sie den Namen und versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t clear temp folder.</source>
+        <translation>Der temporäre Ordner kann nicht geleert werden.</translation>
+    </message>
+    <message>
+        <source>Folder name &quot;%1&quot; is not a folder inside destination folder.</source>
+        <translation>Der Ordnername „%1“ ist kein Ordner innerhalb des Zielordners.</translation>
+    </message>
+    <message>
+        <source>Open that folder?</source>
+        <translation>Diesen Ordner öffnen?</translation>
     </message>
 </context>
 <context>
