@@ -64,6 +64,33 @@
     </message>
 </context>
 <context>
+    <name>CHistory</name>
+    <message>
+        <source>History file not defined.</source>
+        <translation>Die Verlaufsdatei ist nicht festgelegt.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t load history.</source>
+        <translation>Der Verlauf kann nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save history.</source>
+        <translation>Der Verlauf kann nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>History empty.</source>
+        <translation>Der Verlauf ist leer.</translation>
+    </message>
+    <message>
+        <source>Cannot read &quot;%1&quot;: it is not a regular file</source>
+        <translation>„%1“ kann nicht gelesen werden: Es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>Cannot read &quot;%1&quot;: the file is larger than 16 MiB</source>
+        <translation>„%1“ kann nicht gelesen werden: Die Datei ist größer als 16 MiB</translation>
+    </message>
+</context>
+<context>
     <name>CreatePipeline</name>
     <message>
         <source>Signing in at %1 with the browser sign-in (OAuth 2)</source>
