@@ -68,7 +68,8 @@ enum class Act {
     NoBusLeft,
     Mnemonics,
     ScreenReader,
-    LargeFont
+    LargeFont,
+    German
 };
 
 // What a screen reader reads of the program: role, name and states per object.
@@ -249,6 +250,8 @@ void tst_display::userAtTheDisplay_data()
                                             << "folder" << Act::ScreenReader;
     QTest::newRow("a 16 pt desktop font") << Bus::Absent << "ok"
                                           << "e-mail" << Act::LargeFont;
+    QTest::newRow("LANG=de_DE.UTF-8") << Bus::Absent << "ok"
+                                      << "e-mail" << Act::German;
     QTest::newRow("no bus: none left behind") << Bus::Absent << "ok"
                                               << "e-mail" << Act::NoBusLeft;
 }
@@ -326,6 +329,12 @@ void tst_display::userAtTheDisplay()
         box.env.insert("XDG_CURRENT_DESKTOP", "KDE");
         box.env.insert("KDE_SESSION_VERSION", "5");
     }
+    if (act == Act::German) {
+        box.env.remove("LC_ALL");
+        box.env.remove("LC_MESSAGES");
+        box.env.remove("LANGUAGE");
+        box.env.insert("LANG", "de_DE.UTF-8");
+    }
     XClient x(m_server->display);
     QVERIFY(x.usable());
     const std::set<Window> before = x.mappedWindows();
@@ -359,6 +368,26 @@ void tst_display::userAtTheDisplay()
         return linkwright.waitForFinished(5000) && linkwright.exitCode() == 0;
     };
 
+    if (act == Act::German) {
+        // The Proxy dialog through its German letter, under its German title.
+        QTest::qWait(300);
+        x.focus(main);
+        x.chord(XK_Alt_L, XK_r);
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 3000), "Alt+R opened no dialog");
+        const Window dialog = *boxes().begin();
+        QVERIFY2(waitFor([&] { return x.title(dialog).startsWith(QLatin1String("HTTP-Proxy - ")); },
+                         3000),
+                 qPrintable(x.title(dialog)));
+        x.focus(dialog);
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the dialog stayed");
+        // Alt+B: "&Beenden".
+        x.focus(main);
+        x.chord(XK_Alt_L, XK_b);
+        QVERIFY2(linkwright.waitForFinished(5000) && linkwright.exitCode() == 0,
+                 "Alt+B did not end the program");
+        return;
+    }
     if (act == Act::LargeFont) {
         // The design's picture, 16/9 as large.
         QVERIFY2(waitFor([&] { return x.geometry(main).size() == QSize(727, 478); }, 3000),
