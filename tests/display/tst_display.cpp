@@ -69,7 +69,8 @@ enum class Act {
     Mnemonics,
     ScreenReader,
     LargeFont,
-    German
+    German,
+    BrowserWait
 };
 
 // What a screen reader reads of the program: role, name and states per object.
@@ -252,6 +253,8 @@ void tst_display::userAtTheDisplay_data()
                                           << "e-mail" << Act::LargeFont;
     QTest::newRow("LANG=de_DE.UTF-8") << Bus::Absent << "ok"
                                       << "e-mail" << Act::German;
+    QTest::newRow("the browser wait's window") << Bus::Absent << "ok"
+                                               << "browser" << Act::BrowserWait;
     QTest::newRow("no bus: none left behind") << Bus::Absent << "ok"
                                               << "e-mail" << Act::NoBusLeft;
 }
@@ -481,6 +484,26 @@ void tst_display::userAtTheDisplay()
         x.key(XK_Escape);
         QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the box did not close");
         QVERIFY2(closeAndExit(), "the program did not end within 5 s");
+        return;
+    }
+    if (act == Act::BrowserWait) {
+        // The browser was asked, and a window beside the main one offers the address; its
+        // Cancel (Esc) ends the wait, quietly.
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 5000), "no window during the wait");
+        const Window wait = *boxes().begin();
+        QCOMPARE(x.title(wait), QStringLiteral("Sign in with the browser"));
+        QVERIFY(waitFor([&] { return QFile::exists(box.path("bin") + QStringLiteral("/opened")); },
+                        3000));
+        QVERIFY(x.title(main).startsWith(
+            QLatin1String("Linkwright - Waiting for the approval in the browser")));
+        x.focus(wait);
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 3000),
+                 "still busy after Cancel in the wait's window");
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "a window stayed after Cancel");
+        QVERIFY2(waitFor([&] { return x.title(main) == QLatin1String("Linkwright"); }, 2000),
+                 qPrintable(x.title(main)));
+        QVERIFY2(closeAndExit(), "the program did not end after the close box");
         return;
     }
     if (act == Act::Finish) {
