@@ -3,11 +3,12 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts-dejavu-extra
-BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev qtkeychain-qt6-dev $(RUNTIME_PKGS)
+RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n
+BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev qtkeychain-qt6-dev \
+                qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools $(RUNTIME_PKGS)
 TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin gvfs gnome-keyring libsecret-tools tinyproxy desktop-file-utils appstream \
-                xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11
-SHOT_PKGS    := $(BUILD_PKGS) xvfb xauth imagemagick
+                xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11 at-spi2-core python3-pyatspi
+SHOT_PKGS    := $(BUILD_PKGS) xvfb imagemagick
 # The package test checks the .deb with lintian, and opens a .URL file with xdg-open as
 # GNOME (gio), KDE (kde-open5) and a bare machine (xdg-mime, mimetype) do.
 PKGTEST_PKGS := lintian xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin \
@@ -40,10 +41,12 @@ test: deps-test $(BUILD)/build.ninja
 
 screenshot: build
 	@tools/deps.sh $(SHOT_PKGS)
-	tools/screenshot.sh docs/screenshot.png $(BUILD)/app/linkwright
+	LANG=C.UTF-8 tools/screenshot.sh docs/screenshot.png $(BUILD)/app/linkwright
+	LANG=C.UTF-8 FONT_POINTS=16 tools/screenshot.sh docs/screenshot-16pt.png $(BUILD)/app/linkwright
+	LANG=de_DE.UTF-8 tools/screenshot.sh docs/screenshot-de.png $(BUILD)/app/linkwright
 
 demo: build
-	@tools/deps.sh python3
+	@tools/deps.sh python3 dbus-bin dbus-daemon at-spi2-core
 	tools/demo.sh $(BUILD)/app/linkwright
 
 clean:

@@ -1,5 +1,7 @@
 #pragma once
 
-// Process-wide: the window's separator lines reach screen readers as separators rather
-// than as nameless frames. Called once at start-up, before any window exists.
+// Process-wide, so that screen readers meet the program's windows as they are: separator
+// lines as separators rather than nameless frames, the main window as a window rather than
+// a filler, and read-only fields as text that cannot be edited. Called once at start-up,
+// before any window exists.
 void installAccessibleSeparators();

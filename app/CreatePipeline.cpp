@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace {
 
 // The account's blogs by the chosen sign-in; none after telling the user.
@@ -27,14 +29,17 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
 {
     const QString base = Settings::serviceBaseUrl();
     if (request.browser) {
-        ui.reportStep(
-            QStringLiteral("Signing in at %1 with the browser sign-in (OAuth 2)").arg(base));
+        ui.reportStep(QCoreApplication::translate(
+                          "CreatePipeline", "Signing in at %1 with the browser sign-in (OAuth 2)")
+                          .arg(base));
         return ReadBrowserAccountBlogs(ui, boxes, shouldStop, request.browserWaitMs);
     }
-    ui.reportStep(QStringLiteral("Signing in at %1 as %2").arg(base, request.email));
+    ui.reportStep(QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
+                      .arg(base, request.email));
     const QString reply = AuthenticateAccount(request.email, request.password, shouldStop, boxes);
     if (reply.isEmpty())
         return std::nullopt;
+    ui.reportProgress(QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
     return ReadTumblelogs(reply, boxes);
 }
 
@@ -42,12 +47,12 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
 
 QString emptyEMailMessage()
 {
-    return QStringLiteral("E-Mail can't be empty.");
+    return QCoreApplication::translate("CreatePipeline", "E-Mail can't be empty.");
 }
 
 QString emptyPasswordMessage()
 {
-    return QStringLiteral("Password can't be empty.");
+    return QCoreApplication::translate("CreatePipeline", "Password can't be empty.");
 }
 
 bool LoadCreateLinkSet(bool browser, const MessageBoxes &boxes, LinkSet &links)
@@ -79,7 +84,9 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
     }
     if (request.output == 0) {
         if (!txIsDirectoryExist(request.createFolderIn)) {
-            boxes.plain(QStringLiteral("Destination folder not exist."), MsgStyle::Critical);
+            boxes.plain(
+                QCoreApplication::translate("CreatePipeline", "Destination folder not exist."),
+                MsgStyle::Critical);
             return CreateCheck::Destination;
         }
         if (!checkFolderName(request.createFolderIn, request.folderName, boxes))
@@ -95,8 +102,10 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
     const auto records = readAccountBlogs(request, ui, boxes, shouldStop);
     if (!records)
         return false;
-    ui.reportStep(records->size() == 1 ? QStringLiteral("Read 1 blog")
-                                       : QStringLiteral("Read %1 blogs").arg(records->size()));
+    ui.reportStep(
+        records->size() == 1
+            ? QCoreApplication::translate("CreatePipeline", "Read 1 blog")
+            : QCoreApplication::translate("CreatePipeline", "Read %1 blogs").arg(records->size()));
     const CLinkGroup root =
         BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(), request.links);
     switch (request.output) {
@@ -104,13 +113,14 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
         if (!WriteShortcutFolder(root, request.createFolderIn, request.folderName, boxes))
             return false;
         ui.reportStep(
-            QStringLiteral("Wrote the shortcut folder ") +
+            QCoreApplication::translate("CreatePipeline", "Wrote the shortcut folder ") +
             txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName)));
         return true;
     case 1:
         if (!WriteBookmarkFile(root, request.fileName, boxes))
             return false;
-        ui.reportStep(QStringLiteral("Wrote the bookmark file ") + request.fileName());
+        ui.reportStep(QCoreApplication::translate("CreatePipeline", "Wrote the bookmark file ") +
+                      request.fileName());
         return true;
     default:
         return false;

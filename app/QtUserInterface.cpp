@@ -3,13 +3,16 @@
 #include "common/AppIdentity.h"
 #include "platform/Shell.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -35,6 +38,17 @@ void makePlain(QWidget *box)
     }
 }
 
+// The box shows the path first, as the program always has; a screen reader hears the
+// news first and the path after it.
+QString spokenText(const QString &text)
+{
+    const QString shown = displayText(text);
+    const qsizetype gap = shown.indexOf(QStringLiteral("\n\n"));
+    if (gap <= 0 || !QDir::isAbsolutePath(shown.left(gap)) || shown.left(gap).contains('\n'))
+        return shown;
+    return shown.mid(gap + 2) + QStringLiteral("\n\n") + shown.left(gap);
+}
+
 } // namespace
 
 int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
@@ -43,6 +57,8 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
     box.setWindowTitle(request.caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(request.text));
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(spokenText(request.text));
     if (!request.detail.isEmpty())
         box.setInformativeText(displayText(request.detail));
     switch (iconOf(request.style)) {
@@ -142,7 +158,7 @@ std::optional<QString> QtUserInterface::chooseOpenFile(QWidget *owner, const QSt
 
 bool QtUserInterface::openInShell(QWidget *, const QString &path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return showInFileManager(path);
 }
 
 bool QtUserInterface::openUrl(const QUrl &url)
@@ -152,6 +168,9 @@ bool QtUserInterface::openUrl(const QUrl &url)
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return openWithDesktop(url);
+    // Qt's own answers true once xdg-open has started, even when it then finds no browser.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return runDesktopOpener(url);
     return QDesktopServices::openUrl(url);
 }
 
@@ -159,12 +178,16 @@ void QtUserInterface::showAbout(QWidget *owner, const AppIdentity &identity, con
                                 const QString &dedication)
 {
     QString body =
-        QStringLiteral("<p><b>%1</b></p><p>Version %2<br>%3</p><p>%4</p>")
+        QCoreApplication::translate("QtUserInterface",
+                                    "<p><b>%1</b></p><p>Version %2<br>%3</p><p>%4</p>")
             .arg(identity.Title.toHtmlEscaped(), identity.Version.toHtmlEscaped(),
                  identity.CompanyName.toHtmlEscaped(), identity.Description.toHtmlEscaped());
     if (!text.isEmpty())
         body += QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
     if (!dedication.isEmpty())
-        body += QStringLiteral("<p><i>Dedicated to %1</i></p>").arg(dedication.toHtmlEscaped());
-    QMessageBox::about(owner, QStringLiteral("About %1").arg(identity.Title), body);
+        body += QCoreApplication::translate("QtUserInterface", "<p><i>Dedicated to %1</i></p>")
+                    .arg(dedication.toHtmlEscaped());
+    QMessageBox::about(
+        owner, QCoreApplication::translate("QtUserInterface", "About %1").arg(identity.Title),
+        body);
 }

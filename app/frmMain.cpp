@@ -4,6 +4,7 @@
 
 #include "app/GeneralFunctions.h"
 #include "app/ProxyDialog.h"
+#include "app/RunFeedback.h"
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -139,6 +141,19 @@ void frmMain::buildControls()
         edit->setPalette(palette);
     }
 
+    // A desktop font larger than the design's draws the same picture larger: every box and
+    // the window grow by the font's ratio.
+    const qreal scale = programFontScale();
+    if (scale > 1) {
+        const auto scaled = [scale](int v) { return qRound(v * scale); };
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect box = child->geometry();
+            child->setGeometry(scaled(box.x()), scaled(box.y()), scaled(box.width()),
+                               scaled(box.height()));
+        }
+        setFixedSize(scaled(width()), scaled(height()));
+    }
+
     const std::array<QLineEdit *, 6> buddies{txtEMail,      txtPassword, txtCreateFolderIn,
                                              txtFolderName, txtFileName, txtGroupName};
     // Captions may need a few pixels more than their design box in the fallback font; they
@@ -149,6 +164,20 @@ void frmMain::buildControls()
         const int need = w->sizeHint().width();
         if (need > w->width())
             w->resize(need, w->height());
+        // Rounding may leave a larger font a pixel short in height: grow about the middle.
+        const int tall = w->sizeHint().height();
+        if (scale > 1 && tall > w->height())
+            w->setGeometry(w->x(), w->y() - (tall - w->height()) / 2, w->width(), tall);
+    }
+
+    // Each separator starts just right of its option's caption, also where a translation
+    // made the caption longer.
+    for (std::size_t i = 0; i < hzsSeparator.size(); ++i) {
+        QFrame *line = hzsSeparator[i];
+        const int start = optCreateWhat[i]->geometry().right() + qRound(7 * scale);
+        if (start > line->x())
+            line->setGeometry(start, line->y(), line->geometry().right() - start + 1,
+                              line->height());
     }
 
     // The pair is one tab stop, at the selected option, as option groups are on Windows:
@@ -228,8 +257,9 @@ void frmMain::guarded(const std::function<void()> &work)
     try {
         work();
     } catch (const std::exception &error) {
-        boxes().error(QStringLiteral("The command stopped because of an error."),
-                      errorDetail(error), MsgStyle::Critical);
+        boxes().error(
+            QCoreApplication::translate("frmMain", "The command stopped because of an error."),
+            errorDetail(error), MsgStyle::Critical);
     }
 }
 
@@ -513,9 +543,10 @@ void frmMain::CreateOutput(const LinkSet &links)
 {
     CreateRequest request = createRequest();
     request.links = links;
-    // The request's loop runs the events before it asks, so a press waiting in the queue
-    // stops this very tick.
-    RunCreate(request, m_userInterface, this, [this] { return CancelRequested; });
+    // What the run is doing shows in the title until it ends. The request's loop runs the
+    // events before it asks, so a press waiting in the queue stops this very tick.
+    RunFeedback feedback(m_userInterface, *this);
+    RunCreate(request, feedback, this, [this] { return CancelRequested; });
 }
 
 void frmMain::cmdProxy_Click()

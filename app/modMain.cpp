@@ -4,6 +4,7 @@
 #include "app/CommandLineCreate.h"
 #include "app/QtUserInterface.h"
 #include "app/ShortcutOpener.h"
+#include "app/Translations.h"
 #include "app/frmMain.h"
 #include "common/AppIdentity.h"
 #include "platform/Activation.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QByteArrayView>
 #include <QCommandLineParser>
+#include <QLocale>
 #ifdef LINKWRIGHT_START_PROBE
 #include "ExitAfterFirstPaint.h"
 #endif
@@ -184,6 +186,7 @@ int openFiles(int argc, char **argv, const QStringList &files)
         qunsetenv("QT_QPA_PLATFORM");
     QApplication::setOrganizationName(QStringLiteral("Corvantis"));
     QApplication::setApplicationName(QStringLiteral("Linkwright"));
+    const ProgramTranslations translations{QLocale()};
     if (chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         ConsoleUserInterface console;
         return OpenShortcuts(files, console);
@@ -221,6 +224,7 @@ int Main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvantis"));
     QApplication::setApplicationName(QStringLiteral("Linkwright"));
+    const ProgramTranslations translations{QLocale()};
     QGuiApplication::setDesktopFileName(QStringLiteral("com.corvantis.Linkwright"));
     qInstallMessageHandler(nullptr);
 
@@ -231,7 +235,13 @@ int Main(int argc, char **argv)
     // Held until the process ends.
     static StartupGuard StartupGuard;
     if (!StartupGuard.startCheck(AppGuid)) {
-        RequestActivation(QGuiApplication::desktopFileName(), activation);
+        // A start from a terminal would otherwise seem to have done nothing.
+        if (RequestActivation(QGuiApplication::desktopFileName(), activation))
+            std::puts(qPrintable(QCoreApplication::translate(
+                "modMain", "Linkwright is already running: its window was brought forward.")));
+        else
+            std::puts(qPrintable(
+                QCoreApplication::translate("modMain", "Linkwright is already running.")));
         return 0;
     }
 

@@ -4,9 +4,19 @@
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 
+#include <QHostAddress>
 #include <QNetworkProxyFactory>
 
 namespace {
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 QString modeText(ProxyMode mode)
 {
     switch (mode) {
@@ -66,6 +76,9 @@ QNetworkProxy ProxySettings::toQNetworkProxy(const QUrl &target) const
             break;
         return QNetworkProxy(QNetworkProxy::HttpProxy, host, quint16(port), user, password);
     case ProxyMode::System: {
+        // As browsers do: this machine is never reached through the system's proxy.
+        if (isLoopbackHost(target.host()))
+            break;
         const QList<QNetworkProxy> proxies =
             QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(target));
         if (!proxies.isEmpty())

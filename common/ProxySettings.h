@@ -33,6 +33,6 @@ public:
 
     // The proxy for a request to target; the system's choice for it in System mode, which
     // on Linux is libproxy's: the desktop's settings, else http_proxy, https_proxy and
-    // no_proxy by the target's scheme. Loopback is not exempt unless no_proxy says so.
+    // no_proxy by the target's scheme. Loopback targets always go direct.
     QNetworkProxy toQNetworkProxy(const QUrl &target = QUrl()) const;
 };

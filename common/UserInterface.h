@@ -77,6 +77,13 @@ public:
     // A step of a Create as it happens: signing in, the blogs read, what was written where.
     // The window's busy state says as much, so it shows nothing.
     virtual void reportStep(const QString &) {}
+    // What a run is doing just now (reading, writing link N of M), for a window to show
+    // while it lasts; a log has the steps above and passes over these.
+    virtual void reportProgress(const QString &) {}
+    // Around the wait for the user's approval in the browser at url: a window can offer the
+    // address to copy or open again, and a way to give up.
+    virtual void beginBrowserWait(const QUrl &) {}
+    virtual void endBrowserWait() {}
 };
 
 // The answers of a user who is not there: OK to a box with one button, Cancel to one with

@@ -12,15 +12,16 @@
 #include "platform/txSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 
 namespace {
 
-const QString kNotDefined = QStringLiteral("History file not defined.");
-const QString kCantLoad = QStringLiteral("Can't load history.");
-const QString kCantSave = QStringLiteral("Can't save history.");
-const QString kEmpty = QStringLiteral("History empty.");
+const char *const kNotDefined = QT_TRANSLATE_NOOP("CHistory", "History file not defined.");
+const char *const kCantLoad = QT_TRANSLATE_NOOP("CHistory", "Can't load history.");
+const char *const kCantSave = QT_TRANSLATE_NOOP("CHistory", "Can't save history.");
+const char *const kEmpty = QT_TRANSLATE_NOOP("CHistory", "History empty.");
 
 // A history is a few lines typed by hand; anything this large is not one of ours.
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
@@ -66,7 +67,8 @@ void CHistory::LoadHistory()
 {
     const MessageBoxes boxes(m_ui, m_owner);
     if (m_fileName.isEmpty()) {
-        boxes.plain(kNotDefined, MsgStyle::Critical | MsgStyle::OkOnly);
+        boxes.plain(QCoreApplication::translate("CHistory", kNotDefined),
+                    MsgStyle::Critical | MsgStyle::OkOnly);
         return;
     }
     m_entries.clear();
@@ -86,7 +88,8 @@ void CHistory::LoadHistory()
         }
     } catch (const std::exception &e) {
         m_loadFailed = true;
-        boxes.error(kCantLoad, errorDetail(e), MsgStyle::Critical | MsgStyle::OkOnly);
+        boxes.error(QCoreApplication::translate("CHistory", kCantLoad), errorDetail(e),
+                    MsgStyle::Critical | MsgStyle::OkOnly);
     }
 }
 
@@ -94,7 +97,8 @@ void CHistory::SaveHistory()
 {
     const MessageBoxes boxes(m_ui, m_owner);
     if (m_fileName.isEmpty()) {
-        boxes.plain(kNotDefined, MsgStyle::Critical | MsgStyle::OkOnly);
+        boxes.plain(QCoreApplication::translate("CHistory", kNotDefined),
+                    MsgStyle::Critical | MsgStyle::OkOnly);
         return;
     }
     // The file holds what we could not read: writing this run's list over it would lose
@@ -106,7 +110,8 @@ void CHistory::SaveHistory()
         TextFile::writeAll(m_fileName, m_entries.join(QChar(u'\0')).toUtf8(),
                            TextFile::Access::OwnerOnly);
     } catch (const std::exception &e) {
-        boxes.error(kCantSave, errorDetail(e), MsgStyle::Critical | MsgStyle::OkOnly);
+        boxes.error(QCoreApplication::translate("CHistory", kCantSave), errorDetail(e),
+                    MsgStyle::Critical | MsgStyle::OkOnly);
     }
 }
 
@@ -152,7 +157,9 @@ QString CHistory::Item(int Index) const
 bool CHistory::ShowHistoryDialog(QLineEdit *TextBox)
 {
     if (m_entries.isEmpty()) {
-        MessageBoxes(m_ui, m_owner).plain(kEmpty, MsgStyle::Information | MsgStyle::OkOnly);
+        MessageBoxes(m_ui, m_owner)
+            .plain(QCoreApplication::translate("CHistory", kEmpty),
+                   MsgStyle::Information | MsgStyle::OkOnly);
         return false;
     }
     // Built anew for every opening, without an owner, and unloaded on the way out.

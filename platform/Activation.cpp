@@ -61,11 +61,12 @@ QVariantMap ActivationPlatformData()
     return data;
 }
 
-void RequestActivation(const QString &appId, const QVariantMap &platformData)
+bool RequestActivation(const QString &appId, const QVariantMap &platformData)
 {
     const QString address = sessionBusAddress();
     if (address.isEmpty())
-        return;
+        return false;
+    bool answered = false;
     const QString name = QStringLiteral("linkwright-activation-request");
     {
         QDBusConnection connection = QDBusConnection::connectToBus(address, name);
@@ -74,10 +75,12 @@ void RequestActivation(const QString &appId, const QVariantMap &platformData)
                 appId, objectPath(appId), kInterface, QStringLiteral("Activate"));
             message.setArguments({platformData});
             // A first instance that hangs must not hang us: wait briefly, then give up.
-            connection.call(message, QDBus::Block, 1500);
+            answered =
+                connection.call(message, QDBus::Block, 1500).type() == QDBusMessage::ReplyMessage;
         }
     }
     QDBusConnection::disconnectFromBus(name);
+    return answered;
 }
 
 void ServeActivation(const QString &appId, QWidget *window)

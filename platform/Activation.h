@@ -13,8 +13,8 @@ class QWidget;
 // Read it before QApplication exists: the X11 platform takes DESKTOP_STARTUP_ID away.
 QVariantMap ActivationPlatformData();
 
-// Asks the running instance to come forward; waits a bounded time and fails silently.
-void RequestActivation(const QString &appId, const QVariantMap &platformData);
+// Asks the running instance to come forward; waits a bounded time. True when it answered.
+bool RequestActivation(const QString &appId, const QVariantMap &platformData);
 
 // Offers Activate on the session bus for the life of the process; silent without a bus.
 void ServeActivation(const QString &appId, QWidget *window);

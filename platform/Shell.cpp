@@ -2,7 +2,13 @@
 
 #include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
+#include "platform/SessionBus.h"
+#include "platform/UserWait.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,4 +123,64 @@ bool openWithDesktop(const QUrl &url)
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     // The address goes as one argument, never through a shell.
     return !opener.isEmpty() && QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
+}
+
+bool runDesktopOpener(const QUrl &url, int waitMs)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    // The address goes as one argument, never through a shell; the opener keeps our
+    // terminal for its own words.
+    // Owned by the application, so one that outlives us is still ended and freed.
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(opener,
+                   {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    if (!process->waitForStarted(waitMs)) {
+        delete process;
+        return false;
+    }
+    UserWait::Wait wait;
+    QObject::connect(process, &QProcess::finished, process, [&wait] { wait.wake(); });
+    const bool ended = wait.run([process] { return process->state() == QProcess::NotRunning; },
+                                waitMs, UserWait::Stop::Ignored);
+    if (!ended) {
+        // Still at work: it found something to start. It goes on alone, reaped when it ends.
+        QObject::disconnect(process, &QProcess::finished, process, nullptr);
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return opened;
+}
+
+bool showInFileManager(const QString &path)
+{
+    const QString address = sessionBusAddress();
+    if (!address.isEmpty()) {
+        const QString name = QStringLiteral("linkwright-file-manager");
+        bool shown = false;
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+            if (bus.isConnected()) {
+                QDBusMessage call = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.freedesktop.FileManager1"),
+                    QStringLiteral("/org/freedesktop/FileManager1"),
+                    QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+                call.setArguments({QStringList{QUrl::fromLocalFile(path).toString()}, QString()});
+                // A file manager that is slow to start must not freeze the window.
+                QDBusPendingCall pending = bus.asyncCall(call, 5000);
+                UserWait::Wait wait;
+                wait.run([&pending] { return pending.isFinished(); }, 5000,
+                         UserWait::Stop::Ignored);
+                shown = pending.isFinished() && !pending.isError();
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+        if (shown)
+            return true;
+    }
+    return runDesktopOpener(QUrl::fromLocalFile(path));
 }

@@ -21,3 +21,13 @@ void setReadOnly(const QString &path);
 // default browser, and does not wait for it. For where Qt's platform cannot open URLs
 // (offscreen, no display). False when xdg-open cannot be started.
 bool openWithDesktop(const QUrl &url);
+
+// Runs xdg-open on url and judges it by how it ended: true when it ended with status 0, or
+// still runs after waitMs (it then waits on the program it started). Qt's own "open" calls
+// every start of xdg-open a success, even one that finds no program.
+bool runDesktopOpener(const QUrl &url, int waitMs = 3000);
+
+// Shows a file or folder in the desktop's file manager, selected:
+// org.freedesktop.FileManager1.ShowItems on the session bus, within a bound, else
+// runDesktopOpener on the item itself. False when neither worked.
+bool showInFileManager(const QString &path);

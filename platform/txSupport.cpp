@@ -147,6 +147,17 @@ QFont programFont()
         return QApplication::font().family();
     }();
     QFont font(family);
-    font.setPointSize(9);
+    font.setPointSizeF(9 * programFontScale());
     return font;
+}
+
+qreal programFontScale()
+{
+    // The desktop's font, as Qt's platform theme reports it; a larger one than the design's
+    // 9 pt makes the program's windows grow with it.
+    const QFont desktop = QApplication::font();
+    qreal points = desktop.pointSizeF();
+    if (points <= 0 && desktop.pixelSize() > 0)
+        points = desktop.pixelSize() * 72.0 / 96.0;
+    return points > 9 ? points / 9 : 1.0;
 }

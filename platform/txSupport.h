@@ -27,5 +27,8 @@ int txGetRnd(int lower, int upper);
 bool txPaintDesktop2(QWidget *dialog);
 
 class QFont;
-// Tahoma 9 pt where the system has it, else a face of similar width.
+// Tahoma 9 pt where the system has it, else a face of similar width; as large as the
+// desktop's font where that is larger.
 QFont programFont();
+// How much larger than the design's 9 pt the desktop's font is; 1 where it is not.
+qreal programFontScale();

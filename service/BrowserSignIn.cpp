@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QJsonValue>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
@@ -165,6 +166,8 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         boxes.error(kNoBrowser, url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
         return QString();
     }
+    ui.beginBrowserWait(url);
+    const auto endWait = qScopeGuard([&ui] { ui.endBrowserWait(); });
 
     QEventLoop loop;
     QTimer tick;

@@ -26,6 +26,9 @@ API%20Base%20URL=http://127.0.0.1:$port
 
 [Sign-in]
 Application%20Key=demo-key
+
+[HTTP%20Proxy]
+Mode=None
 CONF
 chmod 600 "$conf"
 
@@ -38,12 +41,15 @@ Demo service on http://127.0.0.1:$port
 Output goes to $home/Desktop (removed when Linkwright ends).
 TEXT
 # The demo keeps its passwords away from the desktop's keyring, where they would replace
-# the ones a real Linkwright stored: no session bus, and a runtime folder of its own (so it
-# also runs beside a real Linkwright). A Wayland socket is named by its full path then.
+# the ones a real Linkwright stored: a session bus of its own (which a screen reader can
+# still reach: it starts the accessibility bus in the demo's runtime folder), a home and a
+# runtime folder of its own (so it also runs beside a real Linkwright). A Wayland socket is
+# named by its full path then.
 mkdir -m 700 "$home/runtime"
 if [[ -n ${WAYLAND_DISPLAY:-} && ${WAYLAND_DISPLAY:0:1} != / && -n ${XDG_RUNTIME_DIR:-} ]]; then
     export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
 fi
+command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing (Debian package dbus-bin)" >&2; exit 1; }
 env -u DBUS_SESSION_BUS_ADDRESS HOME=$home XDG_CONFIG_HOME=$home/config \
     XDG_DATA_HOME=$home/data XDG_DESKTOP_DIR=$home/Desktop XDG_RUNTIME_DIR=$home/runtime \
-    "$bin"
+    dbus-run-session -- "$bin"

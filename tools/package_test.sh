@@ -119,6 +119,10 @@ desktop=/usr/share/applications/$id.desktop
     fail "man does not find the manual page"
 depends=$(dpkg-query -W -f='${Depends}' linkwright)
 [[ $depends == *libqt6widgets6* ]] || fail "Depends lacks the Qt libraries: $depends"
+# Qt's display plugins are loaded at run time; without them no window can open.
+[[ $depends == *qt6-qpa-plugins* ]] || fail "Depends lacks qt6-qpa-plugins: $depends"
+suggests=$(dpkg-query -W -f='${Suggests}' linkwright)
+[[ $suggests == *qt6-wayland* ]] || fail "Suggests lacks qt6-wayland: $suggests"
 
 # The program runs with nothing of this shell's environment but a private home and bus.
 for sub in home/Desktop config data cache runtime; do mkdir -p "$tmp/$sub"; done

@@ -5,6 +5,7 @@
 #include "common/UserInterface.h"
 #include "platform/PlatformError.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 namespace {
@@ -257,6 +258,12 @@ bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
 {
     // The same bytes as txUNICODEToUTF8(BuildBookmarkDocument(root)), built in one pass.
     const QByteArray document = buildDocument<Utf8Sink>(root);
+    int links = int(root.Links.size());
+    for (const CLinkGroup &group : root.SubGroups)
+        links += int(group.Links.size());
+    boxes.ui().reportProgress(
+        QCoreApplication::translate("BookmarkWriter", "Writing %1 links to the bookmark file")
+            .arg(links));
 
     QString path;
     for (;;) {
@@ -266,7 +273,8 @@ bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
             break;
         } catch (const PlatformError &error) {
             const int answer =
-                boxes.error(pathMessage(path, QStringLiteral("Can't save HTML file.")),
+                boxes.error(pathMessage(path, QCoreApplication::translate("BookmarkWriter",
+                                                                          "Can't save HTML file.")),
                             error.detail(), MsgStyle::Critical | MsgStyle::RetryCancel);
             if (answer != MsgResult::Retry)
                 return false;
@@ -274,10 +282,13 @@ bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
     }
 
     const QString created = pathMessage(
-        path, QStringLiteral("HTML file with links was created. Now you can import ") +
-                  QStringLiteral("in in your browser favorites. Check browser's help ") +
-                  QStringLiteral("to know how to do it.") + QStringLiteral("\r\n\r\n") +
-                  QStringLiteral("Open this file?"));
+        path, QCoreApplication::translate("BookmarkWriter",
+                                          "HTML file with links was created. Now you can import ") +
+                  QCoreApplication::translate(
+                      "BookmarkWriter", "in in your browser favorites. Check browser's help ") +
+                  QCoreApplication::translate("BookmarkWriter", "to know how to do it.") +
+                  QStringLiteral("\r\n\r\n") +
+                  QCoreApplication::translate("BookmarkWriter", "Open this file?"));
     if (boxes.plain(created, MsgStyle::Information | MsgStyle::OkCancel) != MsgResult::Ok)
         return true;
 
@@ -289,8 +300,10 @@ bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
         // Counts as not opened: the user still learns where the file is.
     }
     if (!opened)
-        boxes.plain(pathMessage(path, QStringLiteral("Can't open file. Find it and ") +
-                                          QStringLiteral("open manually.")),
-                    MsgStyle::Critical | MsgStyle::OkOnly);
+        boxes.plain(
+            pathMessage(path, QCoreApplication::translate("BookmarkWriter",
+                                                          "Can't open file. Find it and ") +
+                                  QCoreApplication::translate("BookmarkWriter", "open manually.")),
+            MsgStyle::Critical | MsgStyle::OkOnly);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/txSupport.h"
 #include "writers/FolderIcon.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,36 @@ bool isDesktopFolder(const QString &folder)
 
 } // namespace
 
+namespace {
+
+// Tells the window which link of how many is being written, for the one folder in progress.
+struct LinkCounter
+{
+    static inline LinkCounter *current = nullptr;
+    IUserInterface &ui;
+    int total = 0;
+    int done = 0;
+    LinkCounter(IUserInterface &userInterface, const CLinkGroup &root) : ui(userInterface)
+    {
+        total = int(root.Links.size());
+        for (const CLinkGroup &group : root.SubGroups)
+            total += int(group.Links.size());
+        current = this;
+    }
+    ~LinkCounter() { current = nullptr; }
+    LinkCounter(const LinkCounter &) = delete;
+    LinkCounter &operator=(const LinkCounter &) = delete;
+    void next()
+    {
+        ui.reportProgress(
+            QCoreApplication::translate("ShortcutFolderWriter", "Writing link %1 of %2")
+                .arg(++done)
+                .arg(total));
+    }
+};
+
+} // namespace
+
 bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                          const QString &folderName, const MessageBoxes &boxes)
 {
@@ -50,9 +81,10 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     const QString top = txBuildFileName(createFolderIn, folderName);
 
     if (txIsFileOrDirectoryExist(top)) {
-        const int answer =
-            boxes.plain(pathMessage(top, QStringLiteral("Folder already exist. Delete it?")),
-                        MsgStyle::Question | MsgStyle::OkCancel);
+        const int answer = boxes.plain(
+            pathMessage(top, QCoreApplication::translate("ShortcutFolderWriter",
+                                                         "Folder already exist. Delete it?")),
+            MsgStyle::Question | MsgStyle::OkCancel);
         if (answer != MsgResult::Ok)
             return false;
         if (!DeleteFolder(top, false, true, boxes))
@@ -65,12 +97,15 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     if (!folder.isOpen())
         return false;
 
+    const LinkCounter counter(boxes.ui(), root);
     const QStringList taken = topFolderFileNames(root);
     for (const CLinkGroup &group : root.SubGroups) {
         if (!CreateGroupFolder(group, folder, boxes, taken)) {
             // The user gave up: what was made stays, but it lacks the rest.
-            boxes.plain(pathMessage(top, QStringLiteral("Folder with shortcuts is incomplete. "
-                                                        "Create it again to get all shortcuts.")),
+            boxes.plain(pathMessage(top, QCoreApplication::translate(
+                                             "ShortcutFolderWriter",
+                                             "Folder with shortcuts is incomplete. "
+                                             "Create it again to get all shortcuts.")),
                         MsgStyle::Critical | MsgStyle::OkOnly);
             return false;
         }
@@ -80,18 +115,21 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
 
     const QString where =
         isDesktopFolder(createFolderIn)
-            ? QStringLiteral("on your desktop")
-            : QStringLiteral("in ") + txRemoveBackslash(QDir::toNativeSeparators(createFolderIn));
+            ? QCoreApplication::translate("ShortcutFolderWriter", "on your desktop")
+            : QCoreApplication::translate("ShortcutFolderWriter", "in ") +
+                  txRemoveBackslash(QDir::toNativeSeparators(createFolderIn));
     const QString advice = shortcutFolderAdvice();
-    const QString done = QStringLiteral("Folder with shortcuts created ") + where +
-                         QStringLiteral(". ") + advice +
-                         QStringLiteral("\r\n\r\nOpen that folder?");
+    const QString done =
+        QCoreApplication::translate("ShortcutFolderWriter", "Folder with shortcuts created ") +
+        where + QStringLiteral(". ") + advice + QStringLiteral("\r\n\r\n") +
+        QCoreApplication::translate("ShortcutFolderWriter", "Open that folder?");
     if (boxes.plain(pathMessage(top, done), MsgStyle::Information | MsgStyle::OkCancel) !=
         MsgResult::Ok)
         return true;
     if (!boxes.ui().openInShell(boxes.owner(), top)) {
-        boxes.plain(pathMessage(top, QStringLiteral("Can't open folder. Find it and "
-                                                    "open manually.")),
+        boxes.plain(pathMessage(top, QCoreApplication::translate("ShortcutFolderWriter",
+                                                                 "Can't open folder. Find it and "
+                                                                 "open manually.")),
                     MsgStyle::Critical | MsgStyle::OkOnly);
     }
     return true;
@@ -105,7 +143,8 @@ FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes)
             return FolderHandle::createNew(path);
         } catch (const PlatformError &) {
         }
-        if (boxes.plain(pathMessage(path, QStringLiteral("Can't create folder.")),
+        if (boxes.plain(pathMessage(path, QCoreApplication::translate("ShortcutFolderWriter",
+                                                                      "Can't create folder.")),
                         MsgStyle::Question | MsgStyle::RetryCancel) != MsgResult::Retry)
             return FolderHandle();
     }
@@ -129,10 +168,12 @@ bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
                 return true;
             }
         }
-        name = boxes.ui().askText(boxes.owner(),
-                                  QStringLiteral("Can't create folder with blog's name. "
-                                                 "Correct it's name and try again."),
-                                  appIdentity().Title, name);
+        name =
+            boxes.ui().askText(boxes.owner(),
+                               QCoreApplication::translate("ShortcutFolderWriter",
+                                                           "Can't create folder with blog's name. "
+                                                           "Correct it's name and try again."),
+                               appIdentity().Title, name);
         if (name.isEmpty())
             return false;
     }
@@ -141,6 +182,8 @@ bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
 void WriteShortcutFiles(const CLinkGroup &group, const FolderHandle &folder)
 {
     for (const CLink &link : group.Links) {
+        if (LinkCounter::current)
+            LinkCounter::current->next();
         // Leading separators go, as the path join took them; one inside is refused, since
         // the name would leave the folder.
         const QString relative = txBuildFileName(QString(), link.Title + QLatin1String(".URL"));
@@ -161,9 +204,10 @@ bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,
         } catch (const PlatformError &error) {
             if (ignoreFailure)
                 return true;
-            if (boxes.error(pathMessage(path, QStringLiteral("Can't clear temp folder.")),
-                            error.detail(),
-                            MsgStyle::Critical | MsgStyle::RetryCancel) != MsgResult::Retry)
+            if (boxes.error(
+                    pathMessage(path, QCoreApplication::translate("ShortcutFolderWriter",
+                                                                  "Can't clear temp folder.")),
+                    error.detail(), MsgStyle::Critical | MsgStyle::RetryCancel) != MsgResult::Retry)
                 return false;
         }
     }
@@ -193,9 +237,11 @@ bool checkFolderName(const QString &createFolderIn, const QString &folderName,
 {
     if (liesStrictlyInside(txBuildFileName(createFolderIn, folderName), createFolderIn))
         return true;
-    boxes.plain(QStringLiteral("Folder name \"%1\" is not a folder inside destination folder.")
-                    .arg(folderName),
-                MsgStyle::Critical | MsgStyle::OkOnly);
+    boxes.plain(
+        QCoreApplication::translate("ShortcutFolderWriter",
+                                    "Folder name \"%1\" is not a folder inside destination folder.")
+            .arg(folderName),
+        MsgStyle::Critical | MsgStyle::OkOnly);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "StopRequests.h"
 #include "StoredState.h"
 #include "TestMain.h"
+#include <QRegularExpression>
 
 #include "app/frmMain.h"
 #include "common/IniFile.h"
@@ -43,6 +44,8 @@ class tst_create : public QObject
 private slots:
     void init();
     void htmlCreateWritesTheBookmarkFile();
+    void titleSaysWhatTheRunDoes_data();
+    void titleSaysWhatTheRunDoes();
     void inputChecks_data();
     void inputChecks();
     void linkSetFile_data();
@@ -61,6 +64,68 @@ private slots:
 void tst_create::init()
 {
     forgetStoredState();
+}
+
+// Every title the window takes, in order.
+class TitleLog : public QObject
+{
+public:
+    QStringList titles;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange)
+            titles << static_cast<QWidget *>(watched)->windowTitle();
+        return false;
+    }
+};
+
+void tst_create::titleSaysWhatTheRunDoes_data()
+{
+    QTest::addColumn<bool>("html");
+    QTest::newRow("folder") << false;
+    QTest::newRow("HTML file") << true;
+}
+
+void tst_create::titleSaysWhatTheRunDoes()
+{
+    QFETCH(bool, html);
+    ServiceStandIn service;
+    QVERIFY(service.port() > 0);
+    service.becomeTheService();
+    CreateRun run(html);
+    run.ui.messageAnswers = {MsgResult::Cancel}; // do not open the output
+    TitleLog log;
+    run.form->installEventFilter(&log);
+    run.create();
+
+    const QString signingIn =
+        QStringLiteral("Linkwright - Signing in at %1 as demo@example.com").arg(service.baseUrl());
+    QVERIFY2(log.titles.size() >= 4, qPrintable(log.titles.join('|')));
+    QCOMPARE(log.titles[0], signingIn);
+    QCOMPARE(log.titles[1], QStringLiteral("Linkwright - Reading the blogs"));
+    QCOMPARE(log.titles[2], QStringLiteral("Linkwright - Read 4 blogs"));
+    if (html) {
+        QVERIFY(log.titles[3].startsWith(QLatin1String("Linkwright - Writing ")));
+        QVERIFY(log.titles[3].endsWith(QLatin1String(" links to the bookmark file")));
+    } else {
+        // One title per link, counting up to all of them.
+        const QRegularExpression writing(
+            QStringLiteral("^Linkwright - Writing link (\\d+) of (\\d+)$"));
+        int expected = 1;
+        int total = 0;
+        for (const QString &title : log.titles.mid(3)) {
+            const auto match = writing.match(title);
+            if (!match.hasMatch())
+                break;
+            QCOMPARE(match.captured(1).toInt(), expected++);
+            total = match.captured(2).toInt();
+        }
+        QVERIFY(total > 3);
+        QCOMPARE(expected - 1, total);
+    }
+    // Back to the plain caption once the run has ended.
+    QCOMPARE(log.titles.constLast(), QStringLiteral("Linkwright"));
+    QCOMPARE(run.form->windowTitle(), QStringLiteral("Linkwright"));
 }
 
 void tst_create::htmlCreateWritesTheBookmarkFile()

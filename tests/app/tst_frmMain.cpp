@@ -5,18 +5,22 @@
 
 #include "app/Accessibility.h"
 #include "app/QtUserInterface.h"
+#include "app/Translations.h"
 #include "app/frmMain.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
@@ -39,7 +43,7 @@ struct Window
     }
 };
 
-// The window's design: control, left, top, width, height, caption.
+// The window's design: control, left, top, width, height, caption (with its mnemonic).
 struct DesignRow
 {
     const char *name;
@@ -47,33 +51,33 @@ struct DesignRow
     const char *caption;
 };
 const DesignRow kDesign[] = {
-    {"lblTag_0", 12, 11, 34, 14, "E-Mail:"},
+    {"lblTag_0", 12, 11, 34, 14, "&E-Mail:"},
     {"txtEMail", 76, 8, 297, 21, nullptr},
     {"cmdEMailHistory", 376, 8, 25, 21, "H!"},
-    {"lblTag_1", 12, 39, 55, 14, "Password:"},
+    {"lblTag_1", 12, 39, 55, 14, "&Password:"},
     {"txtPassword", 76, 36, 297, 21, nullptr},
-    {"optCreateWhat_0", 12, 64, 97, 17, "Create folder"},
+    {"optCreateWhat_0", 12, 64, 97, 17, "Create &folder"},
     {"hzsSeparator_0", 120, 72, 277, 2, nullptr},
-    {"lblTag_2", 32, 91, 88, 14, "Create folder in:"},
+    {"lblTag_2", 32, 91, 88, 14, "Create folder &in:"},
     {"txtCreateFolderIn", 136, 88, 209, 21, nullptr},
     {"cmdBrowseFolder", 348, 88, 25, 21, "..."},
     {"cmdCreateFolderInHistory", 376, 88, 25, 21, "H!"},
-    {"lblTag_3", 32, 119, 71, 14, "Folder name:"},
+    {"lblTag_3", 32, 119, 71, 14, "Folder &name:"},
     {"txtFolderName", 136, 116, 237, 21, nullptr},
     {"cmdFolderNameHistory", 376, 116, 25, 21, "H!"},
-    {"optCreateWhat_1", 12, 144, 117, 17, "Create HTML file"},
+    {"optCreateWhat_1", 12, 144, 117, 17, "Create &HTML file"},
     {"hzsSeparator_1", 136, 152, 261, 2, nullptr},
-    {"lblTag_4", 32, 171, 55, 14, "File name:"},
+    {"lblTag_4", 32, 171, 55, 14, "Fi&le name:"},
     {"txtFileName", 136, 168, 209, 21, nullptr},
     {"cmdBrowseFile", 348, 168, 25, 21, "..."},
     {"cmdFileNameHistory", 376, 168, 25, 21, "H!"},
-    {"lblTag_5", 32, 199, 71, 14, "Group name:"},
+    {"lblTag_5", 32, 199, 71, 14, "&Group name:"},
     {"txtGroupName", 136, 196, 237, 21, nullptr},
     {"cmdGroupNameHistory", 376, 196, 25, 21, "H!"},
-    {"cmdProxy", 8, 232, 81, 29, "Proxy..."},
-    {"cmdSignIn", 96, 232, 81, 29, "Sign-in..."},
-    {"cmdCreate", 232, 232, 81, 29, "Create"},
-    {"cmdCancel", 320, 232, 81, 29, "Exit"},
+    {"cmdProxy", 8, 232, 81, 29, "P&roxy..."},
+    {"cmdSignIn", 96, 232, 81, 29, "&Sign-in..."},
+    {"cmdCreate", 232, 232, 81, 29, "&Create"},
+    {"cmdCancel", 320, 232, 81, 29, "E&xit"},
 };
 
 enum State { Busy, IdleFolder, IdleHtml, IdleBrowser };
@@ -116,9 +120,14 @@ private slots:
     void window();
     void geometry_data();
     void geometry();
+    void followsALargerDesktopFont_data();
+    void followsALargerDesktopFont();
     void tabOrder_data();
     void tabOrder();
     void accessibility();
+    void speaksGerman();
+    void mnemonics_data();
+    void mnemonics();
     void controlStates_data();
     void controlStates();
     void createRule_data();
@@ -199,7 +208,10 @@ void tst_frmMain::geometry()
     if (!mayWiden) {
         QCOMPARE(actual, box);
         if (auto *button = qobject_cast<QPushButton *>(control))
-            QVERIFY(button->fontMetrics().horizontalAdvance(caption) + 4 <= box.width());
+            QVERIFY(
+                button->fontMetrics().horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) +
+                    4 <=
+                box.width());
         return;
     }
     // Captions keep their left, top and height and may only grow to the right, enough
@@ -208,6 +220,61 @@ void tst_frmMain::geometry()
     QCOMPARE(actual.height(), box.height());
     QVERIFY(actual.width() >= box.width());
     QVERIFY2(actual.width() >= control->sizeHint().width(), "caption clipped");
+}
+
+void tst_frmMain::followsALargerDesktopFont_data()
+{
+    QTest::addColumn<qreal>("points"); // the desktop's font
+    QTest::newRow("12 pt") << 12.0;
+    QTest::newRow("16 pt") << 16.0;
+    QTest::newRow("20 pt") << 20.0;
+}
+
+void tst_frmMain::followsALargerDesktopFont()
+{
+    QFETCH(qreal, points);
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QFont larger = desktop;
+    larger.setPointSizeF(points);
+    QApplication::setFont(larger);
+
+    Window w;
+    const qreal scale = points / 9;
+    QCOMPARE(w->font().pointSizeF(), points);
+    QCOMPARE(w->size(), QSize(qRound(409 * scale), qRound(269 * scale)));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    const QRect client(QPoint(0, 0), w->size());
+    QList<QPair<QString, QRect>> boxes;
+    for (const DesignRow &row : kDesign) {
+        const QString name = QString::fromLatin1(row.name);
+        QWidget *control = w.control(name);
+        const QRect actual = control->geometry();
+        QVERIFY2(client.contains(actual), row.name);
+        const QRect design(qRound(row.x * scale), qRound(row.y * scale), qRound(row.w * scale),
+                           qRound(row.h * scale));
+        if (qobject_cast<QLabel *>(control) || qobject_cast<QRadioButton *>(control)) {
+            // Nothing of a caption is cut off, and it stays where the design has it.
+            QVERIFY2(actual.width() >= control->sizeHint().width(), row.name);
+            QVERIFY2(actual.height() >= control->sizeHint().height(), row.name);
+            QCOMPARE(actual.left(), design.left());
+            QVERIFY(qAbs(actual.center().y() - design.center().y()) <= 1);
+        } else {
+            QCOMPARE(actual, design);
+        }
+        if (auto *button = qobject_cast<QPushButton *>(control))
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 4 <=
+                         actual.width(),
+                     row.name);
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            QVERIFY2(edit->sizeHint().height() <= actual.height(), row.name);
+        boxes.append({name, actual});
+    }
+    // No control runs into another.
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        for (qsizetype j = i + 1; j < boxes.size(); ++j)
+            QVERIFY2(!boxes[i].second.intersects(boxes[j].second),
+                     qPrintable(boxes[i].first + QLatin1String(" / ") + boxes[j].first));
 }
 
 void tst_frmMain::tabOrder_data()
@@ -300,8 +367,89 @@ void tst_frmMain::accessibility()
     QCOMPARE(role(w->cmdCreate), QAccessible::PushButton);
     QCOMPARE(role(w->optCreateWhat[1]), QAccessible::RadioButton);
     QCOMPARE(role(w->hzsSeparator[0]), QAccessible::Separator);
+    QCOMPARE(role(w.form.get()), QAccessible::Window);
+    for (QLineEdit *path : {w->txtCreateFolderIn, w->txtFileName}) {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(path);
+        QVERIFY(item->state().readOnly && !item->state().editable);
+        path->setText(QStringLiteral("/tmp/x"));
+        QCOMPARE(item->textInterface()->text(0, item->textInterface()->characterCount()),
+                 QStringLiteral("/tmp/x"));
+    }
+    QVERIFY(QAccessible::queryAccessibleInterface(w->txtFolderName)->state().editable);
     QCOMPARE(QAccessible::queryAccessibleInterface(w->cmdEMailHistory)->text(QAccessible::Name),
              QStringLiteral("E-Mail history"));
+}
+
+void tst_frmMain::speaksGerman()
+{
+    {
+        const ProgramTranslations german{QLocale(QStringLiteral("de_DE"))};
+        Window w;
+        QCOMPARE(w->lblTag[1]->text(), QStringLiteral("&Passwort:"));
+        QCOMPARE(w->optCreateWhat[1]->text(), QStringLiteral("&HTML-Datei anlegen"));
+        QCOMPARE(w->cmdCancel->text(), QStringLiteral("&Beenden"));
+        // Qt's own texts too: the standard buttons of every box and the file picker.
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'),
+                 QStringLiteral("Abbrechen"));
+        QFileDialog picker;
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(picker.labelText(QFileDialog::FileType), QStringLiteral("Dateien des Typs:"));
+        // Still a caption that fits, and separators right of the longer options.
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(w->optCreateWhat[i]->width() >= w->optCreateWhat[i]->sizeHint().width());
+            QVERIFY(w->hzsSeparator[i]->x() > w->optCreateWhat[i]->geometry().right());
+        }
+    }
+    // Gone with the translations: English, byte for byte.
+    Window w;
+    QCOMPARE(w->lblTag[1]->text(), QStringLiteral("&Password:"));
+}
+
+void tst_frmMain::mnemonics_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("option");      // the output selected before the key
+    QTest::addColumn<QString>("focused"); // the control the Alt+key leaves with the focus
+    QTest::newRow("E-Mail") << "E" << 0 << "txtEMail";
+    QTest::newRow("Password") << "P" << 0 << "txtPassword";
+    QTest::newRow("Create folder in") << "I" << 0 << "txtCreateFolderIn";
+    QTest::newRow("Folder name") << "N" << 0 << "txtFolderName";
+    QTest::newRow("Create HTML file") << "H" << 0 << "optCreateWhat_1";
+    QTest::newRow("Create folder") << "F" << 1 << "optCreateWhat_0";
+    QTest::newRow("File name") << "L" << 1 << "txtFileName";
+    QTest::newRow("Group name") << "G" << 1 << "txtGroupName";
+}
+
+void tst_frmMain::mnemonics()
+{
+    QFETCH(QString, key);
+    QFETCH(int, option);
+    QFETCH(QString, focused);
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w->optCreateWhat[option]->click();
+    w->cmdProxy->setFocus();
+    QTest::keyClick(w.form.get(), key.at(0).toLatin1(), Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), w.control(focused));
+    // An option's letter selects it, with the fields of its group.
+    if (auto *opt = qobject_cast<QRadioButton *>(w.control(focused)))
+        QTRY_VERIFY(opt->isChecked() && w->optCreateWhat[option]->isEnabled() &&
+                    (option == 0 ? w->txtFileName : w->txtFolderName)->isEnabled());
+
+    // Every caption of the window has one, and no letter serves two.
+    QSet<QChar> letters;
+    for (const DesignRow &row : kDesign) {
+        const QString caption = QString::fromUtf8(row.caption ? row.caption : "");
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        if (caption.isEmpty() || caption == QLatin1String("H!") || caption == QLatin1String("..."))
+            continue;
+        QVERIFY2(amp >= 0 && amp + 1 < caption.size(), row.name);
+        const QChar letter = caption.at(amp + 1).toUpper();
+        QVERIFY2(!letters.contains(letter), row.name);
+        letters.insert(letter);
+    }
 }
 
 void tst_frmMain::controlStates_data()
@@ -367,7 +515,7 @@ void tst_frmMain::controlStates()
     enterState(w.form.get(), State(state));
     QCOMPARE(w.control(name)->isEnabled(), enabled);
     if (name == QLatin1String("cmdCancel"))
-        QCOMPARE(w->cmdCancel->text(), QStringLiteral("Exit"));
+        QCOMPARE(w->cmdCancel->text(), QStringLiteral("E&xit"));
 }
 
 void tst_frmMain::createRule_data()

@@ -162,6 +162,7 @@ void tst_process::secondStartEndsAtOnce()
     QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(second->readAllStandardOutput(), QByteArray("Linkwright is already running.\n"));
 
     // It read and wrote nothing: no file was opened, touched or made meanwhile.
     QStringList touched;
@@ -469,6 +470,8 @@ void tst_process::secondStartBringsTheFirstForward()
         QRegularExpression(R"(error time=\S+ sender=\S+ -> destination=)" +
                            QRegularExpression::escape(caller) + R"(\s)")));
 
+    QCOMPARE(second->readAllStandardOutput(),
+             QByteArray("Linkwright is already running: its window was brought forward.\n"));
     QCOMPARE(first->state(), QProcess::Running);
     terminate(*first);
     monitor.kill();

@@ -52,6 +52,7 @@ private slots:
     void browserCannotStart();
     void cancelDuringTheWait_data();
     void cancelDuringTheWait();
+    void waitWindowOffersTheAddress();
 };
 
 namespace {
@@ -479,6 +480,45 @@ void tst_signin::cancelDuringTheWait()
     QTcpServer again;
     QVERIFY(again.listen(QHostAddress::LocalHost,
                          quint16(Settings::read(SettingsStore(), Settings::RedirectPort))));
+}
+
+void tst_signin::waitWindowOffersTheAddress()
+{
+    BrowserRun run;
+    run.ui.fetches = false; // the user has not answered in the browser yet
+    QString address;
+    QString title;
+    bool checked = false;
+    run.ui.onOpen = [&] {
+        if (!address.isEmpty())
+            return; // the second open, from "Open again"
+        address = run.ui.records.constLast().extra;
+        QTimer::singleShot(200, run.form.get(), [&] {
+            auto *wait = run.form->findChild<QDialog *>(QStringLiteral("BrowserWait"));
+            QVERIFY(wait && wait->isVisible());
+            title = run.form->windowTitle();
+            QCOMPARE(wait->findChild<QLineEdit *>(QStringLiteral("txtAddress"))->text(), address);
+            wait->findChild<QPushButton *>(QStringLiteral("cmdCopyLink"))->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), address);
+            wait->findChild<QPushButton *>(QStringLiteral("cmdOpenAgain"))->click();
+            checked = true;
+            wait->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        });
+    };
+    run.create();
+
+    QVERIFY(checked);
+    QCOMPARE(title, QStringLiteral("Linkwright - Waiting for the approval in the browser"));
+    QStringList opened;
+    for (const auto &record : run.ui.records)
+        if (record.kind == QLatin1String("url"))
+            opened << record.extra;
+    QCOMPARE(opened, QStringList({address, address}));
+    // Cancel there is the user's own: no box, the window idle, the wait window gone.
+    QVERIFY(run.ui.messages().isEmpty());
+    run.verifyIdle();
+    QVERIFY(!run.form->findChild<QDialog *>(QStringLiteral("BrowserWait")));
+    QCOMPARE(run.form->windowTitle(), QStringLiteral("Linkwright"));
 }
 
 LW_TEST_MAIN(tst_signin)

@@ -47,7 +47,45 @@ enum class Bus {
 };
 
 // What the user does during the run.
-enum class Act { ExitClick, Esc, CloseBox, ShiftF1, StartOnly, Finish, NoBusLeft };
+enum class Act {
+    ExitClick,
+    Esc,
+    CloseBox,
+    ShiftF1,
+    StartOnly,
+    Finish,
+    NoBusLeft,
+    Mnemonics,
+    ScreenReader,
+    LargeFont,
+    German,
+    BrowserWait
+};
+
+// What a screen reader reads of the program: role, name and states per object.
+struct AccessibleNode
+{
+    QString role, name;
+    QStringList states;
+};
+
+QList<AccessibleNode> accessibleTree(const QProcessEnvironment &env)
+{
+    QProcess reader;
+    reader.setProcessEnvironment(env);
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(LW_SOURCE_DIR "/tests/display/atspi_tree.py"),
+                  QStringLiteral("Linkwright")});
+    QList<AccessibleNode> nodes;
+    if (!reader.waitForFinished(20000))
+        return nodes;
+    for (const QString &line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n')) {
+        const QStringList cells = line.split('\t');
+        if (cells.size() == 4)
+            nodes.append({cells[1], cells[2], cells[3].split(',', Qt::SkipEmptyParts)});
+    }
+    return nodes;
+}
 
 struct Sandbox
 {
@@ -196,6 +234,16 @@ void tst_display::userAtTheDisplay_data()
                                                            << "browser" << Act::Esc;
     QTest::newRow("bus freezes before a folder Create") << Bus::FreezesLate << "ok"
                                                         << "folder" << Act::Finish;
+    QTest::newRow("Alt+letters reach the buttons") << Bus::Absent << "ok"
+                                                   << "e-mail" << Act::Mnemonics;
+    QTest::newRow("a screen reader's view") << Bus::Private << "ok"
+                                            << "folder" << Act::ScreenReader;
+    QTest::newRow("a 16 pt desktop font") << Bus::Absent << "ok"
+                                          << "e-mail" << Act::LargeFont;
+    QTest::newRow("LANG=de_DE.UTF-8") << Bus::Absent << "ok"
+                                      << "e-mail" << Act::German;
+    QTest::newRow("the browser wait's window") << Bus::Absent << "ok"
+                                               << "browser" << Act::BrowserWait;
     QTest::newRow("no bus: none left behind") << Bus::Absent << "ok"
                                               << "e-mail" << Act::NoBusLeft;
 }
@@ -212,6 +260,16 @@ void tst_display::userAtTheDisplay()
     std::unique_ptr<DBusDaemon> daemon;
     std::unique_ptr<SilentSocket> silent;
     const QString socket = box.path("runtime") + QStringLiteral("/test-bus");
+    if (act == Act::ScreenReader) {
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0)
+            QSKIP("pyatspi is not installed (Debian package python3-pyatspi)");
+        // The bus starts the accessibility bus in the sandbox's runtime folder.
+        qputenv("XDG_RUNTIME_DIR", box.path("runtime").toLocal8Bit());
+        box.env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtime); });
     if (bus == Bus::Private || bus == Bus::Frozen || bus == Bus::FreezesLate) {
         daemon = std::make_unique<DBusDaemon>(socket);
         if (daemon->address.isEmpty())
@@ -254,6 +312,21 @@ void tst_display::userAtTheDisplay()
         QCOMPARE(settings.status(), QSettings::NoError);
     }
 
+    if (act == Act::LargeFont) {
+        // KDE's settings name the desktop's font; Qt reads them itself.
+        QFile globals(box.path("config") + QStringLiteral("/kdeglobals"));
+        QVERIFY(globals.open(QIODevice::WriteOnly));
+        globals.write("[General]\nfont=DejaVu Sans,16,-1,5,50,0,0,0,0,0\n");
+        globals.close();
+        box.env.insert("XDG_CURRENT_DESKTOP", "KDE");
+        box.env.insert("KDE_SESSION_VERSION", "5");
+    }
+    if (act == Act::German) {
+        box.env.remove("LC_ALL");
+        box.env.remove("LC_MESSAGES");
+        box.env.remove("LANGUAGE");
+        box.env.insert("LANG", "de_DE.UTF-8");
+    }
     XClient x(m_server->display);
     QVERIFY(x.usable());
     const std::set<Window> before = x.mappedWindows();
@@ -287,8 +360,51 @@ void tst_display::userAtTheDisplay()
         return linkwright.waitForFinished(5000) && linkwright.exitCode() == 0;
     };
 
+    if (act == Act::German) {
+        // The Proxy dialog through its German letter, under its German title.
+        QTest::qWait(300);
+        x.focus(main);
+        x.chord(XK_Alt_L, XK_r);
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 3000), "Alt+R opened no dialog");
+        const Window dialog = *boxes().begin();
+        QVERIFY2(waitFor([&] { return x.title(dialog).startsWith(QLatin1String("HTTP-Proxy - ")); },
+                         3000),
+                 qPrintable(x.title(dialog)));
+        x.focus(dialog);
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the dialog stayed");
+        // Alt+B: "&Beenden".
+        x.focus(main);
+        x.chord(XK_Alt_L, XK_b);
+        QVERIFY2(linkwright.waitForFinished(5000) && linkwright.exitCode() == 0,
+                 "Alt+B did not end the program");
+        return;
+    }
+    if (act == Act::LargeFont) {
+        // The design's picture, 16/9 as large.
+        QVERIFY2(waitFor([&] { return x.geometry(main).size() == QSize(727, 478); }, 3000),
+                 qPrintable(QStringLiteral("%1 x %2")
+                                .arg(x.geometry(main).width())
+                                .arg(x.geometry(main).height())));
+        QVERIFY2(closeAndExit(), "the program did not end after the close box");
+        return;
+    }
     if (act == Act::StartOnly) {
         QVERIFY2(closeAndExit(), "the program did not end after the close box");
+        return;
+    }
+    if (act == Act::Mnemonics) {
+        QTest::qWait(300);
+        x.focus(main);
+        x.chord(XK_Alt_L, XK_r);
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 3000), "Alt+R opened no Proxy dialog");
+        x.focus(*boxes().begin());
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the Proxy dialog stayed");
+        x.focus(main);
+        x.chord(XK_Alt_L, XK_x);
+        QVERIFY2(linkwright.waitForFinished(5000) && linkwright.exitCode() == 0,
+                 "Alt+X did not end the program");
         return;
     }
     if (act == Act::NoBusLeft) {
@@ -323,6 +439,62 @@ void tst_display::userAtTheDisplay()
     x.key(XK_Return);
     QVERIFY2(waitFor([&] { return x.cursorSerial() != idle; }, 5000), "the run did not start");
 
+    if (act == Act::ScreenReader) {
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
+        QList<AccessibleNode> tree;
+        const auto find = [&](const QString &role, const QString &name) -> const AccessibleNode * {
+            for (const AccessibleNode &node : tree)
+                if (node.role == role && node.name.startsWith(name))
+                    return &node;
+            return nullptr;
+        };
+        QVERIFY2(waitFor(
+                     [&] {
+                         tree = accessibleTree(box.env);
+                         return find(QStringLiteral("label"), QStringLiteral("Folder with"));
+                     },
+                     10000),
+                 "no box on the accessibility bus");
+        // The main window is a window, not a filler.
+        QVERIFY(find(QStringLiteral("frame"), QStringLiteral("Linkwright")));
+        QVERIFY(!find(QStringLiteral("filler"), QStringLiteral("Linkwright")));
+        // The picked paths can be read, not edited; the typed fields can be edited.
+        for (const char *name : {"Create folder in", "File name"}) {
+            const AccessibleNode *field = find(QStringLiteral("text"), QLatin1String(name));
+            QVERIFY2(field && !field->states.contains(QStringLiteral("editable")), name);
+        }
+        const AccessibleNode *email = find(QStringLiteral("text"), QStringLiteral("E-Mail"));
+        QVERIFY(email && email->states.contains(QStringLiteral("editable")));
+        // The box says what happened before it reads out the path.
+        const AccessibleNode *news = find(QStringLiteral("label"), QStringLiteral("Folder with"));
+        QVERIFY2(news->name.endsWith(box.path("home/Desktop") + QStringLiteral("/Links")),
+                 qPrintable(news->name));
+        x.focus(*boxes().begin());
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the box did not close");
+        QVERIFY2(closeAndExit(), "the program did not end within 5 s");
+        return;
+    }
+    if (act == Act::BrowserWait) {
+        // The browser was asked, and a window beside the main one offers the address; its
+        // Cancel (Esc) ends the wait, quietly.
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 5000), "no window during the wait");
+        const Window wait = *boxes().begin();
+        QCOMPARE(x.title(wait), QStringLiteral("Sign in with the browser"));
+        QVERIFY(waitFor([&] { return QFile::exists(box.path("bin") + QStringLiteral("/opened")); },
+                        3000));
+        QVERIFY(x.title(main).startsWith(
+            QLatin1String("Linkwright - Waiting for the approval in the browser")));
+        x.focus(wait);
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 3000),
+                 "still busy after Cancel in the wait's window");
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "a window stayed after Cancel");
+        QVERIFY2(waitFor([&] { return x.title(main) == QLatin1String("Linkwright"); }, 2000),
+                 qPrintable(x.title(main)));
+        QVERIFY2(closeAndExit(), "the program did not end after the close box");
+        return;
+    }
     if (act == Act::Finish) {
         // A folder Create ends with the offer to open the folder, and the window idle.
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
@@ -340,6 +512,15 @@ void tst_display::userAtTheDisplay()
         QVERIFY(waitFor([&] { return !service.requests().isEmpty(); }, 5000));
     QTest::qWait(200);
 
+    // The title says what the run is doing.
+    if (way == QLatin1String("e-mail"))
+        QVERIFY2(waitFor(
+                     [&] {
+                         return x.title(main).startsWith(
+                             QLatin1String("Linkwright - Signing in at ") + service.baseUrl());
+                     },
+                     2000),
+                 qPrintable(x.title(main)));
     if (act == Act::ShiftF1) {
         x.key(XK_F1, true);
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 3000), "no About box during the run");
@@ -361,6 +542,8 @@ void tst_display::userAtTheDisplay()
              "the window was still busy 2 s after the cancel");
     QTest::qWait(300);
     QVERIFY2(boxes().empty(), "a box answered the user's own cancel");
+    QVERIFY2(waitFor([&] { return x.title(main) == QLatin1String("Linkwright"); }, 2000),
+             qPrintable(x.title(main)));
     QVERIFY(linkwright.state() == QProcess::Running);
     QVERIFY2(closeAndExit(), "the program did not end after the close box");
 }

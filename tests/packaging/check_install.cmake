@@ -64,7 +64,7 @@ if(NOT EXISTS ${desktop})
 endif()
 execute_process(COMMAND ${desktop-file-validate_EXE} ${desktop}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-# Hints are advice (two main categories are deliberate); errors and warnings are not.
+# Hints are advice; errors and warnings are not.
 if(NOT rc EQUAL 0 OR out MATCHES ": (error|warning): ")
     fail("desktop-file-validate:\n${out}")
 endif()
@@ -83,6 +83,18 @@ file(READ ${desktop} entry)
 if(NOT entry MATCHES "\nMimeType=application/x-mswinurl;\n")
     fail("the entry does not declare Internet Shortcuts (application/x-mswinurl) alone")
 endif()
+# One main category, or menus that honour each list the program twice.
+string(REGEX MATCH "\nCategories=[^\n]*" categories "${entry}")
+set(mainCount 0)
+foreach(main AudioVideo Audio Video Development Education Game Graphics Network Office
+             Science Settings System Utility)
+    if(categories MATCHES "[=;]${main};")
+        math(EXPR mainCount "${mainCount} + 1")
+    endif()
+endforeach()
+if(NOT mainCount EQUAL 1)
+    fail("${categories} names ${mainCount} main categories, not one")
+endif()
 if(NOT EXISTS ${usr}/share/icons/hicolor/48x48/apps/${icon}.png)
     fail("Icon=${icon} names no installed icon")
 endif()
@@ -90,6 +102,10 @@ endif()
 set(metainfo ${usr}/share/metainfo/${id}.metainfo.xml)
 if(NOT EXISTS ${metainfo})
     fail("missing ${metainfo}")
+endif()
+file(READ ${metainfo} meta)
+if(NOT meta MATCHES "<screenshot type=\"default\">")
+    fail("the metainfo shows no screenshot")
 endif()
 # Older appstreamcli releases pass a file with warnings; here a warning fails whatever the
 # version, as a store would show it.

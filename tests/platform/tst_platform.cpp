@@ -6,24 +6,45 @@
 #include "platform/DisplayPlatforms.h"
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
+#include "platform/Shell.h"
 #include "platform/StartupGuard.h"
 #include "platform/txSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The desktop's file manager as org.freedesktop.FileManager1 has it: records what it shows.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
+};
 
 class tst_platform : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void showInFileManager_data();
+    void showInFileManager();
     void buildFileName_data();
     void buildFileName();
     void removeBackslashAndFilePath_data();
@@ -303,6 +324,82 @@ void tst_platform::displayPlatforms()
     qputenv("DISPLAY", display);
     qputenv("WAYLAND_DISPLAY", wayland);
     QCOMPARE(sessionDisplayPlatforms(), platforms);
+}
+
+void tst_platform::showInFileManager_data()
+{
+    QTest::addColumn<bool>("fileManager"); // on a private session bus
+    QTest::addColumn<QString>("opener");   // xdg-open's script; empty: none on the PATH
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("file manager") << true << "exit 1" << true;
+    QTest::newRow("no file manager, xdg-open opens") << false << "exit 0" << true;
+    QTest::newRow("no file manager, xdg-open finds nothing") << false << "exit 3" << false;
+    QTest::newRow("no file manager, xdg-open still busy") << false << "sleep 10" << true;
+    QTest::newRow("neither") << false << "" << false;
+}
+
+void tst_platform::showInFileManager()
+{
+    QFETCH(bool, fileManager);
+    QFETCH(QString, opener);
+    QFETCH(bool, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("Links"));
+    QVERIFY(QDir().mkpath(target));
+
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    });
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    if (!opener.isEmpty()) {
+        QFile script(dir.filePath(QStringLiteral("bin/xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/opened\"\n" + opener.toUtf8() +
+                     "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Only the fake opener, and the shell it needs.
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ":/bin:/usr/bin");
+    if (opener.isEmpty())
+        qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))));
+
+    QProcess daemon;
+    FakeFileManager manager;
+    const QString busName = QStringLiteral("tst-file-manager");
+    const auto leave = qScopeGuard([&] {
+        QDBusConnection::disconnectFromBus(busName);
+        daemon.kill();
+        daemon.waitForFinished();
+    });
+    if (fileManager) {
+        const QString program =
+            QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"), {"/usr/bin", "/bin"});
+        if (program.isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        daemon.start(program, {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                               "--address=unix:path=" + dir.filePath(QStringLiteral("bus"))});
+        QVERIFY(daemon.waitForReadyRead(10000));
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        QDBusConnection connection = QDBusConnection::connectToBus(address, busName);
+        QVERIFY(connection.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                          QDBusConnection::ExportAllSlots));
+        QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    } else {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    QCOMPARE(::showInFileManager(target), shown);
+    if (fileManager)
+        QCOMPARE(manager.shown, QStringList{QUrl::fromLocalFile(target).toString()});
+    else if (!opener.isEmpty())
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("bin/opened"))).trimmed(),
+                 QFile::encodeName(target));
 }
 
 LW_TEST_MAIN(tst_platform)

@@ -162,6 +162,8 @@ private slots:
     void proxyThroughTinyproxy();
     void systemProxyFromEnvironment_data();
     void systemProxyFromEnvironment();
+    void systemProxySkipsLoopback_data();
+    void systemProxySkipsLoopback();
     void proxyDialogSavesHoweverClosed_data();
     void proxyDialogSavesHoweverClosed();
 
@@ -682,9 +684,11 @@ void tst_service::systemProxyFromEnvironment_data()
     QTest::addColumn<QStringList>("environment"); // %1 is the proxy's URL
     QTest::addColumn<bool>("viaProxy");
 
-    QTest::newRow("first start, http_proxy") << "" << QStringList{"http_proxy=%1"} << true;
+    // The stand-in is on loopback, which a browser never reaches through a proxy either.
+    QTest::newRow("first start, http_proxy") << "" << QStringList{"http_proxy=%1"} << false;
     QTest::newRow("first start, both variables")
-        << "" << QStringList{"http_proxy=%1", "https_proxy=%1"} << true;
+        << "" << QStringList{"http_proxy=%1", "https_proxy=%1"} << false;
+    QTest::newRow("stored Manual") << "Manual" << QStringList{"http_proxy=%1"} << true;
     // The stand-in speaks plain HTTP, so https_proxy alone does not apply to it.
     QTest::newRow("first start, https_proxy only") << "" << QStringList{"https_proxy=%1"} << false;
     QTest::newRow("first start, no_proxy names the service")
@@ -710,6 +714,12 @@ void tst_service::systemProxyFromEnvironment()
     if (!storedMode.isEmpty()) {
         SettingsStore store;
         store.write(QStringLiteral("HTTP Proxy"), QStringLiteral("Mode"), storedMode);
+        if (storedMode == QLatin1String("Manual")) {
+            store.write(QStringLiteral("HTTP Proxy"), QStringLiteral("Host"),
+                        QStringLiteral("127.0.0.1"));
+            store.write(QStringLiteral("HTTP Proxy"), QStringLiteral("Port"),
+                        QString::number(proxy.port));
+        }
         store.sync();
     }
 
@@ -733,6 +743,33 @@ void tst_service::systemProxyFromEnvironment()
     QCOMPARE(requests.size(), 1);
     const QString via = ServiceStandIn::header(requests[0], QStringLiteral("Via"));
     QVERIFY2(via.contains(QLatin1String("tinyproxy")) == viaProxy, qPrintable(via));
+}
+
+void tst_service::systemProxySkipsLoopback_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("viaProxy");
+    QTest::newRow("remote host") << "http://www.tumblr.example/" << true;
+    QTest::newRow("127.0.0.1") << "http://127.0.0.1:8080/" << false;
+    QTest::newRow("127.1.2.3") << "http://127.1.2.3/" << false;
+    QTest::newRow("::1") << "http://[::1]:8080/" << false;
+    QTest::newRow("localhost") << "http://LocalHost:8080/" << false;
+    QTest::newRow("a.localhost") << "http://a.localhost/" << false;
+    QTest::newRow("localhost lookalike") << "http://localhost.example/" << true;
+}
+
+void tst_service::systemProxySkipsLoopback()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, viaProxy);
+    qputenv("http_proxy", "http://proxy.example:3128");
+    const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
+    ProxySettings settings;
+    settings.mode = ProxyMode::System;
+    const QNetworkProxy proxy = settings.toQNetworkProxy(QUrl(target));
+    QCOMPARE(proxy.type() == QNetworkProxy::HttpProxy, viaProxy);
+    if (viaProxy)
+        QCOMPARE(proxy.hostName(), QStringLiteral("proxy.example"));
 }
 
 void tst_service::proxyDialogSavesHoweverClosed_data()

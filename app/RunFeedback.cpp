@@ -1,0 +1,139 @@
+#include "app/RunFeedback.h"
+
+#include "app/frmMain.h"
+#include "ui_BrowserWait.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+BrowserWait::BrowserWait(const QUrl &url, IUserInterface &ui, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::BrowserWait>())
+{
+    m_ui->setupUi(this);
+    const QString address = url.toString(QUrl::FullyEncoded);
+    m_ui->txtAddress->setText(address);
+    m_ui->txtAddress->setCursorPosition(0);
+    connect(m_ui->cmdCopyLink, &QPushButton::clicked, this,
+            [address] { QGuiApplication::clipboard()->setText(address); });
+    connect(m_ui->cmdOpenAgain, &QPushButton::clicked, this, [&ui, url] { ui.openUrl(url); });
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &BrowserWait::reject);
+    // Wide enough for a good part of the address, whatever the font.
+    resize(fontMetrics().averageCharWidth() * 70, sizeHint().height());
+}
+
+BrowserWait::~BrowserWait() = default;
+
+void BrowserWait::reject()
+{
+    emit cancelled();
+}
+
+RunFeedback::RunFeedback(IUserInterface &inner, frmMain &window)
+    : m_inner(inner), m_window(window), m_title(window.windowTitle())
+{
+}
+
+RunFeedback::~RunFeedback()
+{
+    m_window.setWindowTitle(m_title);
+}
+
+int RunFeedback::showMessage(QWidget *owner, const MessageRequest &request)
+{
+    return m_inner.showMessage(owner, request);
+}
+
+QString RunFeedback::askText(QWidget *owner, const QString &prompt, const QString &caption,
+                             const QString &defaultText)
+{
+    return m_inner.askText(owner, prompt, caption, defaultText);
+}
+
+std::optional<QString> RunFeedback::chooseFolder(QWidget *owner, const QString &prompt,
+                                                 const QString &startFolder)
+{
+    return m_inner.chooseFolder(owner, prompt, startFolder);
+}
+
+std::optional<QString> RunFeedback::chooseSaveFile(QWidget *owner, const QString &fileName,
+                                                   const QString &filter,
+                                                   const QString &startFolder)
+{
+    return m_inner.chooseSaveFile(owner, fileName, filter, startFolder);
+}
+
+std::optional<QString> RunFeedback::chooseOpenFile(QWidget *owner, const QString &caption,
+                                                   const QString &filter,
+                                                   const QString &startFolder)
+{
+    return m_inner.chooseOpenFile(owner, caption, filter, startFolder);
+}
+
+bool RunFeedback::openInShell(QWidget *owner, const QString &path)
+{
+    return m_inner.openInShell(owner, path);
+}
+
+bool RunFeedback::openUrl(const QUrl &url)
+{
+    return m_inner.openUrl(url);
+}
+
+void RunFeedback::showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
+                            const QString &dedication)
+{
+    m_inner.showAbout(owner, identity, text, dedication);
+}
+
+void RunFeedback::reportStep(const QString &step)
+{
+    m_inner.reportStep(step);
+    show(step, true);
+}
+
+void RunFeedback::reportProgress(const QString &what)
+{
+    m_inner.reportProgress(what);
+    show(what, false);
+}
+
+// The title keeps the window's layout whatever the text. Between the network's ticks
+// nothing else draws it, so it is sent out here, at most every 50 ms while links are
+// written, without taking the user's input in the middle of a write.
+void RunFeedback::show(const QString &what, bool flush)
+{
+    m_window.setWindowTitle(m_title + QStringLiteral(" - ") + what);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (flush || now - m_shownAt >= 50) {
+        m_shownAt = now;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void RunFeedback::beginBrowserWait(const QUrl &url)
+{
+    m_inner.beginBrowserWait(url);
+    show(QCoreApplication::translate("RunFeedback", "Waiting for the approval in the browser"),
+         true);
+    m_wait = std::make_unique<BrowserWait>(url, m_inner, &m_window);
+    QObject::connect(m_wait.get(), &BrowserWait::cancelled, &m_window,
+                     [this] { m_window.CancelRequested = true; });
+    m_wait->show();
+}
+
+void RunFeedback::endBrowserWait()
+{
+    // The window takes back the activation that the wait's window had, before the run's
+    // end puts the focus on one of its controls.
+    const bool active = m_wait && m_wait->isActiveWindow();
+    m_wait.reset();
+    if (active) {
+        m_window.activateWindow();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_inner.endBrowserWait();
+}
