@@ -551,9 +551,12 @@ void tst_folderwriter::takenOverWhileWriting()
         if (desktopIni.exists() || desktopIni.isSymLink())
             QVERIFY(desktopIni.isSymLink() || QFileInfo(his).ownerId() != 65534);
     }
-    if (renameOursAway) // our own folder, wherever it went, is whole
-        QCOMPARE(listing(top + QStringLiteral(".stolen")).size(),
-                 qsizetype(titles.size() * 3 + 2 + 5));
+    if (renameOursAway) {
+        // Our own folder, wherever it went, is whole: he may also have come too late.
+        const QString stolen = top + QStringLiteral(".stolen");
+        const QString ours = QFileInfo::exists(stolen) ? stolen : top;
+        QCOMPARE(listing(ours).size(), qsizetype(titles.size() * 3 + 2 + 5));
+    }
 }
 
 void tst_folderwriter::topMustLieInsideDestination_data()
