@@ -15,18 +15,18 @@ constexpr MsgStyles kErrorBox = MsgStyle::Critical | MsgStyle::OkOnly;
 bool openShortcut(const QString &path, const MessageBoxes &boxes)
 {
     if (!QFileInfo::exists(path)) {
-        boxes.plain(pathMessage(path, ShortcutMessages::NoFile), kErrorBox);
+        boxes.plain(pathMessage(path, ShortcutMessages::NoFile()), kErrorBox);
         return false;
     }
     std::optional<QString> link;
     try {
         link = readShortcutUrl(path);
     } catch (const PlatformError &error) {
-        boxes.error(pathMessage(path, ShortcutMessages::Unreadable), error.detail(), kErrorBox);
+        boxes.error(pathMessage(path, ShortcutMessages::Unreadable()), error.detail(), kErrorBox);
         return false;
     }
     if (!link || link->isEmpty()) {
-        boxes.plain(pathMessage(path, ShortcutMessages::NoLink), kErrorBox);
+        boxes.plain(pathMessage(path, ShortcutMessages::NoLink()), kErrorBox);
         return false;
     }
     // A shortcut can come from anywhere: only a web page may open, never a program, a
@@ -35,11 +35,11 @@ bool openShortcut(const QString &path, const MessageBoxes &boxes)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty()) {
-        boxes.plain(pathMessage(path, ShortcutMessages::NotWeb), kErrorBox);
+        boxes.plain(pathMessage(path, ShortcutMessages::NotWeb()), kErrorBox);
         return false;
     }
     if (!boxes.ui().openUrl(url)) {
-        boxes.plain(pathMessage(path, ShortcutMessages::OpenFailed), kErrorBox);
+        boxes.plain(pathMessage(path, ShortcutMessages::OpenFailed()), kErrorBox);
         return false;
     }
     return true;

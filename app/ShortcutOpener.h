@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -7,13 +8,30 @@ class IUserInterface;
 
 // What the user is told about a shortcut that opens nothing; each follows the file's path.
 namespace ShortcutMessages {
-inline const QString NoFile = QStringLiteral("Can't find this shortcut file.");
-inline const QString Unreadable = QStringLiteral("Can't read this shortcut file.");
-inline const QString NoLink = QStringLiteral("This shortcut has no link (URL=) to open.");
-inline const QString NotWeb = QStringLiteral(
-    "This shortcut's link is not a web address (http or https, with a site), so it is not "
-    "opened.");
-inline const QString OpenFailed = QStringLiteral("Can't open the link in your browser.");
+inline QString NoFile()
+{
+    return QCoreApplication::translate("ShortcutMessages", "Can't find this shortcut file.");
+}
+inline QString Unreadable()
+{
+    return QCoreApplication::translate("ShortcutMessages", "Can't read this shortcut file.");
+}
+inline QString NoLink()
+{
+    return QCoreApplication::translate("ShortcutMessages",
+                                       "This shortcut has no link (URL=) to open.");
+}
+inline QString NotWeb()
+{
+    return QCoreApplication::translate(
+        "ShortcutMessages",
+        "This shortcut's link is not a web address (http or https, with a site), so it is not "
+        "opened.");
+}
+inline QString OpenFailed()
+{
+    return QCoreApplication::translate("ShortcutMessages", "Can't open the link in your browser.");
+}
 } // namespace ShortcutMessages
 
 // Opens the link of each Internet Shortcut file in turn in the user's default browser, for

@@ -37,9 +37,10 @@
 
 namespace {
 
-const QString kSignInNotForgotten =
-    QStringLiteral("The keyring did not confirm that the sign-in is removed. Linkwright will "
-                   "not use it; press \"Forget sign-in\" again to remove it from the keyring.");
+// Translated where used: it exists before any translation is loaded.
+const char *const kSignInNotForgotten = QT_TRANSLATE_NOOP(
+    "frmMain", "The keyring did not confirm that the sign-in is removed. Linkwright will not use "
+               "it; press \"Forget sign-in\" again to remove it from the keyring.");
 
 // Shows "*" for every password character, as the window's design asks.
 class PasswordStyle : public QProxyStyle
@@ -580,7 +581,8 @@ void frmMain::cmdSignIn_Click()
             if (!saving([&forgotten] { forgotten = ForgetBrowserSignIn(); }))
                 return false;
             if (!forgotten)
-                boxes().plain(kSignInNotForgotten, MsgStyle::Exclamation);
+                boxes().plain(QCoreApplication::translate("frmMain", kSignInNotForgotten),
+                              MsgStyle::Exclamation);
             return forgotten;
         },
         m_userInterface, this);

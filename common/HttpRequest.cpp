@@ -293,21 +293,25 @@ HttpResult HttpRequest::send(const QByteArray &method, const QByteArray &body,
 
     switch (stop) {
     case Stop::Cancelled:
-        result.detail = QStringLiteral("The transfer was cancelled.");
+        result.detail = QCoreApplication::translate("HttpRequest", "The transfer was cancelled.");
         break;
     case Stop::TimedOut:
-        result.detail = QStringLiteral("The server did not answer within %1 seconds.")
+        result.detail = QCoreApplication::translate("HttpRequest",
+                                                    "The server did not answer within %1 seconds.")
                             .arg(QString::number(deadline.interval() / 1000.0));
         break;
     case Stop::TooLarge:
-        result.detail = QStringLiteral("The reply is larger than %1 MiB; the transfer was stopped.")
-                            .arg(kMaxReplyBytes / (1024 * 1024));
+        result.detail =
+            QCoreApplication::translate(
+                "HttpRequest", "The reply is larger than %1 MiB; the transfer was stopped.")
+                .arg(kMaxReplyBytes / (1024 * 1024));
         break;
     case Stop::None:
         // Qt's own text for a refused second send is "Unknown error".
         if (error == QNetworkReply::ContentReSendError)
-            result.detail = QStringLiteral("The connection closed before the answer came; the "
-                                           "request is not sent a second time.");
+            result.detail = QCoreApplication::translate(
+                "HttpRequest", "The connection closed before the answer came; the "
+                               "request is not sent a second time.");
         else if (error != QNetworkReply::NoError && !(result.status > 0 && isStatusError(error)))
             result.detail = reply->errorString();
         break;

@@ -5,6 +5,7 @@
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -199,13 +200,14 @@ void writeShortcutFile(const QString &path, const QString &url)
             const QString why = file.errorString();
             file.close();
             file.remove();
-            throw PlatformError(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
+            throw PlatformError(QCoreApplication::translate("FileErrors", "Cannot write \"%1\": %2")
+                                    .arg(path, why));
         }
         return;
     }
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        throw PlatformError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+        throw PlatformError(QCoreApplication::translate("FileErrors", "Cannot write \"%1\": %2")
+                                .arg(path, file.errorString()));
     txWriteStringToINI(QStringLiteral("Default"), QStringLiteral("BaseURL"), url, path);
     txWriteStringToINI(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), url, path);
 }

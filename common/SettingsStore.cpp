@@ -4,6 +4,7 @@
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,7 +101,8 @@ void SettingsStore::sync()
 void SettingsStore::writeVerified(const QString &file)
 {
     const auto fail = [&file] {
-        throw PlatformError(QStringLiteral("The settings could not be written to \"%1\".")
+        throw PlatformError(QCoreApplication::translate(
+                                "SettingsStore", "The settings could not be written to \"%1\".")
                                 .arg(QDir::toNativeSeparators(file)));
     };
     const QFileInfo target(file);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -10,7 +11,7 @@ class QSettings;
 // The one text for settings that could not be saved; the box's detail names the file.
 inline QString cantSaveSettingsMessage()
 {
-    return QStringLiteral("Can't save settings.");
+    return QCoreApplication::translate("SettingsStore", "Can't save settings.");
 }
 
 // The settings store: QSettings of organization "Corvantis", application "Linkwright".

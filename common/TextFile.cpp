@@ -3,13 +3,15 @@
 #include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {
 
-[[noreturn]] void fail(const QString &path, const QString &what, const QString &why)
+[[noreturn]] void failWrite(const QString &path, const QString &why)
 {
-    throw PlatformError(QStringLiteral("%1 \"%2\": %3").arg(what, path, why));
+    throw PlatformError(
+        QCoreApplication::translate("FileErrors", "Cannot write \"%1\": %2").arg(path, why));
 }
 
 } // namespace
@@ -25,9 +27,9 @@ void writeNew(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(path, QStringLiteral("Cannot write"), file.errorString());
+        failWrite(path, file.errorString());
     if (file.write(data) != data.size() || !file.flush())
-        fail(path, QStringLiteral("Cannot write"), file.errorString());
+        failWrite(path, file.errorString());
 }
 
 } // namespace TextFile

@@ -148,7 +148,8 @@ void CHistory::Add(const QString &Text)
 QString CHistory::Item(int Index) const
 {
     if (Index < 0 || Index >= m_entries.size())
-        throw PlatformError(QStringLiteral("History index %1 is out of range (%2 entries).")
+        throw PlatformError(QCoreApplication::translate(
+                                "CHistory", "History index %1 is out of range (%2 entries).")
                                 .arg(Index)
                                 .arg(m_entries.size()));
     return m_entries.at(Index);

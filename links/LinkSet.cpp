@@ -1,5 +1,6 @@
 #include "links/LinkSet.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringConverter>
@@ -191,7 +192,8 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString line = decoder.decode(rawLine);
         if (decoder.hasError())
-            return fail(error, lineNumber, QStringLiteral("The line is not UTF-8 text."));
+            return fail(error, lineNumber,
+                        QCoreApplication::translate("LinkSet", "The line is not UTF-8 text."));
         if (isBlank(line) || isComment(line))
             continue;
 
@@ -209,7 +211,8 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
             }
             if (!current)
                 return fail(error, lineNumber,
-                            QStringLiteral("Unknown section %1. The sections are [Account], "
+                            QCoreApplication::translate(
+                                "LinkSet", "Unknown section %1. The sections are [Account], "
                                            "[Administered], [Public] and [Private].")
                                 .arg(trimmed));
             continue;
@@ -218,22 +221,28 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
             return fail(error, lineNumber,
-                        QStringLiteral("The line has no \"=\": write Title = address."));
+                        QCoreApplication::translate(
+                            "LinkSet", "The line has no \"=\": write Title = address."));
         const QString title = line.left(equals).trimmed();
         const QString target = line.mid(equals + 1).trimmed();
         if (title.isEmpty())
-            return fail(error, lineNumber, QStringLiteral("The link has no title."));
+            return fail(error, lineNumber,
+                        QCoreApplication::translate("LinkSet", "The link has no title."));
         if (!current)
             return fail(error, lineNumber,
-                        QStringLiteral("The link stands before the first section."));
+                        QCoreApplication::translate("LinkSet",
+                                                    "The link stands before the first section."));
         if (!isUsableLinkTitle(title))
-            return fail(error, lineNumber,
-                        QStringLiteral("The title \"%1\" can't be a file name.").arg(title));
+            return fail(
+                error, lineNumber,
+                QCoreApplication::translate("LinkSet", "The title \"%1\" can't be a file name.")
+                    .arg(title));
         for (const LinkTemplate &earlier : *current) {
             // Case too: on Windows the two would be one shortcut file.
             if (earlier.Title.compare(title, Qt::CaseInsensitive) == 0)
                 return fail(error, lineNumber,
-                            QStringLiteral("The title \"%1\" is in [%2] twice (line %3 too).")
+                            QCoreApplication::translate(
+                                "LinkSet", "The title \"%1\" is in [%2] twice (line %3 too).")
                                 .arg(title, currentName)
                                 .arg(earlier.Line));
         }
@@ -243,18 +252,23 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
         for (const QString &part : target.split(u'|')) {
             const QString alternative = part.trimmed();
             if (alternative.isEmpty())
-                return fail(error, lineNumber,
-                            QStringLiteral("The link \"%1\" has no address.").arg(title));
+                return fail(
+                    error, lineNumber,
+                    QCoreApplication::translate("LinkSet", "The link \"%1\" has no address.")
+                        .arg(title));
             QString bad;
             if (!splitTemplate(alternative, blogValues, pieces, bad))
-                return fail(error, lineNumber,
-                            blogValues ? QStringLiteral("Unknown placeholder %1. The "
-                                                        "placeholders are {base}, {name}, "
-                                                        "{private-id} and {url}.")
-                                             .arg(bad)
-                                       : QStringLiteral("Unknown placeholder %1. In [Account] "
-                                                        "the one placeholder is {base}.")
-                                             .arg(bad));
+                return fail(
+                    error, lineNumber,
+                    blogValues
+                        ? QCoreApplication::translate("LinkSet", "Unknown placeholder %1. The "
+                                                                 "placeholders are {base}, {name}, "
+                                                                 "{private-id} and {url}.")
+                              .arg(bad)
+                        : QCoreApplication::translate("LinkSet",
+                                                      "Unknown placeholder %1. In [Account] "
+                                                      "the one placeholder is {base}.")
+                              .arg(bad));
             entry.Targets << alternative;
         }
         current->push_back(std::move(entry));
@@ -275,29 +289,36 @@ bool loadLinkSet(const QString &choice, LinkSet &set, LinkSetError &error)
     }
     if (!QDir::isAbsolutePath(choice)) {
         error = {0,
-                 QStringLiteral("Can't read link set file: the setting names neither "
+                 QCoreApplication::translate(
+                     "LinkSet", "Can't read link set file: the setting names neither "
                                 "\"classic\", \"current\" nor a file's absolute path."),
                  QString()};
         return false;
     }
     QFile file(choice);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = {0, QStringLiteral("Can't read link set file."), file.errorString()};
+        error = {0, QCoreApplication::translate("LinkSet", "Can't read link set file."),
+                 file.errorString()};
         return false;
     }
     // A folder opens on Linux but reads nothing; a device or pipe never ends.
     if (!file.isSequential() && file.size() > kMaxLinkSetBytes) {
-        error = {0, QStringLiteral("Can't read link set file: it is larger than 1 MiB."),
+        error = {0,
+                 QCoreApplication::translate("LinkSet",
+                                             "Can't read link set file: it is larger than 1 MiB."),
                  QString()};
         return false;
     }
     const QByteArray text = file.read(kMaxLinkSetBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        error = {0, QStringLiteral("Can't read link set file."), file.errorString()};
+        error = {0, QCoreApplication::translate("LinkSet", "Can't read link set file."),
+                 file.errorString()};
         return false;
     }
     if (text.size() > kMaxLinkSetBytes) {
-        error = {0, QStringLiteral("Can't read link set file: it is larger than 1 MiB."),
+        error = {0,
+                 QCoreApplication::translate("LinkSet",
+                                             "Can't read link set file: it is larger than 1 MiB."),
                  QString()};
         return false;
     }
@@ -308,6 +329,6 @@ QString linkSetErrorMessage(const QString &file, const LinkSetError &error)
 {
     QString text = QDir::toNativeSeparators(file) + QLatin1String("\r\n\r\n");
     if (error.line > 0)
-        text += QStringLiteral("Line %1: ").arg(error.line);
+        text += QCoreApplication::translate("LinkSet", "Line %1: ").arg(error.line);
     return text + error.what;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -18,7 +19,8 @@ namespace {
 
 [[noreturn]] void failWrite(const QString &path, const QString &why)
 {
-    throw PlatformError(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
+    throw PlatformError(
+        QCoreApplication::translate("FileErrors", "Cannot write \"%1\": %2").arg(path, why));
 }
 
 QString lastError()
@@ -80,11 +82,13 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
     mode_t mode = 0;
     if (::fstatat(folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (shared && S_ISLNK(existing.st_mode))
-            failWrite(path, QStringLiteral("it is a symbolic link in a folder that other users "
-                                           "can write to"));
+            failWrite(path, QCoreApplication::translate(
+                                "FileErrors", "it is a symbolic link in a folder that other users "
+                                              "can write to"));
         if (shared && existing.st_uid != ::geteuid())
-            failWrite(path, QStringLiteral("it belongs to another user, in a folder that other "
-                                           "users can write to"));
+            failWrite(path, QCoreApplication::translate(
+                                "FileErrors", "it belongs to another user, in a folder that other "
+                                              "users can write to"));
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -133,12 +137,12 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
 void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
 {
     if (path.isEmpty())
-        failWrite(path, QStringLiteral("no file name given"));
+        failWrite(path, QCoreApplication::translate("FileErrors", "no file name given"));
     const QFileInfo info(path);
     if (info.isDir())
-        failWrite(path, QStringLiteral("it is a folder"));
+        failWrite(path, QCoreApplication::translate("FileErrors", "it is a folder"));
     if (info.exists() && isReadOnly(info))
-        failWrite(path, QStringLiteral("the file is read-only"));
+        failWrite(path, QCoreApplication::translate("FileErrors", "the file is read-only"));
 
     // Outside shared folders a symlink is the user's own: the file it names is replaced.
     QFileInfo target = info;
@@ -152,7 +156,8 @@ void writeFileAtomically(const QString &path, const QByteArray &data, bool owner
         if (isShared(folderInfo) || !target.isSymLink())
             break;
         if (depth > 16)
-            failWrite(path, QStringLiteral("too many levels of symbolic links"));
+            failWrite(path, QCoreApplication::translate("FileErrors",
+                                                        "too many levels of symbolic links"));
         target = QFileInfo(target.symLinkTarget());
         ::close(folder.fd);
         folder.fd = -1;

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,9 +21,17 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-[[noreturn]] void fail(const QString &what, const QString &path, const QString &why)
+// Whole sentences, each "%1" the path and "%2" the reason, so that a translation can order them.
+const char *const kCannotWrite = QT_TRANSLATE_NOOP("FileErrors", "Cannot write \"%1\": %2");
+const char *const kCannotRead = QT_TRANSLATE_NOOP("FileErrors", "Cannot read \"%1\": %2");
+const char *const kCannotOpenFolder =
+    QT_TRANSLATE_NOOP("FileErrors", "Cannot open folder \"%1\": %2");
+const char *const kCannotCreateFolder =
+    QT_TRANSLATE_NOOP("FileErrors", "Cannot create folder \"%1\": %2");
+
+[[noreturn]] void fail(const char *what, const QString &path, const QString &why)
 {
-    throw PlatformError(QStringLiteral("%1 \"%2\": %3").arg(what, path, why));
+    throw PlatformError(QCoreApplication::translate("FileErrors", what).arg(path, why));
 }
 
 QByteArray encoded(const QString &name)
@@ -35,7 +44,8 @@ void checkName(const QString &path, const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
-        fail(QStringLiteral("Cannot write"), path, QStringLiteral("not a name inside the folder"));
+        fail(kCannotWrite, path,
+             QCoreApplication::translate("FileErrors", "not a name inside the folder"));
 }
 
 struct Descriptor
@@ -61,13 +71,13 @@ int openOwnFolder(int parent, const QByteArray &name, const QString &path)
     Descriptor folder;
     folder.fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder.fd < 0)
-        fail(QStringLiteral("Cannot open folder"), path, lastError());
+        fail(kCannotOpenFolder, path, lastError());
     struct stat info = {};
     if (::fstat(folder.fd, &info) != 0)
-        fail(QStringLiteral("Cannot open folder"), path, lastError());
+        fail(kCannotOpenFolder, path, lastError());
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        fail(QStringLiteral("Cannot open folder"), path,
-             QStringLiteral("another user's folder took its place"));
+        fail(kCannotOpenFolder, path,
+             QCoreApplication::translate("FileErrors", "another user's folder took its place"));
     return folder.release();
 }
 
@@ -76,11 +86,12 @@ QByteArray readBounded(int fd, const QString &path, qint64 maxBytes)
 {
     struct stat info = {};
     if (::fstat(fd, &info) != 0)
-        fail(QStringLiteral("Cannot read"), path, lastError());
+        fail(kCannotRead, path, lastError());
     if (S_ISDIR(info.st_mode))
-        fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is a folder"));
+        fail(kCannotRead, path, QCoreApplication::translate("FileErrors", "it is a folder"));
     if (!S_ISREG(info.st_mode))
-        fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is not a regular file"));
+        fail(kCannotRead, path,
+             QCoreApplication::translate("FileErrors", "it is not a regular file"));
     // The descriptor was opened without waiting; a regular file reads the same either way.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray data;
@@ -91,7 +102,7 @@ QByteArray readBounded(int fd, const QString &path, qint64 maxBytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            fail(QStringLiteral("Cannot read"), path, lastError());
+            fail(kCannotRead, path, lastError());
         if (n == 0)
             break;
         done += n;
@@ -132,16 +143,18 @@ FolderHandle FolderHandle::createNew(const QString &path)
     const QString parentPath = info.absolutePath();
     const QByteArray name = encoded(info.fileName());
     if (name.isEmpty())
-        fail(QStringLiteral("Cannot create folder"), path, QStringLiteral("no folder name"));
+        fail(kCannotCreateFolder, path,
+             QCoreApplication::translate("FileErrors", "no folder name"));
     // The folders above are the user's own choice of destination.
     if (!QDir().mkpath(parentPath))
-        fail(QStringLiteral("Cannot create folder"), parentPath, QStringLiteral("not created"));
+        fail(kCannotCreateFolder, parentPath,
+             QCoreApplication::translate("FileErrors", "not created"));
     Descriptor parent;
     parent.fd = ::open(encoded(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent.fd < 0)
-        fail(QStringLiteral("Cannot create folder"), path, lastError());
+        fail(kCannotCreateFolder, path, lastError());
     if (::mkdirat(parent.fd, name.constData(), 0777) != 0)
-        fail(QStringLiteral("Cannot create folder"), path, lastError());
+        fail(kCannotCreateFolder, path, lastError());
     return FolderHandle(openOwnFolder(parent.fd, name, path), info.absoluteFilePath());
 }
 
@@ -149,7 +162,7 @@ FolderHandle FolderHandle::open(const QString &path)
 {
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        fail(QStringLiteral("Cannot open folder"), path, lastError());
+        fail(kCannotOpenFolder, path, lastError());
     return FolderHandle(fd, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
@@ -164,7 +177,7 @@ FolderHandle FolderHandle::createFolder(const QString &name) const
     checkName(path, name);
     const QByteArray raw = encoded(name);
     if (::mkdirat(m_fd, raw.constData(), 0777) != 0)
-        fail(QStringLiteral("Cannot create folder"), path, lastError());
+        fail(kCannotCreateFolder, path, lastError());
     return FolderHandle(openOwnFolder(m_fd, raw, path), path);
 }
 
@@ -179,11 +192,11 @@ bool FolderHandle::createFile(const QString &name, const QByteArray &data, bool 
     if (out.fd < 0) {
         if (errno == EEXIST)
             return false;
-        fail(QStringLiteral("Cannot write"), path, lastError());
+        fail(kCannotWrite, path, lastError());
     }
     const auto discard = [&](const QString &why) {
         ::unlinkat(m_fd, raw.constData(), 0);
-        fail(QStringLiteral("Cannot write"), path, why);
+        fail(kCannotWrite, path, why);
     };
     for (qsizetype done = 0; done < data.size();) {
         const ssize_t n = ::write(out.fd, data.constData() + done, size_t(data.size() - done));
@@ -208,8 +221,9 @@ QByteArray FolderHandle::readFile(const QString &name, qint64 maxBytes) const
     in.fd = ::openat(m_fd, encoded(name).constData(),
                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in.fd < 0)
-        fail(QStringLiteral("Cannot read"), path,
-             errno == ELOOP ? QStringLiteral("it is a symbolic link") : lastError());
+        fail(kCannotRead, path,
+             errno == ELOOP ? QCoreApplication::translate("FileErrors", "it is a symbolic link")
+                            : lastError());
     return readBounded(in.fd, path, maxBytes);
 }
 
@@ -221,7 +235,8 @@ void FolderHandle::replaceFile(const QString &name, const QByteArray &data) cons
     struct stat info = {};
     if (::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode) && !(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
-        fail(QStringLiteral("Cannot write"), path, QStringLiteral("the file is read-only"));
+        fail(kCannotWrite, path,
+             QCoreApplication::translate("FileErrors", "the file is read-only"));
     replaceFileInFolder(m_fd, path, encoded(name), data);
 }
 
@@ -235,7 +250,8 @@ void FolderHandle::setReadOnly(const QString &name) const
     struct stat info = {};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         ::fchmod(file.fd, 0444) != 0)
-        throw PlatformError(QStringLiteral("\"%1\" cannot be made read-only.").arg(path));
+        throw PlatformError(
+            QCoreApplication::translate("Shell", "\"%1\" cannot be made read-only.").arg(path));
 }
 
 bool FolderHandle::hasFile(const QString &name) const

@@ -1,5 +1,6 @@
 #include "platform/ReadFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -14,17 +15,18 @@ namespace {
 
 [[noreturn]] void fail(ReadFileError::Kind kind, const QString &path, const QString &why)
 {
-    throw ReadFileError(kind, QStringLiteral("Cannot read \"%1\": %2").arg(path, why));
+    throw ReadFileError(
+        kind, QCoreApplication::translate("FileErrors", "Cannot read \"%1\": %2").arg(path, why));
 }
 
 QString sizeText(qint64 bytes)
 {
     constexpr qint64 kib = 1024;
     if (bytes >= kib * kib && bytes % (kib * kib) == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / (kib * kib));
+        return QCoreApplication::translate("FileErrors", "%1 MiB").arg(bytes / (kib * kib));
     if (bytes >= kib && bytes % kib == 0)
-        return QStringLiteral("%1 KiB").arg(bytes / kib);
-    return QStringLiteral("%1 bytes").arg(bytes);
+        return QCoreApplication::translate("FileErrors", "%1 KiB").arg(bytes / kib);
+    return QCoreApplication::translate("FileErrors", "%1 bytes").arg(bytes);
 }
 
 struct Descriptor
@@ -43,7 +45,8 @@ QByteArray readFile(const QString &path, qint64 maxBytes)
 {
     using Kind = ReadFileError::Kind;
     const auto lastError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
-    const QString tooLarge = QStringLiteral("the file is larger than %1").arg(sizeText(maxBytes));
+    const QString tooLarge = QCoreApplication::translate("FileErrors", "the file is larger than %1")
+                                 .arg(sizeText(maxBytes));
     // Non-blocking, so a pipe without a writer cannot hold the open; the type is checked on
     // what was opened, so nothing can be swapped in between.
     Descriptor in;
@@ -51,16 +54,17 @@ QByteArray readFile(const QString &path, qint64 maxBytes)
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in.fd < 0) {
         if (errno == ENOENT)
-            fail(Kind::Missing, path, QStringLiteral("no such file"));
+            fail(Kind::Missing, path, QCoreApplication::translate("FileErrors", "no such file"));
         fail(Kind::Failed, path, lastError());
     }
     struct stat info = {};
     if (::fstat(in.fd, &info) != 0)
         fail(Kind::Failed, path, lastError());
     if (S_ISDIR(info.st_mode))
-        fail(Kind::Folder, path, QStringLiteral("it is a folder"));
+        fail(Kind::Folder, path, QCoreApplication::translate("FileErrors", "it is a folder"));
     if (!S_ISREG(info.st_mode))
-        fail(Kind::NotRegular, path, QStringLiteral("it is not a regular file"));
+        fail(Kind::NotRegular, path,
+             QCoreApplication::translate("FileErrors", "it is not a regular file"));
     if (info.st_size > maxBytes)
         fail(Kind::TooLarge, path, tooLarge);
 

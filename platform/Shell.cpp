@@ -66,12 +66,13 @@ void moveToTrash(const QString &path)
     auto fail = [](const QString &why) { throw PlatformError(why); };
     const QFileInfo source(path);
     if (!source.exists() && !source.isSymLink())
-        fail(QStringLiteral("\"%1\" does not exist.").arg(path));
+        fail(QCoreApplication::translate("Shell", "\"%1\" does not exist.").arg(path));
 
     // Qt 6.4 puts the item below the working folder when the data folder is missing.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty() || !QDir().mkpath(data) || !QFileInfo(data).isDir())
-        fail(QStringLiteral("The data folder \"%1\" cannot be created.").arg(data));
+        fail(QCoreApplication::translate("Shell", "The data folder \"%1\" cannot be created.")
+                 .arg(data));
     const QString homeTrash = data + QStringLiteral("/Trash");
 
     const QString original = source.absoluteFilePath();
@@ -80,8 +81,10 @@ void moveToTrash(const QString &path)
     if (!file.moveToTrash()) {
         giveFolderCustomIcon(original, original, icon);
         const QString why = file.errorString();
-        fail(QStringLiteral("\"%1\" cannot be moved to the trash: %2")
-                 .arg(path, why.isEmpty() ? QStringLiteral("unknown error") : why));
+        fail(QCoreApplication::translate("Shell", "\"%1\" cannot be moved to the trash: %2")
+                 .arg(path, why.isEmpty()
+                                ? QCoreApplication::translate("FileErrors", "unknown error")
+                                : why));
     }
     const QString landed = file.fileName();
     const QFileInfo landedInfo(landed);
@@ -93,20 +96,23 @@ void moveToTrash(const QString &path)
     if ((landedInfo.exists() || landedInfo.isSymLink()) && !QFileInfo::exists(path) &&
         moveBack(source.absoluteFilePath(), landed)) {
         giveFolderCustomIcon(original, original, icon);
-        fail(QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead "
-                            "and was put back.")
+        fail(QCoreApplication::translate("Shell",
+                                         "The trash is not usable: \"%1\" went to \"%2\" instead "
+                                         "and was put back.")
                  .arg(path, where));
     }
     giveFolderCustomIcon(original, where, icon);
-    fail(
-        QStringLiteral("The trash is not usable: \"%1\" went to \"%2\" instead.").arg(path, where));
+    fail(QCoreApplication::translate("Shell",
+                                     "The trash is not usable: \"%1\" went to \"%2\" instead.")
+             .arg(path, where));
 }
 
 void setReadOnly(const QString &path)
 {
     if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                          QFileDevice::ReadOther))
-        throw PlatformError(QStringLiteral("\"%1\" cannot be made read-only.").arg(path));
+        throw PlatformError(
+            QCoreApplication::translate("Shell", "\"%1\" cannot be made read-only.").arg(path));
 }
 
 void deleteTree(const QString &path)
@@ -115,7 +121,8 @@ void deleteTree(const QString &path)
     const bool gone =
         info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!gone)
-        throw PlatformError(QStringLiteral("\"%1\" cannot be deleted.").arg(path));
+        throw PlatformError(
+            QCoreApplication::translate("Shell", "\"%1\" cannot be deleted.").arg(path));
 }
 
 bool openWithDesktop(const QUrl &url)

@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -115,11 +116,14 @@ QString txGetSpecialFolder(int folderId)
         location = QStandardPaths::GenericDataLocation;
         break;
     default:
-        throw PlatformError(QStringLiteral("Unknown special folder %1.").arg(folderId));
+        throw PlatformError(
+            QCoreApplication::translate("txSupport", "Unknown special folder %1.").arg(folderId));
     }
     const QString path = QStandardPaths::writableLocation(location);
     if (path.isEmpty())
-        throw PlatformError(QStringLiteral("The special folder %1 is not known.").arg(folderId));
+        throw PlatformError(
+            QCoreApplication::translate("txSupport", "The special folder %1 is not known.")
+                .arg(folderId));
     return QDir::toNativeSeparators(path);
 }
 

@@ -39,8 +39,8 @@ QString AuthenticateAccount(const QString &email, const QString &password,
     }
     const QString body = result.text();
     if (result.status != 200) {
-        boxes.error(refusedMessage() + shortenedBody(body),
-                    QStringLiteral("HTTP status %1").arg(result.status), MsgStyle::Critical);
+        boxes.error(refusedMessage() + shortenedBody(body), httpStatusDetail().arg(result.status),
+                    MsgStyle::Critical);
         return QString();
     }
     if (body.isEmpty()) {

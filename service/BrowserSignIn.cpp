@@ -13,6 +13,7 @@
 #include "service/ServiceMessages.h"
 #include "service/TokenStore.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonValue>
@@ -31,19 +32,28 @@ using TokenStore::stillValid;
 using TokenStore::storeTokens;
 using TokenStore::Tokens;
 
-const QString kNetworkFailed = networkFailedMessage();
-const QString kRefused = refusedMessage();
-const QString kNoData = noDataMessage();
-const QString kMissingClient =
-    QStringLiteral("Sign-in in the browser needs the application key and secret.");
-const QString kWrongClient = QStringLiteral("Tumblr did not accept the application key or secret.");
-const QString kInvalidTokens =
-    QStringLiteral("The sign-in reply from Tumblr contains invalid data.");
-const QString kCantListen = QStringLiteral("Can't wait for the browser's answer on port %1.");
-const QString kNoBrowser = QStringLiteral("Can't open the browser for the sign-in.");
-const QString kNoAnswer = QStringLiteral("No answer came from the browser within %1.");
-const QString kDenied = QStringLiteral("Sign-in in the browser was denied.");
-const QString kBrowserFailed = QStringLiteral("Sign-in in the browser failed.");
+// Translated where used: these exist before any translation is loaded.
+const char *const kMissingClient = QT_TRANSLATE_NOOP(
+    "BrowserSignIn", "Sign-in in the browser needs the application key and secret.");
+const char *const kWrongClient =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "Tumblr did not accept the application key or secret.");
+const char *const kInvalidTokens =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "The sign-in reply from Tumblr contains invalid data.");
+const char *const kCantListen =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "Can't wait for the browser's answer on port %1.");
+const char *const kNoBrowser =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "Can't open the browser for the sign-in.");
+const char *const kNoAnswer =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "No answer came from the browser within %1.");
+const char *const kDenied =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "Sign-in in the browser was denied.");
+const char *const kBrowserFailed =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "Sign-in in the browser failed.");
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("BrowserSignIn", text);
+}
 
 constexpr qint64 kLongestLifetimeSecs = 10LL * 365 * 24 * 3600;
 constexpr int kTickMs = 20; // a cancel acts within one tick
@@ -83,19 +93,20 @@ TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const Q
     const HttpResult result = request.send("POST", fields.body(), fields.contentType(), shouldStop);
     if (result.outcome != HttpResult::Outcome::Replied) {
         if (result.outcome == HttpResult::Outcome::Failed)
-            boxes.error(kNetworkFailed, scrubbed(result.detail, secrets), MsgStyle::Critical);
+            boxes.error(networkFailedMessage(), scrubbed(result.detail, secrets),
+                        MsgStyle::Critical);
         return TokenOutcome::Failed;
     }
     const int status = result.status;
     if (refreshing && (status == 400 || status == 401))
         return TokenOutcome::Refused;
     if (status == 401) {
-        boxes.plain(kWrongClient, MsgStyle::Critical);
+        boxes.plain(translated(kWrongClient), MsgStyle::Critical);
         return TokenOutcome::Failed;
     }
     if (status != 200) {
-        boxes.error(kRefused + shortenedBody(scrubbed(result.text(), secrets)),
-                    QStringLiteral("HTTP status %1").arg(status), MsgStyle::Critical);
+        boxes.error(refusedMessage() + shortenedBody(scrubbed(result.text(), secrets)),
+                    httpStatusDetail().arg(status), MsgStyle::Critical);
         return TokenOutcome::Failed;
     }
 
@@ -109,7 +120,7 @@ TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const Q
          (refresh.isString() && (refresh.toString().isEmpty() || isToken(refresh.toString())))) &&
         (expiresIn.isUndefined() || expiresIn.isNull() || expiresIn.isDouble());
     if (!valid) {
-        boxes.plain(kInvalidTokens, MsgStyle::Critical);
+        boxes.plain(translated(kInvalidTokens), MsgStyle::Critical);
         return TokenOutcome::Failed;
     }
     tokens.access = access.toString();
@@ -145,9 +156,11 @@ QUrl authorizeUrl(const Client &client, const QString &state)
 QString spanText(int ms)
 {
     if (ms > 0 && ms % 60000 == 0)
-        return ms == 60000 ? QStringLiteral("1 minute")
-                           : QStringLiteral("%1 minutes").arg(ms / 60000);
-    return QStringLiteral("%1 seconds").arg(QString::number(ms / 1000.0));
+        return ms == 60000
+                   ? QCoreApplication::translate("BrowserSignIn", "1 minute")
+                   : QCoreApplication::translate("BrowserSignIn", "%1 minutes").arg(ms / 60000);
+    return QCoreApplication::translate("BrowserSignIn", "%1 seconds")
+        .arg(QString::number(ms / 1000.0));
 }
 
 // Opens the authorize page and waits for the redirect. The code, or the empty text after
@@ -158,12 +171,13 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
     const QString state = newState();
     RedirectListener listener(state);
     if (!listener.listen(client.port)) {
-        boxes.error(kCantListen.arg(client.port), listener.errorString(), MsgStyle::Critical);
+        boxes.error(translated(kCantListen).arg(client.port), listener.errorString(),
+                    MsgStyle::Critical);
         return QString();
     }
     const QUrl url = authorizeUrl(client, state);
     if (!ui.openUrl(url)) {
-        boxes.error(kNoBrowser, url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
+        boxes.error(translated(kNoBrowser), url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
         return QString();
     }
     ui.beginBrowserWait(url);
@@ -186,7 +200,7 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         if (left <= 0) {
             // A late approval must not be told it reached us while the box is up.
             listener.close();
-            boxes.plain(kNoAnswer.arg(spanText(waitMs)), MsgStyle::Critical);
+            boxes.plain(translated(kNoAnswer).arg(spanText(waitMs)), MsgStyle::Critical);
             return QString();
         }
         listener.dropStale();
@@ -201,11 +215,11 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
     case RedirectAnswer::Kind::Code:
         return answer.value;
     case RedirectAnswer::Kind::Denied:
-        boxes.plain(kDenied, MsgStyle::Exclamation);
+        boxes.plain(translated(kDenied), MsgStyle::Exclamation);
         break;
     case RedirectAnswer::Kind::Failed:
     case RedirectAnswer::Kind::None:
-        boxes.error(kBrowserFailed, shortenedBody(answer.value), MsgStyle::Critical);
+        boxes.error(translated(kBrowserFailed), shortenedBody(answer.value), MsgStyle::Critical);
         break;
     }
     return QString();
@@ -257,7 +271,7 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
     if (!isToken(refresh))
         refresh.clear();
     if (client.key.isEmpty() || client.secret.isEmpty()) {
-        boxes.plain(kMissingClient, MsgStyle::Critical);
+        boxes.plain(translated(kMissingClient), MsgStyle::Critical);
         return QString();
     }
     if (stillValid(access, expires))
@@ -310,7 +324,8 @@ UserInfoReply ReadUserInfoReply(const QString &accessToken, const ShouldStop &sh
     const QStringList secrets{accessToken};
     if (result.outcome != HttpResult::Outcome::Replied) {
         if (result.outcome == HttpResult::Outcome::Failed)
-            boxes.error(kNetworkFailed, scrubbed(result.detail, secrets), MsgStyle::Critical);
+            boxes.error(networkFailedMessage(), scrubbed(result.detail, secrets),
+                        MsgStyle::Critical);
         return {};
     }
     const int status = result.status;
@@ -320,12 +335,12 @@ UserInfoReply ReadUserInfoReply(const QString &accessToken, const ShouldStop &sh
     if (status != 200) {
         // The v2 API says what went wrong in meta.msg; anything else shows as it came.
         const QString said = serviceMessage(body).value_or(result.text());
-        boxes.error(kRefused + shortenedBody(scrubbed(said, secrets)),
-                    QStringLiteral("HTTP status %1").arg(status), MsgStyle::Critical);
+        boxes.error(refusedMessage() + shortenedBody(scrubbed(said, secrets)),
+                    httpStatusDetail().arg(status), MsgStyle::Critical);
         return {};
     }
     if (body.isEmpty()) {
-        boxes.plain(kNoData, MsgStyle::Critical);
+        boxes.plain(noDataMessage(), MsgStyle::Critical);
         return {};
     }
     return {UserInfoReply::Outcome::Ok, body};
@@ -351,8 +366,8 @@ std::optional<std::vector<CTumblelog>> ReadBrowserAccountBlogs(IUserInterface &u
         }
         if (attempt > 0) {
             const QString said = serviceMessage(reply.body).value_or(QString::fromUtf8(reply.body));
-            boxes.error(kRefused + shortenedBody(scrubbed(said, {token})),
-                        QStringLiteral("HTTP status 401"), MsgStyle::Critical);
+            boxes.error(refusedMessage() + shortenedBody(scrubbed(said, {token})),
+                        httpStatusDetail().arg(401), MsgStyle::Critical);
             return std::nullopt;
         }
         // The token was revoked or ran out early: the next one comes from the refresh

@@ -140,8 +140,7 @@ std::optional<std::vector<CTumblelog>> ReadUserInfo(const QByteArray &reply,
                 if (!readText(meta.toObject(), QLatin1String("msg"), msg))
                     return invalid();
                 boxes.error(refusedMessage() + shortenedBody(msg),
-                            QStringLiteral("HTTP status %1").arg(status.toDouble()),
-                            MsgStyle::Critical);
+                            httpStatusDetail().arg(status.toDouble()), MsgStyle::Critical);
                 return std::nullopt;
             }
         }

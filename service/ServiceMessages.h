@@ -35,3 +35,8 @@ inline QString noBlogsMessage()
     return QCoreApplication::translate("ServiceMessages",
                                        "No blogs were found in the reply from Tumblr.");
 }
+// The detail of a refusal: the status the service answered with.
+inline QString httpStatusDetail()
+{
+    return QCoreApplication::translate("ServiceMessages", "HTTP status %1");
+}

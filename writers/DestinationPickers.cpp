@@ -6,6 +6,7 @@
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 
@@ -45,8 +46,10 @@ std::optional<QString> BrowseForFolder(const MessageBoxes &boxes, const QString 
 {
     const std::optional<QString> folder = boxes.ui().chooseFolder(
         boxes.owner(),
-        QStringLiteral("Choose folder where program will create folder with folders with "
-                       "shortcuts ^^"),
+        QCoreApplication::translate(
+            "DestinationPickers",
+            "Choose folder where program will create folder with folders with "
+            "shortcuts ^^"),
         current);
     if (!folder)
         return std::nullopt;
@@ -59,7 +62,9 @@ std::optional<QString> BrowseForFile(const MessageBoxes &boxes, const QString &c
     const QString startFolder = Settings::read(store, Settings::LastHtmlFileDirectory);
     const std::optional<QString> chosen = boxes.ui().chooseSaveFile(
         boxes.owner(), currentFileName,
-        qtFileFilter(QStringLiteral("HTML files|*.HTM;*.HTML|All files|*.*")), startFolder);
+        qtFileFilter(QCoreApplication::translate("DestinationPickers",
+                                                 "HTML files|*.HTM;*.HTML|All files|*.*")),
+        startFolder);
     if (!chosen)
         return std::nullopt;
     const QString path = QDir::toNativeSeparators(*chosen);

@@ -37,6 +37,53 @@
     </message>
 </context>
 <context>
+    <name>BrowserSignIn</name>
+    <message>
+        <source>Sign-in in the browser needs the application key and secret.</source>
+        <translation>Die Anmeldung im Browser braucht den Anwendungsschlüssel und das Anwendungsgeheimnis.</translation>
+    </message>
+    <message>
+        <source>Tumblr did not accept the application key or secret.</source>
+        <translation>Tumblr hat den Anwendungsschlüssel oder das Anwendungsgeheimnis nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>The sign-in reply from Tumblr contains invalid data.</source>
+        <translation>Die Antwort von Tumblr auf die Anmeldung enthält ungültige Daten.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t wait for the browser&apos;s answer on port %1.</source>
+        <translation>Auf die Antwort des Browsers kann an Port %1 nicht gewartet werden.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the browser for the sign-in.</source>
+        <translation>Der Browser für die Anmeldung kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>No answer came from the browser within %1.</source>
+        <translation>Innerhalb von %1 kam keine Antwort vom Browser.</translation>
+    </message>
+    <message>
+        <source>Sign-in in the browser was denied.</source>
+        <translation>Die Anmeldung im Browser wurde abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Sign-in in the browser failed.</source>
+        <translation>Die Anmeldung im Browser ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1 Minute</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 Minuten</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 Sekunden</translation>
+    </message>
+</context>
+<context>
     <name>BrowserWait</name>
     <message>
         <source>Sign in with the browser</source>
@@ -82,12 +129,8 @@
         <translation>Der Verlauf ist leer.</translation>
     </message>
     <message>
-        <source>Cannot read &quot;%1&quot;: it is not a regular file</source>
-        <translation>„%1“ kann nicht gelesen werden: Es ist keine gewöhnliche Datei</translation>
-    </message>
-    <message>
-        <source>Cannot read &quot;%1&quot;: the file is larger than 16 MiB</source>
-        <translation>„%1“ kann nicht gelesen werden: Die Datei ist größer als 16 MiB</translation>
+        <source>History index %1 is out of range (%2 entries).</source>
+        <translation>Der Verlaufseintrag %1 liegt außerhalb des Bereichs (%2 Einträge).</translation>
     </message>
 </context>
 <context>
@@ -131,6 +174,186 @@
     <message>
         <source>Wrote the bookmark file </source>
         <translation>Lesezeichendatei geschrieben: </translation>
+    </message>
+</context>
+<context>
+    <name>DestinationPickers</name>
+    <message>
+        <source>Choose folder where program will create folder with folders with shortcuts ^^</source>
+        <translation>Wählen Sie den Ordner, in dem das Programm den Ordner mit den Ordnern mit Verknüpfungen anlegt ^^</translation>
+    </message>
+    <message>
+        <source>HTML files|*.HTM;*.HTML|All files|*.*</source>
+        <translation>HTML-Dateien|*.HTM;*.HTML|Alle Dateien|*.*</translation>
+    </message>
+</context>
+<context>
+    <name>FileErrors</name>
+    <message>
+        <source>Cannot write &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link in a folder that other users can write to</source>
+        <translation>Es ist ein symbolischer Link in einem Ordner, in den andere Benutzer schreiben können</translation>
+    </message>
+    <message>
+        <source>it belongs to another user, in a folder that other users can write to</source>
+        <translation>Die Datei gehört einem anderen Benutzer und liegt in einem Ordner, in den andere Benutzer schreiben können</translation>
+    </message>
+    <message>
+        <source>no file name given</source>
+        <translation>Kein Dateiname angegeben</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>Es ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>Die Datei ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>too many levels of symbolic links</source>
+        <translation>Zu viele Ebenen symbolischer Links</translation>
+    </message>
+    <message>
+        <source>Cannot read &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open folder &quot;%1&quot;: %2</source>
+        <translation>Der Ordner „%1“ kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create folder &quot;%1&quot;: %2</source>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>not a name inside the folder</source>
+        <translation>Kein Name innerhalb des Ordners</translation>
+    </message>
+    <message>
+        <source>another user&apos;s folder took its place</source>
+        <translation>Ein Ordner eines anderen Benutzers hat seinen Platz eingenommen</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>Es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>no folder name</source>
+        <translation>Kein Ordnername</translation>
+    </message>
+    <message>
+        <source>not created</source>
+        <translation>Nicht angelegt</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>Es ist ein symbolischer Link</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>the file is larger than %1</source>
+        <translation>Die Datei ist größer als %1</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>HttpRequest</name>
+    <message>
+        <source>The transfer was cancelled.</source>
+        <translation>Die Übertragung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The server did not answer within %1 seconds.</source>
+        <translation>Der Server hat nicht innerhalb von %1 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>The reply is larger than %1 MiB; the transfer was stopped.</source>
+        <translation>Die Antwort ist größer als %1 MiB; die Übertragung wurde angehalten.</translation>
+    </message>
+    <message>
+        <source>The connection closed before the answer came; the request is not sent a second time.</source>
+        <translation>Die Verbindung wurde geschlossen, bevor die Antwort kam; die Anfrage wird kein zweites Mal gesendet.</translation>
+    </message>
+</context>
+<context>
+    <name>LinkSet</name>
+    <message>
+        <source>The line is not UTF-8 text.</source>
+        <translation>Die Zeile ist kein UTF-8-Text.</translation>
+    </message>
+    <message>
+        <source>Unknown section %1. The sections are [Account], [Administered], [Public] and [Private].</source>
+        <translation>Unbekannter Abschnitt %1. Die Abschnitte sind [Account], [Administered], [Public] und [Private].</translation>
+    </message>
+    <message>
+        <source>The line has no &quot;=&quot;: write Title = address.</source>
+        <translation>Die Zeile hat kein „=“: Schreiben Sie Titel = Adresse.</translation>
+    </message>
+    <message>
+        <source>The link has no title.</source>
+        <translation>Der Link hat keinen Titel.</translation>
+    </message>
+    <message>
+        <source>The link stands before the first section.</source>
+        <translation>Der Link steht vor dem ersten Abschnitt.</translation>
+    </message>
+    <message>
+        <source>The title &quot;%1&quot; can&apos;t be a file name.</source>
+        <translation>Der Titel „%1“ kann kein Dateiname sein.</translation>
+    </message>
+    <message>
+        <source>The title &quot;%1&quot; is in [%2] twice (line %3 too).</source>
+        <translation>Der Titel „%1“ steht zweimal in [%2] (auch in Zeile %3).</translation>
+    </message>
+    <message>
+        <source>The link &quot;%1&quot; has no address.</source>
+        <translation>Der Link „%1“ hat keine Adresse.</translation>
+    </message>
+    <message>
+        <source>Unknown placeholder %1. The placeholders are {base}, {name}, {private-id} and {url}.</source>
+        <translation>Unbekannter Platzhalter %1. Die Platzhalter sind {base}, {name}, {private-id} und {url}.</translation>
+    </message>
+    <message>
+        <source>Unknown placeholder %1. In [Account] the one placeholder is {base}.</source>
+        <translation>Unbekannter Platzhalter %1. In [Account] ist {base} der einzige Platzhalter.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read link set file: the setting names neither &quot;classic&quot;, &quot;current&quot; nor a file&apos;s absolute path.</source>
+        <translation>Die Link-Set-Datei kann nicht gelesen werden: Die Einstellung nennt weder „classic“ noch „current“ noch den absoluten Pfad einer Datei.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read link set file.</source>
+        <translation>Die Link-Set-Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read link set file: it is larger than 1 MiB.</source>
+        <translation>Die Link-Set-Datei kann nicht gelesen werden: Sie ist größer als 1 MiB.</translation>
+    </message>
+    <message>
+        <source>Line %1: </source>
+        <translation>Zeile %1: </translation>
     </message>
 </context>
 <context>
@@ -243,6 +466,52 @@
         <source>No blogs were found in the reply from Tumblr.</source>
         <translation>In der Antwort von Tumblr wurden keine Blogs gefunden.</translation>
     </message>
+    <message>
+        <source>HTTP status %1</source>
+        <translation>HTTP-Status %1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>The settings could not be written to &quot;%1&quot;.</source>
+        <translation>Die Einstellungen konnten nicht nach „%1“ geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save settings.</source>
+        <translation>Die Einstellungen können nicht gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>Shell</name>
+    <message>
+        <source>&quot;%1&quot; cannot be made read-only.</source>
+        <translation>„%1“ kann nicht schreibgeschützt werden.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; does not exist.</source>
+        <translation>„%1“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>The data folder &quot;%1&quot; cannot be created.</source>
+        <translation>Der Datenordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be moved to the trash: %2</source>
+        <translation>„%1“ kann nicht in den Papierkorb verschoben werden: %2</translation>
+    </message>
+    <message>
+        <source>The trash is not usable: &quot;%1&quot; went to &quot;%2&quot; instead and was put back.</source>
+        <translation>Der Papierkorb ist nicht nutzbar: „%1“ landete stattdessen in „%2“ und wurde zurückgelegt.</translation>
+    </message>
+    <message>
+        <source>The trash is not usable: &quot;%1&quot; went to &quot;%2&quot; instead.</source>
+        <translation>Der Papierkorb ist nicht nutzbar: „%1“ landete stattdessen in „%2“.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be deleted.</source>
+        <translation>„%1“ kann nicht gelöscht werden.</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutFolderAdvice</name>
@@ -300,6 +569,29 @@
     <message>
         <source>Open that folder?</source>
         <translation>Diesen Ordner öffnen?</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutMessages</name>
+    <message>
+        <source>Can&apos;t find this shortcut file.</source>
+        <translation>Diese Verknüpfungsdatei wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read this shortcut file.</source>
+        <translation>Diese Verknüpfungsdatei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>This shortcut has no link (URL=) to open.</source>
+        <translation>Diese Verknüpfung hat keinen Link (URL=), der sich öffnen ließe.</translation>
+    </message>
+    <message>
+        <source>This shortcut&apos;s link is not a web address (http or https, with a site), so it is not opened.</source>
+        <translation>Der Link dieser Verknüpfung ist keine Webadresse (http oder https, mit einer Website), daher wird er nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the link in your browser.</source>
+        <translation>Der Link kann nicht in Ihrem Browser geöffnet werden.</translation>
     </message>
 </context>
 <context>
@@ -460,8 +752,8 @@
         <translation>Der Befehl wurde wegen eines Fehlers abgebrochen.</translation>
     </message>
     <message>
-        <source>Can&apos;t save settings.</source>
-        <translation>Die Einstellungen können nicht gespeichert werden.</translation>
+        <source>The keyring did not confirm that the sign-in is removed. Linkwright will not use it; press &quot;Forget sign-in&quot; again to remove it from the keyring.</source>
+        <translation>Der Schlüsselbund hat nicht bestätigt, dass die Anmeldung entfernt ist. Linkwright verwendet sie nicht; klicken Sie noch einmal auf „Anmeldung vergessen“, um sie aus dem Schlüsselbund zu entfernen.</translation>
     </message>
 </context>
 <context>
@@ -564,6 +856,17 @@
     <message>
         <source>Linkwright is already running.</source>
         <translation>Linkwright läuft bereits.</translation>
+    </message>
+</context>
+<context>
+    <name>txSupport</name>
+    <message>
+        <source>Unknown special folder %1.</source>
+        <translation>Unbekannter Sonderordner %1.</translation>
+    </message>
+    <message>
+        <source>The special folder %1 is not known.</source>
+        <translation>Der Sonderordner %1 ist nicht bekannt.</translation>
     </message>
 </context>
 </TS>

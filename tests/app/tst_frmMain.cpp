@@ -5,10 +5,17 @@
 
 #include "app/Accessibility.h"
 #include "app/QtUserInterface.h"
+#include "app/ShortcutOpener.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"
+#include "common/HttpRequest.h"
+#include "common/MessageBoxes.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
+#include "links/LinkSet.h"
+#include "platform/PlatformError.h"
+#include "platform/ReadFile.h"
+#include "service/BrowserSignIn.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,6 +30,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -106,7 +115,12 @@ void enterState(frmMain *form, State state)
     form->RefreshControlStates();
 }
 
+// One text the user would see, made afresh, so that it is made under the translation in force.
+using MakeText = std::function<QString()>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(MakeText)
 
 class tst_frmMain : public QObject
 {
@@ -126,6 +140,8 @@ private slots:
     void tabOrder();
     void accessibility();
     void speaksGerman();
+    void messagesSpeakGerman_data();
+    void messagesSpeakGerman();
     void mnemonics_data();
     void mnemonics();
     void controlStates_data();
@@ -404,6 +420,79 @@ void tst_frmMain::speaksGerman()
     // Gone with the translations: English, byte for byte.
     Window w;
     QCOMPARE(w->lblTag[1]->text(), QStringLiteral("&Password:"));
+}
+
+void tst_frmMain::messagesSpeakGerman_data()
+{
+    QTest::addColumn<MakeText>("make");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+    // The sign-in's texts are constants made before main(), so before any translation.
+    QTest::newRow("browser sign-in without a key")
+        << MakeText([] {
+               ScriptedUserInterface ui;
+               BrowserAccessToken(
+                   ui, MessageBoxes(ui, nullptr), [] { return false; }, 1000);
+               return ui.messageTexts().value(0);
+           })
+        << "Sign-in in the browser needs the application key and secret."
+        << QStringLiteral("Die Anmeldung im Browser braucht den Anwendungsschlüssel und das "
+                          "Anwendungsgeheimnis.");
+    QTest::newRow("shortcut file missing")
+        << MakeText([] {
+               ScriptedUserInterface ui;
+               OpenShortcuts({QStringLiteral("/nonexistent/a.URL")}, ui);
+               return ui.messageTexts().value(0);
+           })
+        << "/nonexistent/a.URL\r\n\r\nCan't find this shortcut file."
+        << QStringLiteral(
+               "/nonexistent/a.URL\r\n\r\nDiese Verknüpfungsdatei wurde nicht gefunden.");
+    QTest::newRow("link-set file")
+        << MakeText([] {
+               LinkSet set;
+               LinkSetError error;
+               parseLinkSet("[Links]\n", set, error);
+               return linkSetErrorMessage(QStringLiteral("/a.linkset"), error);
+           })
+        << "/a.linkset\r\n\r\nLine 1: Unknown section [Links]. The sections are [Account], "
+           "[Administered], [Public] and [Private]."
+        << "/a.linkset\r\n\r\nZeile 1: Unbekannter Abschnitt [Links]. Die Abschnitte sind "
+           "[Account], [Administered], [Public] und [Private].";
+    QTest::newRow("transfer cancelled") << MakeText([] {
+        QTcpServer silent;
+        silent.listen(QHostAddress::LocalHost);
+        HttpRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())),
+                            10000);
+        request.setUserAgent(QStringLiteral("tst_frmMain"));
+        return request.send("GET", QByteArray(), QString(), [] { return true; }).detail;
+    }) << "The transfer was cancelled." << QStringLiteral("Die Übertragung wurde abgebrochen.");
+    QTest::newRow("platform error")
+        << MakeText([] {
+               const QTemporaryDir dir;
+               try {
+                   readFile(dir.path(), 1024);
+               } catch (const PlatformError &e) {
+                   return QString(e.detail()).replace(dir.path(), QStringLiteral("DIR"));
+               }
+               return QString();
+           })
+        << "Cannot read \"DIR\": it is a folder"
+        << QStringLiteral("„DIR“ kann nicht gelesen werden: Es ist ein Ordner");
+    QTest::newRow("settings") << MakeText(cantSaveSettingsMessage) << "Can't save settings."
+                              << QStringLiteral(
+                                     "Die Einstellungen können nicht gespeichert werden.");
+}
+
+void tst_frmMain::messagesSpeakGerman()
+{
+    QFETCH(MakeText, make);
+    QFETCH(QString, english);
+    QFETCH(QString, german);
+    {
+        const ProgramTranslations translations{QLocale(QStringLiteral("de_DE"))};
+        QCOMPARE(make(), german);
+    }
+    QCOMPARE(make(), english);
 }
 
 void tst_frmMain::mnemonics_data()

@@ -63,21 +63,23 @@ void tst_opener::shortcut_data()
         << QStringLiteral("http://example.com/Path") << QString();
     QTest::newRow("URL only in another section")
         << "[Default]\r\nURL=" + url + "\r\n[InternetShortcut]\r\nIconIndex=0\r\n"
-        << true << QString() << ShortcutMessages::NoLink;
+        << true << QString() << ShortcutMessages::NoLink();
     QTest::newRow("no URL=") << "[Default]\r\nBaseURL=" + url + "\r\n"
-                             << true << QString() << ShortcutMessages::NoLink;
+                             << true << QString() << ShortcutMessages::NoLink();
     QTest::newRow("empty URL=") << QByteArray("[InternetShortcut]\r\nURL=  \r\n") << true
-                                << QString() << ShortcutMessages::NoLink;
-    QTest::newRow("empty file") << QByteArray("") << true << QString() << ShortcutMessages::NoLink;
+                                << QString() << ShortcutMessages::NoLink();
+    QTest::newRow("empty file") << QByteArray("") << true << QString()
+                                << ShortcutMessages::NoLink();
     for (const char *refused : {"file:///etc/passwd", "FILE:///bin/sh", "javascript:alert(1)",
                                 "data:text/html,<script>alert(1)</script>", "ftp://ftp.example/pub",
                                 "/usr/bin/xterm", "https:///no-host", "mailto:a@example.com"}) {
         QTest::newRow(refused) << "[InternetShortcut]\r\nURL=" + QByteArray(refused) + "\r\n"
-                               << true << QString() << ShortcutMessages::NotWeb;
+                               << true << QString() << ShortcutMessages::NotWeb();
     }
-    QTest::newRow("missing file") << QByteArray() << true << QString() << ShortcutMessages::NoFile;
+    QTest::newRow("missing file") << QByteArray() << true << QString()
+                                  << ShortcutMessages::NoFile();
     QTest::newRow("browser does not start")
-        << shortcutFileBytes(kUrl) << false << kUrl << ShortcutMessages::OpenFailed;
+        << shortcutFileBytes(kUrl) << false << kUrl << ShortcutMessages::OpenFailed();
 }
 
 void tst_opener::shortcut()
@@ -133,7 +135,7 @@ void tst_opener::severalFilesInTurn()
     QCOMPARE(ui.records[0].kind, QStringLiteral("url"));
     QCOMPARE(ui.records[0].extra, QStringLiteral("https://www.tumblr.com/dashboard"));
     QCOMPARE(ui.records[1].kind, QStringLiteral("message"));
-    QCOMPARE(ui.records[1].text, bad + QStringLiteral("\r\n\r\n") + ShortcutMessages::Unreadable);
+    QCOMPARE(ui.records[1].text, bad + QStringLiteral("\r\n\r\n") + ShortcutMessages::Unreadable());
     QVERIFY(ui.records[1].detail.contains(QStringLiteral("folder")));
     QCOMPARE(ui.records[2].extra, QStringLiteral("http://www.tumblr.com/login"));
 
@@ -172,7 +174,7 @@ void tst_opener::notARegularFile()
 
     QCOMPARE(exitCode, 1);
     QCOMPARE(ui.messageTexts(),
-             QStringList{path + QStringLiteral("\r\n\r\n") + ShortcutMessages::Unreadable});
+             QStringList{path + QStringLiteral("\r\n\r\n") + ShortcutMessages::Unreadable()});
     QVERIFY2(ui.messages()[0].detail.contains(QLatin1String("not a regular file")),
              qPrintable(ui.messages()[0].detail));
 }

@@ -7,7 +7,7 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 file(COPY ${ts} DESTINATION ${WORK_DIR})
 set(copy ${WORK_DIR}/linkwright_de.ts)
 set(dirs)
-foreach(d app history writers service common platform)
+foreach(d app history writers service common platform links)
     list(APPEND dirs ${SOURCE_DIR}/${d})
 endforeach()
 execute_process(COMMAND ${LUPDATE} -extensions cpp,h,ui -no-obsolete -locations none
