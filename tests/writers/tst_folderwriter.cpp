@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <memory>
 
 // GIO's headers use "signals" as a name, which Qt makes a keyword.
@@ -552,10 +553,16 @@ void tst_folderwriter::takenOverWhileWriting()
             QVERIFY(desktopIni.isSymLink() || QFileInfo(his).ownerId() != 65534);
     }
     if (renameOursAway) {
-        // Our own folder, wherever it went, is whole: he may also have come too late.
+        // He may swap the folders before ours is opened: his is then refused, and nothing is
+        // written. Otherwise our own folder, wherever it went, is whole; he may also have
+        // come too late.
+        const bool refused =
+            std::any_of(m_ui.records.cbegin(), m_ui.records.cend(), [](const auto &record) {
+                return record.text.endsWith(QLatin1String("Can't create folder."));
+            });
         const QString stolen = top + QStringLiteral(".stolen");
         const QString ours = QFileInfo::exists(stolen) ? stolen : top;
-        QCOMPARE(listing(ours).size(), qsizetype(titles.size() * 3 + 2 + 5));
+        QCOMPARE(listing(ours).size(), refused ? 0 : qsizetype(titles.size() * 3 + 2 + 5));
     }
 }
 
