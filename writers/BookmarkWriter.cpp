@@ -90,6 +90,11 @@ char *writeEscaped(char *out, const QString &text)
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *end = p + text.size();
     while (p != end) {
+        // Addresses are mostly plain ASCII: copy such a run in a tight loop.
+        while (p != end && *p < 0x80 && !needsChange(*p))
+            *out++ = char(*p++);
+        if (p == end)
+            break;
         const char16_t c = *p++;
         if (c < 0x80) {
             if (needsChange(c))
