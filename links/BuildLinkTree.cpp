@@ -151,6 +151,13 @@ QString fill(const Link &link, const Values &values)
             (target.needsPrivateId && values.privateId.isEmpty()) ||
             (target.needsUrl && values.url->isEmpty()))
             continue;
+        // A lone value ("{url}") is shared with the record rather than copied.
+        if (target.pieces.size() == 1 && target.pieces[0].placeholder != Placeholder::None) {
+            const QString &whole = values.of(target.pieces[0].placeholder);
+            if (target.trusted || isWebAddress(whole))
+                return whole;
+            continue;
+        }
         // One allocation per address, filled in place: a large account has millions.
         qsizetype size = 0;
         for (const TemplatePiece &piece : target.pieces)

@@ -9,6 +9,9 @@
 
 namespace {
 constexpr qsizetype kShortestRecordChars = 200;
+// The reader turns text it is given into UTF-8 before it parses it: in pieces of this size
+// that copy stays in the cache instead of doubling a large reply in memory.
+constexpr qsizetype kChunkChars = 64 * 1024;
 
 // "private" in any case. Plain ASCII is compared in place; anything else takes the full
 // lower-casing, whose special cases an ASCII comparison would not know.
@@ -46,7 +49,17 @@ std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
     // A blog's element takes 200 characters or more; room for them all at once spares the
     // copies of a growing list, about a tenth of the reading time for a large account.
     records.reserve(size_t(reply.size() / kShortestRecordChars));
-    QXmlStreamReader reader(reply);
+    QXmlStreamReader reader;
+    qsizetype fed = 0;
+    const auto feed = [&reader, &reply, &fed] {
+        qsizetype n = qMin(kChunkChars, reply.size() - fed);
+        // A surrogate pair stays in one piece, or each half would become "?".
+        if (fed + n < reply.size() && reply.at(fed + n - 1).isHighSurrogate())
+            --n;
+        reader.addData(reply.mid(fed, n));
+        fed += n;
+    };
+    feed();
     int depth = 0;
     bool rootIsTumblr = false;
     bool invalid = false;
@@ -54,7 +67,14 @@ std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
     // Read to the end even after the blogs: a document that is not well-formed anywhere
     // is invalid as a whole.
     while (!reader.atEnd() && !invalid) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        // Only the end of the last piece is the end of the document.
+        if (token == QXmlStreamReader::Invalid &&
+            reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < reply.size()) {
+            feed();
+            continue;
+        }
+        switch (token) {
         case QXmlStreamReader::StartElement:
             ++depth;
             // The path names elements in no namespace, as XPath reads "/tumblr/tumblelog".

@@ -61,11 +61,66 @@ public:
         }
         m_out.append(QStringView(plain, end));
     }
+    void link(int indent, QLatin1String start, const QString &url, QLatin1String middle,
+              const QString &title, QLatin1String end)
+    {
+        spaces(indent);
+        ascii(start);
+        escaped(url);
+        ascii(middle);
+        escaped(title);
+        ascii(end);
+        ascii(QLatin1String("\r\n"));
+    }
     QString take() { return std::move(m_out); }
 
 private:
     QString m_out;
 };
+
+inline char *put(char *out, QLatin1String text)
+{
+    std::memcpy(out, text.data(), size_t(text.size()));
+    return out + text.size();
+}
+
+// The text's escaped UTF-8 form at out, which has room for six bytes per unit; returns its
+// end.
+char *writeEscaped(char *out, const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *end = p + text.size();
+    while (p != end) {
+        // Addresses are mostly plain ASCII: copy such a run in a tight loop.
+        while (p != end && *p < 0x80 && !needsChange(*p))
+            *out++ = char(*p++);
+        if (p == end)
+            break;
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            if (needsChange(c))
+                out = put(out, replacement(c));
+            else
+                *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            *out++ = '?';
+        }
+    }
+    return out;
+}
 
 // Builds the file's bytes straight away, as the text's toUtf8() would give them (a lone
 // surrogate becomes "?"), without the UTF-16 copy of the whole document.
@@ -95,36 +150,25 @@ public:
     {
         // Six bytes cover the longest escape and every UTF-8 form of one UTF-16 unit.
         room(6 * text.size());
-        const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-        const char16_t *end = p + text.size();
+        m_pos = writeEscaped(m_pos, text);
+    }
+    // One link line, with one check for room rather than one per piece: a large account
+    // has millions of lines.
+    void link(int indent, QLatin1String start, const QString &url, QLatin1String middle,
+              const QString &title, QLatin1String end)
+    {
+        room(indent + start.size() + middle.size() + end.size() + 2 +
+             6 * (url.size() + title.size()));
         char *out = m_pos;
-        while (p != end) {
-            const char16_t c = *p++;
-            if (c < 0x80) {
-                if (needsChange(c)) {
-                    const QLatin1String escape = replacement(c);
-                    std::memcpy(out, escape.data(), size_t(escape.size()));
-                    out += escape.size();
-                } else {
-                    *out++ = char(c);
-                }
-            } else if (c < 0x800) {
-                *out++ = char(0xC0 | (c >> 6));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else if (!QChar::isSurrogate(c)) {
-                *out++ = char(0xE0 | (c >> 12));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
-                const char32_t u = QChar::surrogateToUcs4(c, *p++);
-                *out++ = char(0xF0 | (u >> 18));
-                *out++ = char(0x80 | ((u >> 12) & 0x3F));
-                *out++ = char(0x80 | ((u >> 6) & 0x3F));
-                *out++ = char(0x80 | (u & 0x3F));
-            } else {
-                *out++ = '?';
-            }
-        }
+        std::memset(out, ' ', size_t(indent));
+        out += indent;
+        out = put(out, start);
+        out = writeEscaped(out, url);
+        out = put(out, middle);
+        out = writeEscaped(out, title);
+        out = put(out, end);
+        *out++ = '\r';
+        *out++ = '\n';
         m_pos = out;
     }
     QByteArray take()
@@ -206,15 +250,8 @@ template <typename Sink> void appendGroup(Sink &out, const CLinkGroup &group, in
         appendGroup(out, sub, depth + 1);
         out.ascii(crlf);
     }
-    for (const CLink &link : group.Links) {
-        out.spaces(indent + 4);
-        out.ascii(linkStart);
-        out.escaped(link.URL);
-        out.ascii(linkMiddle);
-        out.escaped(link.Title);
-        out.ascii(linkEnd);
-        out.ascii(crlf);
-    }
+    for (const CLink &link : group.Links)
+        out.link(indent + 4, linkStart, link.URL, linkMiddle, link.Title, linkEnd);
 
     out.spaces(indent);
     out.ascii(listEnd);

@@ -157,6 +157,8 @@ private slots:
     void readerConversions();
     void readerDocumentShapes_data();
     void readerDocumentShapes();
+    void readerLargeReplies_data();
+    void readerLargeReplies();
 
     void proxyThroughTinyproxy_data();
     void proxyThroughTinyproxy();
@@ -546,6 +548,63 @@ void tst_service::readerDocumentShapes()
         QCOMPARE(blog.URL, QStringLiteral("http://n.example/"));
         QVERIFY(!blog.IsPrivate);
         QCOMPARE(blog.PrivateID, QStringLiteral("7"));
+    }
+}
+
+void tst_service::readerLargeReplies_data()
+{
+    QTest::addColumn<QString>("declaration");
+    QTest::addColumn<int>("padding"); // characters before the first blog: moves every cut
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<bool>("valid");
+
+    const QString utf8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    for (int padding : {0, 1, 2, 3, 5, 8, 13})
+        QTest::newRow(qPrintable(QStringLiteral("padding %1").arg(padding)))
+            << utf8 << padding << QStringLiteral("</tumblr>") << true;
+    // The text is already decoded: a declared encoding changes nothing.
+    QTest::newRow("declared Latin-1")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") << 0
+        << QStringLiteral("</tumblr>") << true;
+    QTest::newRow("cut before the end") << utf8 << 0 << QStringLiteral("</tumb") << false;
+    QTest::newRow("broken after the blogs") << utf8 << 0 << QStringLiteral("</tumblr><") << false;
+    QTest::newRow("undeclared entity at the end")
+        << utf8 << 0 << QStringLiteral("<tumblelog title=\"&nope;\"/></tumblr>") << false;
+}
+
+// Replies far longer than any buffer of the reader: every blog is read, whatever lands on
+// a cut (a surrogate pair, an escape, an attribute), and a fault at the end still counts.
+void tst_service::readerLargeReplies()
+{
+    QFETCH(QString, declaration);
+    QFETCH(int, padding);
+    QFETCH(QString, tail);
+    QFETCH(bool, valid);
+
+    const int count = 8000;
+    // Mostly surrogate pairs, so that cuts at both parities split some of them.
+    const QString guitars = QStringLiteral("\U0001F3B8").repeated(20);
+    QString reply = declaration + QStringLiteral("<tumblr>") + QString(padding, u' ');
+    for (int i = 0; i < count; ++i)
+        reply += QStringLiteral("<tumblelog title=\"%1 %2 &amp; caf\u00e9\" name=\"b%3\"/>")
+                     .arg(QString(i % 7, u'x'), guitars)
+                     .arg(i);
+    reply += tail;
+    QVERIFY(reply.size() > 500000);
+
+    const auto records = ReadTumblelogs(reply, *m_boxes);
+    QCOMPARE(records.has_value(), valid);
+    if (!valid) {
+        QCOMPARE(m_ui.messageTexts(), QStringList{kInvalidXml});
+        return;
+    }
+    QVERIFY(m_ui.messages().isEmpty());
+    QCOMPARE(records->size(), size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const CTumblelog &blog = records->at(size_t(i));
+        QCOMPARE(blog.Title,
+                 QString(i % 7, u'x') + u' ' + guitars + QStringLiteral(" & caf\u00e9"));
+        QCOMPARE(blog.Name, QStringLiteral("b%1").arg(i));
     }
 }
 

@@ -335,6 +335,9 @@ void tst_writers::fileBytesAreTheTextInUtf8_data()
     QTest::newRow("lone high at end") << units({u'x', 0xD800});
     QTest::newRow("lone high before text") << units({0xD800, u'&', 0xDBFF, 0xD800, 0xDC00});
     QTest::newRow("lone low") << units({0xDC00, u'z', 0xDFFF});
+    QTest::newRow("plain runs between the rest")
+        << QStringLiteral("https://x.example/a?b=1&c=\u00e92\t#f<g>") + units({0xD83C, 0xDFB8}) +
+               QStringLiteral("tail");
 }
 
 void tst_writers::fileBytesAreTheTextInUtf8()
