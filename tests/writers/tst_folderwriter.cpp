@@ -306,6 +306,9 @@ private slots:
 
 private:
     QString privateBus();
+    // Points this process at a private bus whose metadata daemon keeps GNOME's icons; empty
+    // when it does, else why the test cannot run here.
+    QString useMetadataBus();
 
     std::unique_ptr<PrivateBus> m_bus; // started when a test needs one
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -331,6 +334,22 @@ QString tst_folderwriter::privateBus()
     if (!m_bus)
         m_bus = std::make_unique<PrivateBus>();
     return m_bus->address;
+}
+
+QString tst_folderwriter::useMetadataBus()
+{
+    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               "dbus-1/services/org.gtk.vfs.Metadata.service")
+            .isEmpty())
+        return QStringLiteral("gvfs's metadata daemon is not installed (Debian package gvfs)");
+    const QString address = privateBus();
+    if (address.isEmpty())
+        return QStringLiteral("no session bus could be started (Debian package dbus-daemon)");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    if (!gioKeepsMetadata(m_dir->path()))
+        return QStringLiteral(
+            "GIO keeps no metadata here: its gvfs module is missing (Debian package gvfs)");
+    return QString();
 }
 
 void tst_folderwriter::writesTreeAndOffersToOpen_data()
@@ -971,16 +990,8 @@ void tst_folderwriter::folderCustomIcon()
     QFETCH(bool, bus);
     auto noBus = qScopeGuard([] { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); });
     if (bus) {
-        if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                   "dbus-1/services/org.gtk.vfs.Metadata.service")
-                .isEmpty())
-            QSKIP("gvfs's metadata daemon is not installed (Debian package gvfs)");
-        const QString address = privateBus();
-        if (address.isEmpty())
-            QSKIP("no session bus could be started (Debian package dbus-daemon)");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-        if (!gioKeepsMetadata(m_dir->path()))
-            QSKIP("GIO keeps no metadata here: its gvfs module is missing (Debian package gvfs)");
+        if (const QString why = useMetadataBus(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     } else {
         QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
         QVERIFY(!QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/bus"));
@@ -1014,16 +1025,8 @@ void tst_folderwriter::folderCustomIcon()
 void tst_folderwriter::trashTakesTheIconAlong()
 {
     auto noBus = qScopeGuard([] { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); });
-    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                               "dbus-1/services/org.gtk.vfs.Metadata.service")
-            .isEmpty())
-        QSKIP("gvfs's metadata daemon is not installed (Debian package gvfs)");
-    const QString address = privateBus();
-    if (address.isEmpty())
-        QSKIP("no session bus could be started (Debian package dbus-daemon)");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    if (!gioKeepsMetadata(m_dir->path()))
-        QSKIP("GIO keeps no metadata here: its gvfs module is missing (Debian package gvfs)");
+    if (const QString why = useMetadataBus(); !why.isEmpty())
+        QSKIP(qPrintable(why));
 
     const QString name = QStringLiteral("Links to trash");
     const QString top = m_dir->filePath(name);
