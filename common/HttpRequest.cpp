@@ -2,6 +2,7 @@
 
 #include "common/AppIdentity.h"
 #include "common/ProxySettings.h"
+#include "platform/UserWait.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -15,9 +16,6 @@
 #include <cstring>
 
 namespace {
-// Short enough that a cancel acts well within 100 ms.
-constexpr int kTickMs = 20;
-
 QByteArray formEncode(const QString &text)
 {
     QByteArray encoded = text.toUtf8().toPercentEncoding("* ", "~");
@@ -218,7 +216,7 @@ HttpResult HttpRequest::send(const QByteArray &method, const QByteArray &body,
     deadline.setSingleShot(true);
     deadline.setInterval(m_timeoutMs);
     QTimer tick;
-    tick.setInterval(kTickMs);
+    tick.setInterval(UserWait::kTickMs);
 
     const auto stopWith = [&](Stop why) {
         if (stop != Stop::None || reply->isFinished())

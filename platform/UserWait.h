@@ -8,7 +8,8 @@
 // loop would park the input in the platform's queue until the wait ends.
 namespace UserWait {
 
-// How often a wait looks at its condition and at the stop check.
+// How often a wait looks at its condition and at the stop check, and how often a request
+// asks its should-stop check: short enough that a cancel acts well within 100 ms.
 inline constexpr int kTickMs = 20;
 
 // While one lives, a stoppable wait ends early once check says so: a run in progress tells

@@ -7,6 +7,7 @@
 #include "common/SettingsStore.h"
 #include "common/UserInterface.h"
 #include "platform/PlatformError.h"
+#include "platform/UserWait.h"
 #include "service/AuthenticateAccount.h"
 #include "service/ReadUserInfo.h"
 #include "service/RedirectListener.h"
@@ -56,7 +57,6 @@ QString translated(const char *text)
 }
 
 constexpr qint64 kLongestLifetimeSecs = 10LL * 365 * 24 * 3600;
-constexpr int kTickMs = 20; // a cancel acts within one tick
 
 // A service text in a message may echo what was sent: the secrets come out first.
 QString scrubbed(QString text, const QStringList &secrets)
@@ -204,7 +204,7 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
             return QString();
         }
         listener.dropStale();
-        tick.start(int(std::min<qint64>(kTickMs, left)));
+        tick.start(int(std::min<qint64>(UserWait::kTickMs, left)));
         // Input included, so Exit, Esc and the close box reach the window.
         loop.exec();
     }
