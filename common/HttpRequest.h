@@ -3,6 +3,7 @@
 #include "common/ProxySettings.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -33,7 +34,13 @@ using ShouldStop = std::function<bool()>;
 
 // Runs the pending events, then asks: a press waiting in the queue stops this very tick.
 // An empty check never stops.
-bool askShouldStop(const ShouldStop &shouldStop);
+inline bool askShouldStop(const ShouldStop &shouldStop)
+{
+    if (!shouldStop)
+        return false;
+    QCoreApplication::processEvents();
+    return shouldStop();
+}
 
 // What one exchange came to.
 struct HttpResult
@@ -53,8 +60,9 @@ struct HttpResult
     QString text() const;
 };
 
-// The HTTP request object: one blocking exchange on QNetworkAccessManager.
-// Redirects are never followed and TLS errors never ignored.
+// The HTTP request object: one blocking exchange on QNetworkAccessManager, in the network
+// library (loaded at the first send). Redirects are never followed and TLS errors never
+// ignored.
 class HttpRequest
 {
 public:

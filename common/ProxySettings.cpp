@@ -4,19 +4,8 @@
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 
-#include <QHostAddress>
-#include <QNetworkProxyFactory>
 
 namespace {
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-        host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 QString modeText(ProxyMode mode)
 {
     switch (mode) {
@@ -66,27 +55,4 @@ bool ProxySettings::save(const QString &section, const AppIdentity &, bool withP
         Secrets::write(store, Secrets::ProxyPassword, {password, passwordKnown}, section);
     store.sync();
     return true;
-}
-
-QNetworkProxy ProxySettings::toQNetworkProxy(const QUrl &target) const
-{
-    switch (mode) {
-    case ProxyMode::Manual:
-        if (host.isEmpty())
-            break;
-        return QNetworkProxy(QNetworkProxy::HttpProxy, host, quint16(port), user, password);
-    case ProxyMode::System: {
-        // As browsers do: this machine is never reached through the system's proxy.
-        if (isLoopbackHost(target.host()))
-            break;
-        const QList<QNetworkProxy> proxies =
-            QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(target));
-        if (!proxies.isEmpty())
-            return proxies.first();
-        break;
-    }
-    case ProxyMode::None:
-        break;
-    }
-    return QNetworkProxy(QNetworkProxy::NoProxy);
 }

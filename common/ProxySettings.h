@@ -2,7 +2,6 @@
 
 #include "common/Settings.h"
 
-#include <QNetworkProxy>
 #include <QString>
 #include <QUrl>
 
@@ -14,7 +13,8 @@ enum class ProxyMode { None, System, Manual };
 ProxyMode proxyModeFromText(const QString &text);
 
 // The proxy-settings record: loads itself from a settings section and saves itself back;
-// the proxy dialog edits it.
+// the proxy dialog edits it, and the network library's proxyFor turns it into the proxy
+// of one request.
 class ProxySettings
 {
 public:
@@ -30,9 +30,4 @@ public:
     // save throws PlatformError when the store cannot be written.
     bool load(const QString &section, const AppIdentity &identity, bool withPassword);
     bool save(const QString &section, const AppIdentity &identity, bool withPassword) const;
-
-    // The proxy for a request to target; the system's choice for it in System mode, which
-    // on Linux is libproxy's: the desktop's settings, else http_proxy, https_proxy and
-    // no_proxy by the target's scheme. Loopback targets always go direct.
-    QNetworkProxy toQNetworkProxy(const QUrl &target = QUrl()) const;
 };

@@ -1,9 +1,9 @@
 #include "platform/Keyring.h"
 
+#include "platform/KeyringJobs.h"
 #include "platform/SessionBus.h"
 #include "platform/UserWait.h"
 
-#include <qt6keychain/keychain.h>
 
 #include <QPointer>
 #include <QTimer>
@@ -17,17 +17,6 @@ namespace {
 
 const QString kService = QStringLiteral("Linkwright");
 
-// A job of ours: under our service, deleting itself when done, and never falling back to a
-// plain-text copy in some other file.
-template <typename JobType> JobType *newJob(const QString &key)
-{
-    auto *job = new JobType(kService);
-    job->setKey(key);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    return job;
-}
-
 // Set once a call reached its bound: a keyring (or a bus) that did not answer then is not
 // asked again, so a Create or an exit waits once at most, not once per secret.
 bool gaveUp = false;
@@ -35,32 +24,48 @@ bool gaveUp = false;
 struct Answer
 {
     bool finished = false;
-    QKeychain::Error error = QKeychain::OtherError;
+    KeyringJobs::Error error = KeyringJobs::Error::Other;
     QString secret;
+    UserWait::Wait *wait = nullptr; // while someone waits for it
 };
+
+// The keyring library, loaded on first use; without it no keyring can answer.
+const KeyringJobs::Table *jobs()
+{
+    QString why;
+    const KeyringJobs::Table *table = KeyringJobs::table(&why);
+    if (!table) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qWarning("linkwright: the keyring library could not be loaded: %s", qPrintable(why));
+        gaveUp = true;
+    }
+    return table;
+}
 
 // Runs the job until it answers or the bound passes, the user's input flowing meanwhile. A
 // job that is still running is left to finish on its own and delete itself: the keyring
-// calls back into it later. A read also ends when the user stops the run; a write or a
-// removal does not, or its secret would fall back into the settings file.
-std::shared_ptr<Answer> runBounded(QKeychain::Job *job, UserWait::Stop stop)
+// calls back into it later, and that late answer reaches no one. A read also ends when the
+// user stops the run; a write or a removal does not, or its secret would fall back into
+// the settings file.
+std::shared_ptr<Answer> runBounded(const KeyringJobs::Table &table, KeyringJobs::Kind kind,
+                                   const QString &key, const QString &secret, UserWait::Stop stop)
 {
     auto answer = std::make_shared<Answer>();
     UserWait::Wait wait;
-    // The connection goes with this receiver: a late answer reaches no one.
-    QObject receiver;
-    QObject::connect(job, &QKeychain::Job::finished, &receiver,
-                     [answer, &wait](QKeychain::Job *done) {
-                         answer->finished = true;
-                         answer->error = done->error();
-                         if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-                             answer->secret = reader->textData();
-                         wait.wake();
-                     });
-    job->start();
-    if (!wait.run([&answer] { return answer->finished; }, kBoundMs, stop) &&
+    answer->wait = &wait;
+    table.start(kind, kService, key, secret,
+                [answer](KeyringJobs::Error error, const QString &text) {
+                    answer->finished = true;
+                    answer->error = error;
+                    answer->secret = text;
+                    if (answer->wait)
+                        answer->wait->wake();
+                });
+    if (!answer->finished && !wait.run([&answer] { return answer->finished; }, kBoundMs, stop) &&
         !UserWait::stopRequested())
         gaveUp = true;
+    answer->wait = nullptr;
     return answer;
 }
 
@@ -70,11 +75,11 @@ bool reachable()
     return !gaveUp && !sessionBusAddress().isEmpty();
 }
 
-ReadResult resultOf(QKeychain::Error error, const QString &secret)
+ReadResult resultOf(KeyringJobs::Error error, const QString &secret)
 {
-    if (error == QKeychain::NoError)
+    if (error == KeyringJobs::Error::None)
         return {Outcome::Done, secret};
-    if (error == QKeychain::EntryNotFound)
+    if (error == KeyringJobs::Error::NotFound)
         return {Outcome::NotFound, QString()};
     return {};
 }
@@ -83,7 +88,8 @@ ReadResult resultOf(QKeychain::Error error, const QString &secret)
 
 void readLater(const QString &key, QObject *context, std::function<void(ReadResult)> done)
 {
-    if (!reachable()) {
+    const KeyringJobs::Table *table = reachable() ? jobs() : nullptr;
+    if (!table) {
         done({});
         return;
     }
@@ -101,21 +107,20 @@ void readLater(const QString &key, QObject *context, std::function<void(ReadResu
         }
     };
     auto pending = std::make_shared<Pending>(Pending{context, std::move(done)});
-    auto *job = newJob<QKeychain::ReadPasswordJob>(key);
-    QObject::connect(job, &QKeychain::Job::finished, [pending](QKeychain::Job *answered) {
-        pending->deliver(resultOf(answered->error(),
-                                  static_cast<QKeychain::ReadPasswordJob *>(answered)->textData()));
-    });
     QTimer::singleShot(kBoundMs, context, [pending] { pending->deliver({}); });
-    job->start();
+    table->start(KeyringJobs::Kind::Read, kService, key, QString(),
+                 [pending](KeyringJobs::Error error, const QString &secret) {
+                     pending->deliver(resultOf(error, secret));
+                 });
 }
 
 ReadResult read(const QString &key)
 {
-    if (!reachable())
+    const KeyringJobs::Table *table = reachable() ? jobs() : nullptr;
+    if (!table)
         return {};
-    auto *job = newJob<QKeychain::ReadPasswordJob>(key);
-    const auto answer = runBounded(job, UserWait::Stop::Honoured);
+    const auto answer =
+        runBounded(*table, KeyringJobs::Kind::Read, key, QString(), UserWait::Stop::Honoured);
     if (!answer->finished)
         return {};
     return resultOf(answer->error, answer->secret);
@@ -123,24 +128,26 @@ ReadResult read(const QString &key)
 
 Outcome write(const QString &key, const QString &secret)
 {
-    if (!reachable())
+    const KeyringJobs::Table *table = reachable() ? jobs() : nullptr;
+    if (!table)
         return Outcome::Absent;
-    auto *job = newJob<QKeychain::WritePasswordJob>(key);
-    job->setTextData(secret);
-    const auto answer = runBounded(job, UserWait::Stop::Ignored);
-    return answer->finished && answer->error == QKeychain::NoError ? Outcome::Done
-                                                                   : Outcome::Absent;
+    const auto answer =
+        runBounded(*table, KeyringJobs::Kind::Write, key, secret, UserWait::Stop::Ignored);
+    return answer->finished && answer->error == KeyringJobs::Error::None ? Outcome::Done
+                                                                         : Outcome::Absent;
 }
 
 Outcome remove(const QString &key)
 {
-    if (!reachable())
+    const KeyringJobs::Table *table = reachable() ? jobs() : nullptr;
+    if (!table)
         return Outcome::Absent;
-    auto *job = newJob<QKeychain::DeletePasswordJob>(key);
-    const auto answer = runBounded(job, UserWait::Stop::Ignored);
+    const auto answer =
+        runBounded(*table, KeyringJobs::Kind::Remove, key, QString(), UserWait::Stop::Ignored);
     if (!answer->finished)
         return Outcome::Absent;
-    return answer->error == QKeychain::NoError || answer->error == QKeychain::EntryNotFound
+    return answer->error == KeyringJobs::Error::None ||
+                   answer->error == KeyringJobs::Error::NotFound
                ? Outcome::Done
                : Outcome::Absent;
 }

@@ -166,7 +166,20 @@ waitFor 5 grep -q '^UnMarkForm ' "$tmp/stub.out" || fail "the window did not unl
 conf=$tmp/config/Corvantis/Linkwright.conf
 [[ -f $conf ]] || fail "no settings were saved on the way out"
 [[ $(stat -c %a "$conf") == 600 ]] || fail "the settings file is not readable by its owner only"
-echo "The installed linkwright started, showed its window and quit cleanly"
+
+# The network and keyring libraries are loaded late, from the package's own folder: a
+# Create from the command line reaches the network (here a port where nothing listens)
+# instead of failing to load it.
+dpkg -L linkwright | grep -q '/linkwright/liblinkwright-network\.so$' ||
+    fail "the package lacks the network library"
+dpkg -L linkwright | grep -q '/linkwright/liblinkwright-keyring\.so$' ||
+    fail "the package lacks the keyring library"
+printf '[Service]\nBase URL=http://127.0.0.1:9\n' >>"$conf"
+cli=$( (echo secret | "${runEnv[@]}" /usr/bin/linkwright --create-html "$tmp/a.html" \
+    --email user@example.com --password-stdin --quiet) 2>&1 || true)
+[[ $cli == "linkwright: Can't authenicate on Tumblr. ("* && $cli != *"could not be loaded"* ]] ||
+    fail "the installed program did not reach the network: $cli"
+echo "The installed linkwright started, showed its window, quit cleanly and reached the network"
 
 # A double-click on a written shortcut, the way each desktop's opener does it: xdg-open
 # hands the .URL file to the program that declares application/x-mswinurl (found through

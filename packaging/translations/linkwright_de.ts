@@ -296,6 +296,10 @@
         <source>The connection closed before the answer came; the request is not sent a second time.</source>
         <translation>Die Verbindung wurde geschlossen, bevor die Antwort kam; die Anfrage wird kein zweites Mal gesendet.</translation>
     </message>
+    <message>
+        <source>The network library could not be loaded: %1</source>
+        <translation>Die Netzwerkbibliothek konnte nicht geladen werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>LinkSet</name>

@@ -152,6 +152,7 @@ private slots:
     void usageErrors();
     void failures_data();
     void failures();
+    void withoutItsNetworkLibrary();
     void existingFolder_data();
     void existingFolder();
     void browserWay();
@@ -485,6 +486,47 @@ void tst_commandline::failures()
         QCOMPARE(readFile(path), QByteArray("earlier bookmarks"));
     if (!linkSet.isEmpty())
         QVERIFY(service.requests().isEmpty());
+}
+
+// The network library is looked for beside the program only: a copy of the program
+// without it fails the Create with a clear reason and leaves the file alone, whatever lies
+// in the working folder.
+void tst_commandline::withoutItsNetworkLibrary()
+{
+    const QString folder = m_out.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/linkwright");
+    QVERIFY(QFile::copy(kProgram, program));
+    // A library of that name in the working folder is not the program's.
+    const QString work = m_out.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/lib/linkwright")));
+    for (const QString &planted : {work, work + QStringLiteral("/lib/linkwright")})
+        QVERIFY(QFile::copy(QFileInfo(kProgram).dir().filePath(
+                                QStringLiteral(LW_LATE_LIBRARY_FROM_PROGRAM
+                                               "/liblinkwright-network.so")),
+                            planted + QStringLiteral("/liblinkwright-network.so")));
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QString file = m_out.filePath(QStringLiteral("a.html"));
+    writeFile(file, "earlier bookmarks");
+
+    QProcess process;
+    process.setProcessEnvironment(headless());
+    process.setWorkingDirectory(work);
+    process.start(program, {"--create-html", file, "--email", "demo@example.com",
+                            "--password-stdin", "--quiet"});
+    QVERIFY(process.waitForStarted());
+    process.write("demo\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    QVERIFY2(err.startsWith(QLatin1String("linkwright: Can't authenicate on Tumblr. (The network "
+                                          "library could not be loaded: ")),
+             qPrintable(err));
+    QVERIFY(service.requests().isEmpty());
+    QCOMPARE(readFile(file), QByteArray("earlier bookmarks"));
 }
 
 void tst_commandline::existingFolder_data()

@@ -10,6 +10,7 @@
 #include "common/ServiceRequest.h"
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
+#include "network/ProxyChoice.h"
 #include "service/AuthenticateAccount.h"
 #include "service/ReadTumblelogs.h"
 
@@ -825,7 +826,7 @@ void tst_service::systemProxySkipsLoopback()
     const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
     ProxySettings settings;
     settings.mode = ProxyMode::System;
-    const QNetworkProxy proxy = settings.toQNetworkProxy(QUrl(target));
+    const QNetworkProxy proxy = proxyFor(settings, QUrl(target));
     QCOMPARE(proxy.type() == QNetworkProxy::HttpProxy, viaProxy);
     if (viaProxy)
         QCOMPARE(proxy.hostName(), QStringLiteral("proxy.example"));

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/HttpRequest.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// What the network library (network/) does: the parts that need QtNetwork, which pulls in
+// Kerberos and libproxy. The program loads it at the first request or sign-in, so a start
+// of the window does not pay for loading and binding them.
+namespace NetworkModule {
+
+// One exchange as HttpRequest describes it.
+struct Exchange
+{
+    QUrl url;
+    int timeoutMs = 0;
+    const ProxySettings *proxy = nullptr; // none: no proxy
+    QString userAgent;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray method;
+    QByteArray body;
+    QString contentType;
+    ShouldStop shouldStop;
+};
+
+struct RedirectAnswer
+{
+    enum class Kind { None, Code, Denied, Failed };
+    Kind kind = Kind::None;
+    QString value; // the code, or the service's error
+};
+
+// The loopback end of the browser sign-in's redirect (see RedirectListener).
+class RedirectEnd
+{
+public:
+    virtual ~RedirectEnd() = default;
+    virtual bool listen(int port) = 0;
+    virtual QString errorString() const = 0;
+    virtual const RedirectAnswer &answer() const = 0;
+    virtual void dropStale() = 0;
+    virtual void close() = 0;
+};
+
+struct Table
+{
+    HttpResult (*exchange)(const Exchange &exchange);
+    // onAnswer runs once the answer is in.
+    RedirectEnd *(*redirectEnd)(const QString &state, std::function<void()> onAnswer);
+};
+
+// The table, from the library linked in (the tests) or loaded on the first call; null
+// with why in error when the library cannot be loaded.
+const Table *table(QString *error);
+
+} // namespace NetworkModule
+
+extern "C" const NetworkModule::Table *linkwright_network();

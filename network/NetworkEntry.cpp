@@ -1,0 +1,19 @@
+#include "common/NetworkModule.h"
+#include "network/HttpExchange.h"
+#include "network/RedirectServer.h"
+
+namespace {
+
+NetworkModule::RedirectEnd *redirectEnd(const QString &state, std::function<void()> onAnswer)
+{
+    return new RedirectServer(state, std::move(onAnswer));
+}
+
+const NetworkModule::Table table = {exchange, redirectEnd};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const NetworkModule::Table *linkwright_network()
+{
+    return &table;
+}
