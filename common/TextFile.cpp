@@ -23,6 +23,11 @@ void writeAll(const QString &path, const QByteArray &data, Access access)
     writeFileAtomically(path, data, access == Access::OwnerOnly);
 }
 
+void writeAll(const QString &path, const FileBytes &bytes, Access access)
+{
+    writeFileAtomically(path, bytes, access == Access::OwnerOnly);
+}
+
 void writeNew(const QString &path, const QByteArray &data)
 {
     QFile file(path);

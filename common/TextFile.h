@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,6 +15,8 @@ enum class Access { Default, OwnerOnly };
 // target, so a crash or a full disk leaves the old file whole. A target the user may not
 // write (read-only) is refused rather than replaced.
 void writeAll(const QString &path, const QByteArray &data, Access access = Access::Default);
+// The same with the bytes handed over piece by piece while they are written.
+void writeAll(const QString &path, const FileBytes &bytes, Access access = Access::Default);
 
 // Plain write, for files that are new in a folder of our own (shortcut files).
 void writeNew(const QString &path, const QByteArray &data);

@@ -76,7 +76,7 @@ struct Descriptor
 // Where another user may plant a name, a symlink or another user's file at the name is
 // refused; the rename never writes through a planted link.
 void replaceAtomically(const QString &path, int folder, bool shared, const QByteArray &name,
-                       const QByteArray &data, bool ownerOnly)
+                       const FileBytes &bytes, bool ownerOnly)
 {
     struct stat existing = {};
     mode_t mode = 0;
@@ -114,13 +114,22 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
     };
     // Every write is checked: a full disk or a size limit (SIGXFSZ is ignored) fails here,
     // while the old file is still whole.
-    for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n = ::write(out.fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            discard(lastError());
-        done += n;
+    const auto put = [&](const char *data, qsizetype size) {
+        for (qsizetype done = 0; done < size;) {
+            const ssize_t n = ::write(out.fd, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                discard(lastError());
+            done += n;
+        }
+    };
+    try {
+        bytes(put);
+    } catch (...) {
+        // Whatever stopped the making of the bytes, the half-written copy goes.
+        ::unlinkat(folder, temporary.constData(), 0);
+        throw;
     }
     if (::fdatasync(out.fd) != 0 || ::fchmod(out.fd, mode) != 0)
         discard(lastError());
@@ -135,6 +144,12 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
 } // namespace
 
 void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
+{
+    writeFileAtomically(
+        path, [&data](const auto &put) { put(data.constData(), data.size()); }, ownerOnly);
+}
+
+void writeFileAtomically(const QString &path, const FileBytes &bytes, bool ownerOnly)
 {
     if (path.isEmpty())
         failWrite(path, QCoreApplication::translate("FileErrors", "no file name given"));
@@ -163,11 +178,13 @@ void writeFileAtomically(const QString &path, const QByteArray &data, bool owner
         folder.fd = -1;
     }
     replaceAtomically(path, folder.fd, isShared(folderInfo), QFile::encodeName(target.fileName()),
-                      data, ownerOnly);
+                      bytes, ownerOnly);
 }
 
 void replaceFileInFolder(int folder, const QString &path, const QByteArray &name,
                          const QByteArray &data)
 {
-    replaceAtomically(path, folder, true, name, data, false);
+    replaceAtomically(
+        path, folder, true, name, [&data](const auto &put) { put(data.constData(), data.size()); },
+        false);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // Replaces the file at path with data as one step: the bytes go into a new file beside
 // it, every write is checked and the data is on the disk before the new file is renamed
@@ -12,6 +13,13 @@
 // rather than replaced. ownerOnly gives the file mode 0600; otherwise an existing file
 // keeps its mode. Throws PlatformError with a readable detail.
 void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly);
+
+// Hands over the file's bytes piece by piece, in order, to put.
+using FileBytes = std::function<void(const std::function<void(const char *, qsizetype)> &put)>;
+
+// The same with the bytes made while they are written, so a large file needs no copy of
+// itself in memory.
+void writeFileAtomically(const QString &path, const FileBytes &bytes, bool ownerOnly);
 
 // The same for name inside the open folder descriptor: a symlink or another user's file at
 // name is always refused.

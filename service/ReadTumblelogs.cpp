@@ -50,13 +50,17 @@ std::optional<std::vector<CTumblelog>> ReadTumblelogs(const QString &reply,
     // copies of a growing list, about a tenth of the reading time for a large account.
     records.reserve(size_t(reply.size() / kShortestRecordChars));
     QXmlStreamReader reader;
+    // Text given as text fixes the reader on UTF-8 whatever the document declares (it has
+    // been decoded already); the pieces then go in as the UTF-8 that reader would make of
+    // them, without a copy of each piece as text first.
+    reader.addData(QString());
     qsizetype fed = 0;
     const auto feed = [&reader, &reply, &fed] {
         qsizetype n = qMin(kChunkChars, reply.size() - fed);
         // A surrogate pair stays in one piece, or each half would become "?".
         if (fed + n < reply.size() && reply.at(fed + n - 1).isHighSurrogate())
             --n;
-        reader.addData(reply.mid(fed, n));
+        reader.addData(QStringView(reply).mid(fed, n).toUtf8());
         fed += n;
     };
     feed();

@@ -3,10 +3,12 @@
 #include "common/MessageBoxes.h"
 #include "common/TextFile.h"
 #include "common/UserInterface.h"
+#include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 
 #include <QCoreApplication>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -122,14 +124,18 @@ char *writeEscaped(char *out, const QString &text)
     return out;
 }
 
-// Builds the file's bytes straight away, as the text's toUtf8() would give them (a lone
-// surrogate becomes "?"), without the UTF-16 copy of the whole document.
+// Makes the file's bytes straight away, as the text's toUtf8() would give them (a lone
+// surrogate becomes "?"), and hands them on a piece at a time: neither the UTF-16 text nor
+// the UTF-8 bytes of the whole document are ever held, and the piece stays in the cache.
 class Utf8Sink
 {
 public:
-    explicit Utf8Sink(qsizetype sizeHint)
+    using Put = std::function<void(const char *, qsizetype)>;
+    static constexpr qsizetype kPiece = 256 * 1024;
+
+    explicit Utf8Sink(const Put &put) : m_put(put)
     {
-        m_out.resize(qMax<qsizetype>(sizeHint, 256));
+        m_out.resize(kPiece);
         m_pos = m_out.data();
         m_end = m_pos + m_out.size();
     }
@@ -171,23 +177,29 @@ public:
         *out++ = '\n';
         m_pos = out;
     }
-    QByteArray take()
-    {
-        m_out.truncate(m_pos - m_out.constData());
-        return std::move(m_out);
-    }
+    void finish() { flush(); }
 
 private:
+    void flush()
+    {
+        if (m_pos != m_out.constData())
+            m_put(m_out.constData(), m_pos - m_out.constData());
+        m_pos = m_out.data();
+    }
     void room(qsizetype needed)
     {
         if (m_end - m_pos >= needed)
             return;
-        const qsizetype used = m_pos - m_out.constData();
-        m_out.resize(qMax(2 * m_out.size(), used + needed));
-        m_pos = m_out.data() + used;
-        m_end = m_out.data() + m_out.size();
+        flush();
+        if (m_end - m_pos >= needed)
+            return;
+        // A line longer than a piece (a title of megabytes) gets a piece of its own size.
+        m_out.resize(needed);
+        m_pos = m_out.data();
+        m_end = m_pos + m_out.size();
     }
 
+    const Put &m_put;
     QByteArray m_out;
     char *m_pos = nullptr;
     char *m_end = nullptr;
@@ -257,9 +269,8 @@ template <typename Sink> void appendGroup(Sink &out, const CLinkGroup &group, in
     out.ascii(listEnd);
 }
 
-template <typename Sink> auto buildDocument(const CLinkGroup &root)
+template <typename Sink> void buildDocument(Sink &out, const CLinkGroup &root)
 {
-    Sink out(withMargin(estimateSize(root, 1) + 300));
     out.ascii(header);
     out.ascii(crlf);
     out.ascii(listStart);
@@ -268,7 +279,6 @@ template <typename Sink> auto buildDocument(const CLinkGroup &root)
     out.ascii(crlf);
     out.ascii(listEnd);
     out.ascii(crlf);
-    return out.take();
 }
 
 } // namespace
@@ -287,14 +297,21 @@ QString BuildBookmarkGroup(const CLinkGroup &group, int depth)
 
 QString BuildBookmarkDocument(const CLinkGroup &root)
 {
-    return buildDocument<TextSink>(root);
+    TextSink out(withMargin(estimateSize(root, 1) + 300));
+    buildDocument(out, root);
+    return out.take();
 }
 
 bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &readPath,
                        const MessageBoxes &boxes)
 {
-    // The same bytes as txUNICODEToUTF8(BuildBookmarkDocument(root)), built in one pass.
-    const QByteArray document = buildDocument<Utf8Sink>(root);
+    // The same bytes as txUNICODEToUTF8(BuildBookmarkDocument(root)), made while they are
+    // written; a Retry makes them again.
+    const FileBytes document = [&root](const Utf8Sink::Put &put) {
+        Utf8Sink out(put);
+        buildDocument(out, root);
+        out.finish();
+    };
     int links = int(root.Links.size());
     for (const CLinkGroup &group : root.SubGroups)
         links += int(group.Links.size());

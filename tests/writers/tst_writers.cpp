@@ -343,8 +343,12 @@ void tst_writers::fileBytesAreTheTextInUtf8_data()
 void tst_writers::fileBytesAreTheTextInUtf8()
 {
     QFETCH(QString, text);
-    // Long enough that the buffer has to grow.
-    const CLinkGroup root{text.repeated(50), {{text, text}}, {{text, {{text, text}}, {}}}};
+    // The bytes go out in pieces: lines that cut them at every place, and a title longer
+    // than a piece.
+    CLinkGroup root{text.repeated(50), {{text, text}}, {{text, {{text, text}}, {}}}};
+    for (int i = 0; i < 4000; ++i)
+        root.SubGroups.front().Links.push_back({text + QString::number(i), text});
+    root.Links.push_back({text.repeated(300 * 1024 / int(text.size())), text});
     const QString path = m_dir.filePath("encoded.html");
     Writer w;
     w.paths = {path};
