@@ -9,18 +9,8 @@ namespace NetworkModule {
 
 const Table *table(QString *error)
 {
-    if (linkwright_network)
-        return linkwright_network();
-    static QString why;
-    static const Table *const loaded = [] {
-        using Entry = const Table *(*)();
-        const auto entry = reinterpret_cast<Entry>(
-            LateLibrary::entry("liblinkwright-network.so", "linkwright_network", &why));
-        return entry ? entry() : nullptr;
-    }();
-    if (!loaded && error)
-        *error = why;
-    return loaded;
+    return LateLibrary::table(linkwright_network, "liblinkwright-network.so",
+                              "linkwright_network", error);
 }
 
 } // namespace NetworkModule

@@ -1,8 +1,10 @@
 #include "links/BuildLinkTree.h"
 
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -14,13 +16,30 @@ inline bool isUnreserved(char16_t c)
            c == u'-' || c == u'.' || c == u'_' || c == u'~';
 }
 
-QString segment(const QString &value)
+// The value itself, or its escaped form kept in storage.
+const QString *segment(const QString &value, QString &storage)
 {
-    // Almost every name needs no escape: keep it shared rather than encode a copy.
+    // Almost every name needs no escape: use it as it is rather than encode a copy.
     if (std::all_of(value.cbegin(), value.cend(),
                     [](QChar c) { return isUnreserved(c.unicode()); }))
-        return value;
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+        return &value;
+    storage = QString::fromLatin1(QUrl::toPercentEncoding(value));
+    return &storage;
+}
+
+// A link's title goes into every group that has the link, hundreds of thousands of times
+// for a large account, and each copy of a counted string counts up and, at the release,
+// down, atomically. The titles (a set has a handful) are kept once for the process, and
+// the tree gets views of them, which copy without a count.
+QString keptTitle(const QString &title)
+{
+    static std::mutex lock;
+    static QSet<QString> kept;
+    const std::lock_guard<std::mutex> held(lock);
+    auto found = kept.constFind(title);
+    if (found == kept.cend())
+        found = kept.insert(QString(title.constData(), title.size())); // a copy of our own
+    return QString::fromRawData(found->constData(), found->size());
 }
 
 // "http://" or "https://", in any case, then a host of plain DNS labels up to the path:
@@ -90,7 +109,7 @@ std::vector<Link> compile(const std::vector<LinkTemplate> &templates, bool baseI
     std::vector<Link> links;
     links.reserve(templates.size());
     for (const LinkTemplate &entry : templates) {
-        Link compiled{entry.Title, {}};
+        Link compiled{keptTitle(entry.Title), {}};
         for (const QString &text : entry.Targets) {
             Target target;
             QString bad;
@@ -116,12 +135,13 @@ std::vector<Link> compile(const std::vector<LinkTemplate> &templates, bool baseI
     return links;
 }
 
+// The blog's own values are looked at, not copied.
 struct Values
 {
     QString base;
-    QString name;
-    QString privateId;
-    const QString *url = &empty; // the blog's own, not copied
+    const QString *name = &empty;
+    const QString *privateId = &empty;
+    const QString *url = &empty;
 
     static inline const QString empty;
 
@@ -131,9 +151,9 @@ struct Values
         case Placeholder::Base:
             return base;
         case Placeholder::Name:
-            return name;
+            return *name;
         case Placeholder::PrivateId:
-            return privateId;
+            return *privateId;
         case Placeholder::Url:
             return *url;
         case Placeholder::None:
@@ -147,8 +167,8 @@ struct Values
 QString fill(const Link &link, const Values &values)
 {
     for (const Target &target : link.targets) {
-        if ((target.needsName && values.name.isEmpty()) ||
-            (target.needsPrivateId && values.privateId.isEmpty()) ||
+        if ((target.needsName && values.name->isEmpty()) ||
+            (target.needsPrivateId && values.privateId->isEmpty()) ||
             (target.needsUrl && values.url->isEmpty()))
             continue;
         // A lone value ("{url}") is shared with the record rather than copied.
@@ -205,14 +225,13 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
     CLinkGroup root;
     root.Title = groupName;
     root.SubGroups.reserve(records.size());
+    QString escapedName;
+    QString escapedPrivateId;
     for (const CTumblelog &blog : records) {
         CLinkGroup group;
         group.Title = blog.Title;
-        values.name = segment(blog.Name);
-        if (blog.PrivateID.isEmpty())
-            values.privateId.clear();
-        else
-            values.privateId = segment(blog.PrivateID);
+        values.name = segment(blog.Name, escapedName);
+        values.privateId = segment(blog.PrivateID, escapedPrivateId);
         values.url = &blog.URL;
         const std::vector<Link> &links =
             blog.IsPrivate ? privateBlog : (blog.IsAdmin ? administered : publicBlog);
@@ -220,8 +239,8 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
         root.SubGroups.push_back(std::move(group));
     }
 
-    values.name.clear();
-    values.privateId.clear();
+    values.name = &Values::empty;
+    values.privateId = &Values::empty;
     values.url = &Values::empty;
     appendLinks(root.Links, compile(set.Account, baseIsWeb), values);
     return root;

@@ -9,18 +9,8 @@ namespace KeyringJobs {
 
 const Table *table(QString *error)
 {
-    if (linkwright_keyring_jobs)
-        return linkwright_keyring_jobs();
-    static QString why;
-    static const Table *const loaded = [] {
-        using Entry = const Table *(*)();
-        const auto entry = reinterpret_cast<Entry>(
-            LateLibrary::entry("liblinkwright-keyring.so", "linkwright_keyring_jobs", &why));
-        return entry ? entry() : nullptr;
-    }();
-    if (!loaded && error)
-        *error = why;
-    return loaded;
+    return LateLibrary::table(linkwright_keyring_jobs, "liblinkwright-keyring.so",
+                              "linkwright_keyring_jobs", error);
 }
 
 } // namespace KeyringJobs

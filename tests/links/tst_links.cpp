@@ -230,15 +230,19 @@ void tst_links::userSet()
 {
     QFETCH(Blogs, blogs);
     QFETCH(QList<GroupLines>, expected);
-    const LinkSet set = parsed("[Account]\n"
-                               "Home = {base}\n"
-                               "Mail = mailto:me@example.com\n"
-                               "[Administered]\n"
-                               "Archive = https://{name}.tumblr.com/archive\n"
-                               "Posts = http://127.0.0.1:8080/api?blog={name}&x=1\n"
-                               "Feed = {url}rss | {base}/blog/{name}/rss\n");
-    QCOMPARE(set.Administered.size(), size_t(3));
-    const CLinkGroup root = BuildLinkTree(blogs, "G", "https://www.tumblr.com/", set);
+    CLinkGroup root;
+    {
+        // The tree outlives the set it was made from, and its titles with it.
+        const LinkSet set = parsed("[Account]\n"
+                                   "Home = {base}\n"
+                                   "Mail = mailto:me@example.com\n"
+                                   "[Administered]\n"
+                                   "Archive = https://{name}.tumblr.com/archive\n"
+                                   "Posts = http://127.0.0.1:8080/api?blog={name}&x=1\n"
+                                   "Feed = {url}rss | {base}/blog/{name}/rss\n");
+        QCOMPARE(set.Administered.size(), size_t(3));
+        root = BuildLinkTree(blogs, "G", "https://www.tumblr.com/", set);
+    }
     QList<GroupLines> groups;
     for (const CLinkGroup &group : root.SubGroups)
         groups << describe(group);
