@@ -33,6 +33,7 @@ const QString kGroupName = QStringLiteral("Tumblr");
 const QString kServiceBase = QStringLiteral("https://www.tumblr.com");
 const QString kFolderName = QStringLiteral("Tumblr links");
 const int kSizes[] = {10, 1000, 10000, 100000};
+const int kShortCaseRounds = 15;
 
 // A reply as the service sends it: a quarter each of administered public, public,
 // administered private and private blogs, with escaped and non-ASCII titles.
@@ -385,14 +386,20 @@ void registerAll()
         {{"ReadTumblelogs", ReadTumblelogsCase}, {"XmlScan", XmlScan}},
         {{"LinkTree", LinkTreeCase}, {"LinkTreeFloor", LinkTreeFloor}},
     };
-    // Case and baseline side by side for each N, so both see the same machine state.
+    // Case and baseline side by side for each N, so both see the same machine state. The
+    // cases below 100,000 blogs take milliseconds, and a round's ratio of them swings with
+    // whatever else the machine does in that moment: they run 15 rounds (a few seconds
+    // more), the large ones the rounds the command line asks for.
     for (const auto &pair : pairs)
         for (int count : kSizes)
-            for (const auto &bench : pair)
-                benchmark::RegisterBenchmark(bench.name, bench.run)
-                    ->Arg(count)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMicrosecond);
+            for (const auto &bench : pair) {
+                auto *registered = benchmark::RegisterBenchmark(bench.name, bench.run)
+                                       ->Arg(count)
+                                       ->UseRealTime()
+                                       ->Unit(benchmark::kMicrosecond);
+                if (count < 100000)
+                    registered->Repetitions(kShortCaseRounds);
+            }
 }
 
 } // namespace
