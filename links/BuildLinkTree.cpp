@@ -34,7 +34,8 @@ const QString *segment(const QString &value, QString &storage)
 QString keptTitle(const QString &title)
 {
     static std::mutex lock;
-    static QSet<QString> kept;
+    // Never destroyed, so a tree that lives until the exit still reads its titles.
+    static QSet<QString> &kept = *new QSet<QString>;
     const std::lock_guard<std::mutex> held(lock);
     auto found = kept.constFind(title);
     if (found == kept.cend())
