@@ -68,9 +68,9 @@ HttpResult HttpRequest::send(const QByteArray &method, const QByteArray &body,
     const NetworkModule::Table *network = NetworkModule::table(&why);
     if (!network) {
         HttpResult result;
-        result.detail =
-            QCoreApplication::translate("HttpRequest", "The network library could not be loaded: %1")
-                .arg(why);
+        result.detail = QCoreApplication::translate("HttpRequest",
+                                                    "The network library could not be loaded: %1")
+                            .arg(why);
         return result;
     }
     const NetworkModule::Exchange exchange{m_url,       m_timeoutMs, m_proxy ? &*m_proxy : nullptr,

@@ -9,8 +9,8 @@ namespace NetworkModule {
 
 const Table *table(QString *error)
 {
-    return LateLibrary::table(linkwright_network, "liblinkwright-network.so",
-                              "linkwright_network", error);
+    return LateLibrary::table(linkwright_network, "liblinkwright-network.so", "linkwright_network",
+                              error);
 }
 
 } // namespace NetworkModule

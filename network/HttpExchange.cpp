@@ -138,8 +138,9 @@ HttpResult exchange(const NetworkModule::Exchange &exchange)
                      });
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    QNetworkReply *reply = body.isEmpty() ? manager.sendCustomRequest(request, exchange.method, body)
-                                          : manager.sendCustomRequest(request, exchange.method, &upload);
+    QNetworkReply *reply = body.isEmpty()
+                               ? manager.sendCustomRequest(request, exchange.method, body)
+                               : manager.sendCustomRequest(request, exchange.method, &upload);
     // Bounded buffering inside Qt; we drain it on every readyRead.
     reply->setReadBufferSize(256 * 1024);
 

@@ -153,7 +153,7 @@ void RedirectServer::handle(QTcpSocket *socket, const QByteArray &requestLine)
 }
 
 void RedirectServer::finish(QTcpSocket *socket, RedirectAnswer::Kind kind, const QString &value,
-                              const char *status, const char *page)
+                            const char *status, const char *page)
 {
     reply(socket, status, page);
     m_answer = {kind, value};

@@ -4,7 +4,6 @@
 #include "platform/SessionBus.h"
 #include "platform/UserWait.h"
 
-
 #include <QPointer>
 #include <QTimer>
 

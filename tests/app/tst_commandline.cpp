@@ -501,9 +501,8 @@ void tst_commandline::withoutItsNetworkLibrary()
     const QString work = m_out.filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(work + QStringLiteral("/lib/linkwright")));
     for (const QString &planted : {work, work + QStringLiteral("/lib/linkwright")})
-        QVERIFY(QFile::copy(QFileInfo(kProgram).dir().filePath(
-                                QStringLiteral(LW_LATE_LIBRARY_FROM_PROGRAM
-                                               "/liblinkwright-network.so")),
+        QVERIFY(QFile::copy(QFileInfo(kProgram).dir().filePath(QStringLiteral(
+                                LW_LATE_LIBRARY_FROM_PROGRAM "/liblinkwright-network.so")),
                             planted + QStringLiteral("/liblinkwright-network.so")));
     ServiceStandIn service;
     service.becomeTheService();
