@@ -2,6 +2,7 @@
 #include "FileEvents.h"
 #include "FileHelpers.h"
 #include "PrivateBus.h"
+#include "ProgramHome.h"
 #include "TestMain.h"
 #include "WaitFor.h"
 
@@ -30,25 +31,9 @@ const QString kProgram = QStringLiteral(LW_BINARY_DIR "/app/linkwright");
 const QString kGuid = QStringLiteral("{BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}");
 
 // A home of its own for each started program.
-struct Sandbox
+struct Sandbox : ProgramHome
 {
-    QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-
-    Sandbox()
-    {
-        for (const char *sub : {"home/Desktop", "config", "data", "runtime"})
-            QDir(dir.path()).mkpath(QLatin1String(sub));
-        QFile::setPermissions(path("runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("HOME", path("home"));
-        env.insert("XDG_CONFIG_HOME", path("config"));
-        env.insert("XDG_DATA_HOME", path("data"));
-        env.insert("XDG_RUNTIME_DIR", path("runtime"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-    }
-    QString path(const char *sub) const { return dir.filePath(QLatin1String(sub)); }
+    Sandbox() { env.insert("QT_QPA_PLATFORM", "offscreen"); }
     QString lockFile() const { return path("runtime") + QLatin1Char('/') + kGuid + ".lock"; }
 
     std::unique_ptr<QProcess> start(const QStringList &args = {}) const

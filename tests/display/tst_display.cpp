@@ -2,6 +2,7 @@
 // (XTest, and WM_DELETE_WINDOW for the close box), and the window's state is read from
 // outside: the busy pointer through XFixes, boxes as new top-level windows, requests at
 // the service stand-in. Each case runs with a private session bus and without one.
+#include "ProgramHome.h"
 #include "ServiceStandIn.h"
 #include "TestMain.h"
 #include "WaitFor.h"
@@ -87,23 +88,13 @@ QList<AccessibleNode> accessibleTree(const QProcessEnvironment &env)
     return nodes;
 }
 
-struct Sandbox
+struct Sandbox : ProgramHome
 {
-    QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-
     Sandbox()
     {
-        for (const char *sub : {"home/Desktop", "config/Corvantis", "data", "runtime", "bin"})
+        for (const char *sub : {"config/Corvantis", "bin"})
             QDir(dir.path()).mkpath(QLatin1String(sub));
-        QFile::setPermissions(path("runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("HOME", path("home"));
-        env.insert("XDG_CONFIG_HOME", path("config"));
-        env.insert("XDG_DATA_HOME", path("data"));
-        env.insert("XDG_RUNTIME_DIR", path("runtime"));
         env.remove("QT_QPA_PLATFORM");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_ACCESSIBILITY");
         env.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
@@ -116,7 +107,6 @@ struct Sandbox
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("PATH", path("bin") + QLatin1Char(':') + env.value("PATH"));
     }
-    QString path(const char *sub) const { return dir.filePath(QLatin1String(sub)); }
 };
 
 int freePort()
