@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/HttpRequest.h"
+#include "platform/LateLibrary.h"
 
 #include <QByteArray>
 #include <QList>
@@ -49,6 +50,7 @@ public:
 
 struct Table
 {
+    LateLibrary::Header header;
     HttpResult (*exchange)(const Exchange &exchange);
     // onAnswer runs once the answer is in.
     RedirectEnd *(*redirectEnd)(const QString &state, std::function<void()> onAnswer);

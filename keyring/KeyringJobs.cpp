@@ -41,7 +41,7 @@ void start(KeyringJobs::Kind kind, const QString &service, const QString &key,
     job->start();
 }
 
-const KeyringJobs::Table table = {start};
+const KeyringJobs::Table table = {{LateLibrary::kAbiVersion, sizeof(KeyringJobs::Table)}, start};
 
 } // namespace
 

@@ -9,7 +9,8 @@ NetworkModule::RedirectEnd *redirectEnd(const QString &state, std::function<void
     return new RedirectServer(state, std::move(onAnswer));
 }
 
-const NetworkModule::Table table = {exchange, redirectEnd};
+const NetworkModule::Table table = {
+    {LateLibrary::kAbiVersion, sizeof(NetworkModule::Table)}, exchange, redirectEnd};
 
 } // namespace
 

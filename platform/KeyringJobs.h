@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LateLibrary.h"
+
 #include <QString>
 #include <functional>
 
@@ -16,6 +18,7 @@ using Done = std::function<void(Error error, const QString &secret)>;
 
 struct Table
 {
+    LateLibrary::Header header;
     void (*start)(Kind kind, const QString &service, const QString &key, const QString &secret,
                   Done done);
 };

@@ -10,5 +10,18 @@ done
 echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-"${sudo[@]}" apt-get update
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+# Another install on this machine holds the package manager's lock for a while: wait. The
+# update's own lock (the package lists') knows no time-out, so it is tried again while
+# another update holds it.
+lock=(-o DPkg::Lock::Timeout=600)
+end=$((SECONDS + 600))
+until out=$("${sudo[@]}" env LC_ALL=C apt-get "${lock[@]}" update 2>&1); do
+    if [[ $out != *"Could not get lock"* ]] || ((SECONDS >= end)); then
+        printf '%s\n' "$out" >&2
+        exit 1
+    fi
+    sleep 5
+done
+printf '%s\n' "$out"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y \
+    --no-install-recommends "${missing[@]}"

@@ -15,7 +15,9 @@ id=com.corvantis.Linkwright
 guid='{BB08FC89-52B3-48E4-AED1-0E1EFB7A9FC7}'
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q)
+# Another install on this machine (a CI step, the daily upgrade) holds the package
+# manager's lock for a while: wait for it rather than fail.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600)
 
 fail() {
     echo "FAIL: $*" >&2
@@ -103,6 +105,14 @@ lintian --fail-on error,warning --info "$deb" >"$tmp/lintian.out" 2>&1 || {
     fail "lintian reports errors or warnings for $(basename "$deb")"
 }
 echo "lintian: no errors or warnings for $(basename "$deb")"
+
+# No ELF file of the package has an empty or relative run path: the loader would look for
+# its libraries in the working folder.
+mkdir "$tmp/contents"
+dpkg-deb -x "$deb" "$tmp/contents"
+python3 "$(dirname "$0")/check_runpath.py" --expect linkwright --expect liblinkwright-network.so \
+    --expect liblinkwright-keyring.so "$tmp/contents" ||
+    fail "an ELF file of $(basename "$deb") has an empty or relative run path"
 
 echo "Installing $(basename "$deb")"
 "${apt[@]}" install "$deb" >"$tmp/install.log" 2>&1 || {

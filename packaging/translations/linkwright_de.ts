@@ -302,6 +302,25 @@
     </message>
 </context>
 <context>
+    <name>LateLibrary</name>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>%1 belongs to another user</source>
+        <translation>%1 gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>other users can write to %1</source>
+        <translation>andere Benutzer können in %1 schreiben</translation>
+    </message>
+    <message>
+        <source>%1 is of another build of the program</source>
+        <translation>%1 stammt aus einem anderen Build des Programms</translation>
+    </message>
+</context>
+<context>
     <name>LinkSet</name>
     <message>
         <source>The line is not UTF-8 text.</source>

@@ -28,6 +28,8 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,7 +154,8 @@ private slots:
     void usageErrors();
     void failures_data();
     void failures();
-    void withoutItsNetworkLibrary();
+    void networkLibraryFolder_data();
+    void networkLibraryFolder();
     void existingFolder_data();
     void existingFolder();
     void browserWay();
@@ -488,21 +491,70 @@ void tst_commandline::failures()
         QVERIFY(service.requests().isEmpty());
 }
 
-// The network library is looked for beside the program only: a copy of the program
-// without it fails the Create with a clear reason and leaves the file alone, whatever lies
-// in the working folder.
-void tst_commandline::withoutItsNetworkLibrary()
+// The network library is looked for beside the program only, and loaded only where root or
+// the user alone could have put it: a copy of the program without a sound one fails the
+// Create with a clear reason, sends nothing and leaves the file alone, whatever lies in the
+// working folder.
+void tst_commandline::networkLibraryFolder_data()
 {
-    const QString folder = m_out.filePath(QStringLiteral("bin"));
+    QTest::addColumn<QString>("below");   // where the copy goes: the build tree, or /tmp
+    QTest::addColumn<bool>("libraries");  // the program's libraries are copied beside it
+    QTest::addColumn<QString>("spoil");   // the file or folder of the copy made unsound
+    QTest::addColumn<QString>("refused"); // the reason; %1 is the copy's folder
+    const QString build = QStringLiteral(LW_BINARY_DIR);
+    const QString library =
+        QStringLiteral("bin/" LW_LATE_LIBRARY_FROM_PROGRAM "/liblinkwright-network.so");
+    QTest::newRow("none beside it") << build << false << QString() << QString();
+    QTest::newRow("copied whole") << build << true << QString() << QString();
+    QTest::newRow("below /tmp, which all can write to")
+        << QStringLiteral("/tmp") << true << QString() << "other users can write to /tmp";
+    QTest::newRow("a folder on the way writable by its group")
+        << build << true << QStringLiteral("lib") << "other users can write to %1/lib";
+    const QString libraryFolder =
+        QDir::cleanPath(QStringLiteral("bin/" LW_LATE_LIBRARY_FROM_PROGRAM));
+    QTest::newRow("a folder of another user")
+        << build << true << libraryFolder << "%1/" + libraryFolder + " belongs to another user";
+    QTest::newRow("the library of another user")
+        << build << true << library
+        << "%1/" + QDir::cleanPath(library) + " belongs to another user";
+}
+
+void tst_commandline::networkLibraryFolder()
+{
+    QFETCH(QString, below);
+    QFETCH(bool, libraries);
+    QFETCH(QString, spoil);
+    QFETCH(QString, refused);
+    QTemporaryDir copy(below + QStringLiteral("/linkwright-copy-XXXXXX"));
+    QVERIFY(copy.isValid());
+    const QString folder = copy.filePath(QStringLiteral("bin"));
     QVERIFY(QDir().mkpath(folder));
     const QString program = folder + QStringLiteral("/linkwright");
     QVERIFY(QFile::copy(kProgram, program));
+    const QString libraryFolder =
+        QDir::cleanPath(folder + QStringLiteral("/" LW_LATE_LIBRARY_FROM_PROGRAM));
+    const QString builtLibraries =
+        QFileInfo(kProgram).dir().filePath(QStringLiteral(LW_LATE_LIBRARY_FROM_PROGRAM));
+    if (libraries) {
+        QVERIFY(QDir().mkpath(libraryFolder));
+        for (const char *name : {"liblinkwright-network.so", "liblinkwright-keyring.so"})
+            QVERIFY(QFile::copy(builtLibraries + '/' + name, libraryFolder + '/' + name));
+    }
+    if (!spoil.isEmpty()) {
+        const QByteArray spoilt = QFile::encodeName(QDir::cleanPath(copy.filePath(spoil)));
+        if (refused.contains(QLatin1String("another user"))) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a file to another user");
+            QCOMPARE(::chown(spoilt.constData(), 65534, 65534), 0);
+        } else {
+            QCOMPARE(::chmod(spoilt.constData(), 0775), 0);
+        }
+    }
     // A library of that name in the working folder is not the program's.
     const QString work = m_out.filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(work + QStringLiteral("/lib/linkwright")));
     for (const QString &planted : {work, work + QStringLiteral("/lib/linkwright")})
-        QVERIFY(QFile::copy(QFileInfo(kProgram).dir().filePath(QStringLiteral(
-                                LW_LATE_LIBRARY_FROM_PROGRAM "/liblinkwright-network.so")),
+        QVERIFY(QFile::copy(builtLibraries + QStringLiteral("/liblinkwright-network.so"),
                             planted + QStringLiteral("/liblinkwright-network.so")));
     ServiceStandIn service;
     service.becomeTheService();
@@ -519,11 +571,18 @@ void tst_commandline::withoutItsNetworkLibrary()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
     const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
-    QVERIFY2(err.startsWith(QLatin1String("linkwright: Can't authenicate on Tumblr. (The network "
-                                          "library could not be loaded: ")),
-             qPrintable(err));
+    if (libraries && spoil.isEmpty() && refused.isEmpty()) {
+        QVERIFY2(process.exitCode() == 0, qPrintable(err));
+        QVERIFY(!service.requests().isEmpty());
+        return;
+    }
+    QCOMPARE(process.exitCode(), 1);
+    const QString prefix = QStringLiteral("linkwright: Can't authenicate on Tumblr. (The network "
+                                          "library could not be loaded: ");
+    QVERIFY2(err.startsWith(prefix), qPrintable(err));
+    if (!refused.isEmpty())
+        QCOMPARE(err, prefix + QString(refused).replace(QLatin1String("%1"), copy.path()) + ')');
     QVERIFY(service.requests().isEmpty());
     QCOMPARE(readFile(file), QByteArray("earlier bookmarks"));
 }

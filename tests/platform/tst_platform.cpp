@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "LateProbe.h"
 #include "TestMain.h"
 
 #include "common/txStrings.h"
@@ -60,6 +61,8 @@ private slots:
     void bringForward();
     void displayPlatforms_data();
     void displayPlatforms();
+    void lateLibrary_data();
+    void lateLibrary();
 };
 
 void tst_platform::buildFileName_data()
@@ -400,6 +403,56 @@ void tst_platform::showInFileManager()
     else if (!opener.isEmpty())
         QCOMPARE(readFile(dir.filePath(QStringLiteral("bin/opened"))).trimmed(),
                  QFile::encodeName(target));
+}
+
+// A library is loaded only when it is one of this build's and lies where only root or the
+// user could have put it.
+void tst_platform::lateLibrary_data()
+{
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<bool>("throughTmp"); // the library's name is a link into a copy below /tmp
+    QTest::addColumn<QString>("refused"); // the reason, with %1 for the library's path
+    QTest::newRow("this build's") << "ours" << false << "";
+    QTest::newRow("another ABI version")
+        << "other_abi" << false << "%1 is of another build of the program";
+    QTest::newRow("another table size")
+        << "other_size" << false << "%1 is of another build of the program";
+    QTest::newRow("a link into /tmp") << "ours" << true << "other users can write to /tmp";
+}
+
+void tst_platform::lateLibrary()
+{
+    QFETCH(QString, probe);
+    QFETCH(bool, throughTmp);
+    QFETCH(QString, refused);
+    // The build tree stands for the installed folder; where it is not sound itself, nothing
+    // here can load.
+    const QString sound =
+        LateLibrary::refusal(QStringLiteral(LW_PROBE_DIR "/liblate_probe_ours.so"));
+    if (!sound.isEmpty())
+        QSKIP(qPrintable("the build folder is not sound: " + sound));
+    QTemporaryDir layout(QStringLiteral(LW_PROBE_DIR "/layout-XXXXXX"));
+    QTemporaryDir elsewhere(QStringLiteral("/tmp/linkwright-probe-XXXXXX"));
+    QVERIFY(layout.isValid() && elsewhere.isValid());
+    const QString path = layout.filePath(QStringLiteral("liblinkwright-probe.so"));
+    const QString source = QStringLiteral(LW_PROBE_DIR "/liblate_probe_%1.so").arg(probe);
+    if (throughTmp) {
+        const QString copy = elsewhere.filePath(QStringLiteral("liblinkwright-probe.so"));
+        QVERIFY(QFile::copy(source, copy));
+        QVERIFY(QFile::link(copy, path));
+    } else {
+        QVERIFY(QFile::copy(source, path));
+    }
+
+    QString error;
+    const auto *table = LateLibrary::tableAt<LateProbeTable>(path, "linkwright_probe", &error);
+    if (refused.isEmpty()) {
+        QVERIFY2(table, qPrintable(error));
+        QCOMPARE(table->answer(), 42);
+    } else {
+        QVERIFY(!table);
+        QCOMPARE(error, refused.contains(QLatin1String("%1")) ? refused.arg(path) : refused);
+    }
 }
 
 LW_TEST_MAIN(tst_platform)
