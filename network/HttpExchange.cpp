@@ -86,29 +86,91 @@ QByteArray charsetOf(const QString &contentType)
     }
     return QByteArray();
 }
-} // namespace
-
-HttpResult exchange(const NetworkModule::Exchange &exchange)
+// One exchange and the rules it keeps, each a member of its own: the reply cap, the
+// time-out without data, the body sent once, the cancel and the proxy's credentials.
+class Exchange
 {
-    const QUrl &url = exchange.url;
-    const QByteArray &body = exchange.body;
-    const ShouldStop &shouldStop = exchange.shouldStop;
-    constexpr qint64 kMaxReplyBytes = HttpRequest::kMaxReplyBytes;
-    HttpResult result;
+public:
+    explicit Exchange(const NetworkModule::Exchange &request);
+    HttpResult run();
 
-    QNetworkAccessManager manager;
-    QNetworkProxy proxy =
-        exchange.proxy ? proxyFor(*exchange.proxy, url) : QNetworkProxy(QNetworkProxy::NoProxy);
+    // The cap is inclusive: a reply of exactly kMaxReplyBytes is whole.
+    static bool exceedsCap(qint64 held, qint64 more) { return held + more > kMaxReplyBytes; }
+
+private:
+    enum class Stop { None, Cancelled, TimedOut, TooLarge };
+    static constexpr qint64 kMaxReplyBytes = HttpRequest::kMaxReplyBytes;
+
+    void setUpProxy();
+    QNetworkRequest makeRequest() const;
+    void offerProxyCredentials(QAuthenticator *authenticator);
+    void stopWith(Stop why);
+    void drain();
+    void askToStop();
+    void dataArrived();
+    void headersArrived();
+    void finish();
+
+    const NetworkModule::Exchange &m_request;
+    HttpResult m_result;
+    QNetworkAccessManager m_manager;
+    QString m_proxyUser;
+    QString m_proxyPassword;
+    int m_proxyAsked = 0;
+    // Declared before the reply, which reads it until it is deleted.
+    SendOnceBody m_upload;
+    QNetworkReply *m_reply = nullptr;
+    QEventLoop m_loop;
+    QTimer m_deadline;
+    QTimer m_tick;
+    Stop m_stop = Stop::None;
+    qint64 m_sentBytes = 0;
+    bool m_asking = false;
+};
+
+Exchange::Exchange(const NetworkModule::Exchange &request)
+    : m_request(request), m_upload(request.body)
+{
+    setUpProxy();
+    m_manager.setCookieJar(nullptr);
+    // The time-out is a time without data: a slow line that keeps sending is read to its
+    // end (the reply cap bounds it), a silent one is given up. A trickle cannot hold the
+    // window for ever, since the user's cancel acts at once.
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(request.timeoutMs);
+    m_tick.setInterval(UserWait::kTickMs);
+}
+
+void Exchange::setUpProxy()
+{
+    QNetworkProxy proxy = m_request.proxy ? proxyFor(*m_request.proxy, m_request.url)
+                                          : QNetworkProxy(QNetworkProxy::NoProxy);
     // The credentials go to the proxy only when it asks, so its asking is seen here: that
     // is when the body may go out again.
-    const QString proxyUser = proxy.user();
-    const QString proxyPassword = proxy.password();
+    m_proxyUser = proxy.user();
+    m_proxyPassword = proxy.password();
     proxy.setUser(QString());
     proxy.setPassword(QString());
-    manager.setProxy(proxy);
-    manager.setCookieJar(nullptr);
+    m_manager.setProxy(proxy);
+    QObject::connect(&m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, &m_manager,
+                     [this](const QNetworkProxy &, QAuthenticator *authenticator) {
+                         offerProxyCredentials(authenticator);
+                     });
+}
 
-    QNetworkRequest request(url);
+void Exchange::offerProxyCredentials(QAuthenticator *authenticator)
+{
+    // Once: credentials it refused are not offered again.
+    if (m_proxyUser.isEmpty() || ++m_proxyAsked > 1)
+        return;
+    authenticator->setUser(m_proxyUser);
+    authenticator->setPassword(m_proxyPassword);
+    m_upload.allowOneRewind();
+}
+
+QNetworkRequest Exchange::makeRequest() const
+{
+    QNetworkRequest request(m_request.url);
     // A redirect must never carry the credentials elsewhere: a 3xx is just a status.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -118,129 +180,125 @@ HttpResult exchange(const NetworkModule::Exchange &exchange)
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // The caller's headers first, so the fixed ones below win over a clash.
-    for (const auto &[name, value] : exchange.headers)
+    for (const auto &[name, value] : m_request.headers)
         request.setRawHeader(name, value);
-    if (!exchange.contentType.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, exchange.contentType);
-    request.setHeader(QNetworkRequest::UserAgentHeader, exchange.userAgent);
+    if (!m_request.contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, m_request.contentType);
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_request.userAgent);
+    if (!m_request.body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentLengthHeader, m_request.body.size());
+    return request;
+}
 
-    // Declared before the reply, which reads it until it is deleted.
-    SendOnceBody upload(body);
-    int proxyAsked = 0;
-    QObject::connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, &manager,
-                     [&](const QNetworkProxy &, QAuthenticator *authenticator) {
-                         // Once: credentials it refused are not offered again.
-                         if (proxyUser.isEmpty() || ++proxyAsked > 1)
-                             return;
-                         authenticator->setUser(proxyUser);
-                         authenticator->setPassword(proxyPassword);
-                         upload.allowOneRewind();
-                     });
-    if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    QNetworkReply *reply = body.isEmpty()
-                               ? manager.sendCustomRequest(request, exchange.method, body)
-                               : manager.sendCustomRequest(request, exchange.method, &upload);
+void Exchange::stopWith(Stop why)
+{
+    if (m_stop != Stop::None || m_reply->isFinished())
+        return;
+    m_stop = why;
+    m_reply->abort();
+}
+
+void Exchange::drain()
+{
+    const qint64 available = m_reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    if (exceedsCap(m_result.body.size(), available)) {
+        stopWith(Stop::TooLarge);
+        return;
+    }
+    m_result.body += m_reply->read(available);
+}
+
+// The check sees no text of either way: the sent body holds the password, a reply may
+// hold tokens.
+void Exchange::askToStop()
+{
+    if (!m_request.shouldStop || m_asking || m_stop != Stop::None || m_reply->isFinished())
+        return;
+    m_asking = true;
+    const bool cancel = askShouldStop(m_request.shouldStop);
+    m_asking = false;
+    if (cancel)
+        stopWith(Stop::Cancelled);
+}
+
+void Exchange::dataArrived()
+{
+    if (m_stop == Stop::None)
+        m_deadline.start();
+}
+
+void Exchange::headersArrived()
+{
+    dataArrived();
+    bool ok = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (ok && exceedsCap(0, length))
+        stopWith(Stop::TooLarge);
+}
+
+HttpResult Exchange::run()
+{
+    const QNetworkRequest request = makeRequest();
+    m_reply = m_request.body.isEmpty()
+                  ? m_manager.sendCustomRequest(request, m_request.method, m_request.body)
+                  : m_manager.sendCustomRequest(request, m_request.method, &m_upload);
     // Bounded buffering inside Qt; we drain it on every readyRead.
-    reply->setReadBufferSize(256 * 1024);
+    m_reply->setReadBufferSize(256 * 1024);
 
-    enum class Stop { None, Cancelled, TimedOut, TooLarge };
-    Stop stop = Stop::None;
-    qint64 sentBytes = 0;
-    bool asking = false;
-
-    QEventLoop loop;
-    // The time-out is a time without data: a slow line that keeps sending is read to its
-    // end (the reply cap bounds it), a silent one is given up. A trickle cannot hold the
-    // window for ever, since the user's cancel acts at once.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setInterval(exchange.timeoutMs);
-    QTimer tick;
-    tick.setInterval(UserWait::kTickMs);
-
-    const auto stopWith = [&](Stop why) {
-        if (stop != Stop::None || reply->isFinished())
-            return;
-        stop = why;
-        reply->abort();
-    };
-
-    const auto drain = [&] {
-        const qint64 available = reply->bytesAvailable();
-        if (available <= 0)
-            return;
-        if (result.body.size() + available > kMaxReplyBytes) {
-            stopWith(Stop::TooLarge);
-            return;
-        }
-        result.body += reply->read(available);
-    };
-
-    // The check sees no text of either way: the sent body holds the password, a reply may
-    // hold tokens.
-    const auto poll = [&] {
-        if (!shouldStop || asking || stop != Stop::None || reply->isFinished())
-            return;
-        asking = true;
-        const bool cancel = askShouldStop(shouldStop);
-        asking = false;
-        if (cancel)
-            stopWith(Stop::Cancelled);
-    };
-
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
-        if (sent > sentBytes && stop == Stop::None)
-            deadline.start();
-        sentBytes = sent;
-        poll();
+    QObject::connect(m_reply, &QNetworkReply::uploadProgress, &m_loop, [this](qint64 sent, qint64) {
+        if (sent > m_sentBytes)
+            dataArrived();
+        m_sentBytes = sent;
+        askToStop();
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        if (stop == Stop::None)
-            deadline.start();
-        bool ok = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok && length > kMaxReplyBytes)
-            stopWith(Stop::TooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (stop == Stop::None)
-            deadline.start();
+    QObject::connect(m_reply, &QNetworkReply::metaDataChanged, &m_loop,
+                     [this] { headersArrived(); });
+    QObject::connect(m_reply, &QNetworkReply::readyRead, &m_loop, [this] {
+        dataArrived();
         drain();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64, qint64) { poll(); });
-    QObject::connect(&tick, &QTimer::timeout, &loop, poll);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stopWith(Stop::TimedOut); });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(m_reply, &QNetworkReply::downloadProgress, &m_loop,
+                     [this](qint64, qint64) { askToStop(); });
+    QObject::connect(&m_tick, &QTimer::timeout, &m_loop, [this] { askToStop(); });
+    QObject::connect(&m_deadline, &QTimer::timeout, &m_loop, [this] { stopWith(Stop::TimedOut); });
+    QObject::connect(m_reply, &QNetworkReply::finished, &m_loop, &QEventLoop::quit);
 
-    if (!reply->isFinished()) {
-        deadline.start();
-        tick.start();
+    if (!m_reply->isFinished()) {
+        m_deadline.start();
+        m_tick.start();
         // Every event, input included: the window must see Exit, Esc and the close box, which
         // an input-excluding loop parks in the platform's queue.
-        loop.exec();
+        m_loop.exec();
     }
-    tick.stop();
-    deadline.stop();
-    if (stop == Stop::None)
+    m_tick.stop();
+    m_deadline.stop();
+    if (m_stop == Stop::None)
         drain();
+    finish();
+    delete m_reply;
+    m_reply = nullptr;
+    return std::move(m_result);
+}
 
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toString());
-    const QNetworkReply::NetworkError error = reply->error();
+void Exchange::finish()
+{
+    m_result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_result.charset = charsetOf(m_reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    const QNetworkReply::NetworkError error = m_reply->error();
 
-    switch (stop) {
+    switch (m_stop) {
     case Stop::Cancelled:
-        result.detail = QCoreApplication::translate("HttpRequest", "The transfer was cancelled.");
+        m_result.detail = QCoreApplication::translate("HttpRequest", "The transfer was cancelled.");
         break;
     case Stop::TimedOut:
-        result.detail = QCoreApplication::translate("HttpRequest",
-                                                    "The server did not answer within %1 seconds.")
-                            .arg(QString::number(deadline.interval() / 1000.0));
+        m_result.detail = QCoreApplication::translate(
+                              "HttpRequest", "The server did not answer within %1 seconds.")
+                              .arg(QString::number(m_deadline.interval() / 1000.0));
         break;
     case Stop::TooLarge:
-        result.detail =
+        m_result.detail =
             QCoreApplication::translate(
                 "HttpRequest", "The reply is larger than %1 MiB; the transfer was stopped.")
                 .arg(kMaxReplyBytes / (1024 * 1024));
@@ -248,20 +306,24 @@ HttpResult exchange(const NetworkModule::Exchange &exchange)
     case Stop::None:
         // Qt's own text for a refused second send is "Unknown error".
         if (error == QNetworkReply::ContentReSendError)
-            result.detail = QCoreApplication::translate(
+            m_result.detail = QCoreApplication::translate(
                 "HttpRequest", "The connection closed before the answer came; the "
                                "request is not sent a second time.");
-        else if (error != QNetworkReply::NoError && !(result.status > 0 && isStatusError(error)))
-            result.detail = reply->errorString();
+        else if (error != QNetworkReply::NoError && !(m_result.status > 0 && isStatusError(error)))
+            m_result.detail = m_reply->errorString();
         break;
     }
-    if (stop == Stop::Cancelled)
-        result.outcome = HttpResult::Outcome::Cancelled;
+    if (m_stop == Stop::Cancelled)
+        m_result.outcome = HttpResult::Outcome::Cancelled;
     else
-        result.outcome =
-            result.detail.isEmpty() ? HttpResult::Outcome::Replied : HttpResult::Outcome::Failed;
-    if (result.outcome != HttpResult::Outcome::Replied)
-        result.body.clear();
-    delete reply;
-    return result;
+        m_result.outcome =
+            m_result.detail.isEmpty() ? HttpResult::Outcome::Replied : HttpResult::Outcome::Failed;
+    if (m_result.outcome != HttpResult::Outcome::Replied)
+        m_result.body.clear();
+}
+} // namespace
+
+HttpResult exchange(const NetworkModule::Exchange &request)
+{
+    return Exchange(request).run();
 }

@@ -153,6 +153,8 @@ private slots:
     void extraHeadersKeepTheRequestsOwn();
     void requestSpeaksHttp11Only_data();
     void requestSpeaksHttp11Only();
+    void replyCapIsInclusive_data();
+    void replyCapIsInclusive();
 
     void readerConversions_data();
     void readerConversions();
@@ -378,6 +380,56 @@ void tst_service::extraHeadersKeepTheRequestsOwn()
     // The request's own headers are not the caller's to replace.
     QCOMPARE(ServiceStandIn::header(sent, QStringLiteral("User-Agent")), QStringLiteral("Agent/1"));
     QCOMPARE(ServiceStandIn::header(sent, QStringLiteral("Content-Type")), fields.contentType());
+}
+
+void tst_service::replyCapIsInclusive_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("declared"); // a Content-Length, or the end of the connection
+    QTest::addColumn<bool>("whole");
+
+    const qint64 cap = HttpRequest::kMaxReplyBytes;
+    QTest::newRow("the cap, declared") << cap << true << true;
+    QTest::newRow("the cap, to the close") << cap << false << true;
+    QTest::newRow("one byte more, declared") << cap + 1 << true << false;
+    QTest::newRow("one byte more, to the close") << cap + 1 << false << false;
+}
+
+void tst_service::replyCapIsInclusive()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, declared);
+    QFETCH(bool, whole);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [=] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+            head += declared ? "Content-Length: " + QByteArray::number(size) + "\r\n"
+                             : QByteArray("Connection: close\r\n");
+            socket->write(head + "\r\n");
+            socket->write(QByteArray(size, 'x'));
+            if (!declared)
+                socket->disconnectFromHost();
+        });
+    });
+
+    HttpRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())),
+                        20000);
+    request.setUserAgent(QStringLiteral("Agent/1"));
+    const HttpResult result = request.send("GET", QByteArray(), QString(), ShouldStop());
+    if (whole) {
+        QVERIFY2(result.outcome == HttpResult::Outcome::Replied, qPrintable(result.detail));
+        QCOMPARE(result.body.size(), size);
+    } else {
+        QVERIFY(result.outcome == HttpResult::Outcome::Failed);
+        QVERIFY2(result.detail.contains(QLatin1String("32 MiB")), qPrintable(result.detail));
+        QVERIFY(result.body.isEmpty());
+    }
 }
 
 void tst_service::requestSpeaksHttp11Only_data()
