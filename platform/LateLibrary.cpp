@@ -53,7 +53,10 @@ QString refusalOf(const QString &path, std::string *real)
         if (status.st_uid != 0 && status.st_uid != me)
             return QCoreApplication::translate("LateLibrary", "%1 belongs to another user")
                 .arg(shown(at));
-        if (status.st_mode & (S_IWGRP | S_IWOTH))
+        // A sticky folder (/tmp) lets no one rename or remove what is not his, so the step
+        // below it, which must be ours or root's, stays in place.
+        const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX);
+        if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
             return QCoreApplication::translate("LateLibrary", "other users can write to %1")
                 .arg(shown(at));
         if (at == "/")

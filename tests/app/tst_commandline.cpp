@@ -506,8 +506,11 @@ void tst_commandline::networkLibraryFolder_data()
         QStringLiteral("bin/" LW_LATE_LIBRARY_FROM_PROGRAM "/liblinkwright-network.so");
     QTest::newRow("none beside it") << build << false << QString() << QString();
     QTest::newRow("copied whole") << build << true << QString() << QString();
-    QTest::newRow("below /tmp, which all can write to")
-        << QStringLiteral("/tmp") << true << QString() << "other users can write to /tmp";
+    // /tmp is sticky: what is ours there stays ours; what another user made there is his.
+    QTest::newRow("our copy below /tmp") << QStringLiteral("/tmp") << true << QString()
+                                         << QString();
+    QTest::newRow("his folder below /tmp")
+        << QStringLiteral("/tmp") << true << QStringLiteral(".") << "%1 belongs to another user";
     QTest::newRow("a folder on the way writable by its group")
         << build << true << QStringLiteral("lib") << "other users can write to %1/lib";
     const QString libraryFolder =

@@ -417,7 +417,10 @@ void tst_platform::lateLibrary_data()
         << "other_abi" << false << "%1 is of another build of the program";
     QTest::newRow("another table size")
         << "other_size" << false << "%1 is of another build of the program";
-    QTest::newRow("a link into /tmp") << "ours" << true << "other users can write to /tmp";
+    // /tmp is sticky: a folder of ours there stays ours, one of another user is his.
+    QTest::newRow("a link into our folder below /tmp") << "ours" << true << "";
+    QTest::newRow("a link into his folder below /tmp")
+        << "ours" << true << "%2 belongs to another user";
 }
 
 void tst_platform::lateLibrary()
@@ -440,6 +443,11 @@ void tst_platform::lateLibrary()
         const QString copy = elsewhere.filePath(QStringLiteral("liblinkwright-probe.so"));
         QVERIFY(QFile::copy(source, copy));
         QVERIFY(QFile::link(copy, path));
+        if (refused.contains(QLatin1String("another user"))) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QCOMPARE(::chown(QFile::encodeName(elsewhere.path()).constData(), 65534, 65534), 0);
+        }
     } else {
         QVERIFY(QFile::copy(source, path));
     }
@@ -451,7 +459,9 @@ void tst_platform::lateLibrary()
         QCOMPARE(table->answer(), 42);
     } else {
         QVERIFY(!table);
-        QCOMPARE(error, refused.contains(QLatin1String("%1")) ? refused.arg(path) : refused);
+        QCOMPARE(error, QString(refused)
+                            .replace(QLatin1String("%1"), path)
+                            .replace(QLatin1String("%2"), elsewhere.path()));
     }
 }
 
