@@ -28,6 +28,8 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -152,6 +154,8 @@ private slots:
     void usageErrors();
     void failures_data();
     void failures();
+    void specialFileTargets_data();
+    void specialFileTargets();
     void withoutItsNetworkLibrary();
     void existingFolder_data();
     void existingFolder();
@@ -486,6 +490,46 @@ void tst_commandline::failures()
         QCOMPARE(readFile(path), QByteArray("earlier bookmarks"));
     if (!linkSet.isEmpty())
         QVERIFY(service.requests().isEmpty());
+}
+
+void tst_commandline::specialFileTargets_data()
+{
+    QTest::addColumn<bool>("device"); // else a FIFO
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("null device") << true;
+}
+
+// A FIFO or a device at the target stays as it was, and the run says why it failed.
+void tst_commandline::specialFileTargets()
+{
+    QFETCH(bool, device);
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QTemporaryDir folder(m_out.filePath(QStringLiteral("special-XXXXXX")));
+    const QString node = folder.filePath(QStringLiteral("node"));
+    const QByteArray name = QFile::encodeName(node);
+    if (!device)
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    else if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP("only root can make a device node here");
+    struct stat before = {};
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+
+    const Finished done =
+        run({"--create-html", node, "--email", "demo@example.com", "--password-stdin", "--quiet"},
+            "demo\n");
+    QCOMPARE(done.exitCode, 1);
+    QCOMPARE(done.lines, QStringList{QStringLiteral("linkwright: %1: Can't save HTML file. (Cannot "
+                                                    "write \"%1\": it is not a regular file)")
+                                         .arg(node)});
+    struct stat after = {};
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"node"});
 }
 
 // The network library is looked for beside the program only: a copy of the program

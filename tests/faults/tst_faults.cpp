@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -156,6 +157,8 @@ private slots:
     void sharedFolderTraps();
     void destinationGoneBeforeTheWrite_data();
     void destinationGoneBeforeTheWrite();
+    void specialFileTargets_data();
+    void specialFileTargets();
 };
 
 void tst_faults::init()
@@ -471,6 +474,66 @@ void tst_faults::destinationGoneBeforeTheWrite()
     }
     QCOMPARE(snapshot(desktop), desktopBefore); // nothing went elsewhere
     QVERIFY(!run.form->IsBusy);
+}
+
+void tst_faults::specialFileTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink"); // the target is the user's link to it
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << false << "it is not a regular file";
+    QTest::newRow("null device") << "device" << false << "it is not a regular file";
+    QTest::newRow("link to the null device") << "device" << true << "it is not a regular file";
+    QTest::newRow("folder") << "folder" << false << "it is a folder";
+}
+
+// A target that is there and not a regular file stays what it is: as root the old writer
+// made /dev/null a plain file of mode 0666.
+void tst_faults::specialFileTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, reason);
+    ServiceStandIn service;
+    service.becomeTheService();
+    CreateRun run;
+    const QString node = run.out.filePath(QStringLiteral("node"));
+    const QByteArray name = QFile::encodeName(node);
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    } else if (kind == QLatin1String("device")) {
+        // The null device's own numbers, in a folder of the test's.
+        if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("only root can make a device node here");
+    } else {
+        QVERIFY(QDir().mkpath(node + QStringLiteral("/inside")));
+    }
+    QString target = node;
+    if (throughLink) {
+        target = run.out.filePath(QStringLiteral("bookmarks.html"));
+        QVERIFY(QFile::link(node, target));
+    }
+    struct stat before = {};
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+    run.form->txtFileName->setText(target);
+    run.create();
+
+    QCOMPARE(run.ui.messageTexts(),
+             QStringList{pathMessage(target, QStringLiteral("Can't save HTML file."))});
+    QCOMPARE(run.ui.messages()[0].detail,
+             QStringLiteral("Cannot write \"%1\": %2").arg(target, reason));
+    struct stat after = {};
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QStringList expected{QStringLiteral("node")};
+    if (throughLink)
+        expected.prepend(QStringLiteral("bookmarks.html"));
+    QCOMPARE(QDir(run.out.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             expected);
+    run.verifyIdle();
 }
 
 int main(int argc, char **argv)
