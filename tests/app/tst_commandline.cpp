@@ -28,8 +28,11 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 
 namespace {
 
@@ -156,6 +159,8 @@ private slots:
     void failures();
     void specialFileTargets_data();
     void specialFileTargets();
+    void passwordAtATerminal_data();
+    void passwordAtATerminal();
     void withoutItsNetworkLibrary();
     void existingFolder_data();
     void existingFolder();
@@ -382,6 +387,20 @@ void tst_commandline::usageErrors_data()
     QTest::newRow("blanks on standard input")
         << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"} << QByteArray(" \t\r\n")
         << "linkwright: Password can't be empty. (standard input (--password-stdin) gave none)";
+    // A password is one short line of text: nothing else is sent as one.
+    QTest::newRow("a line over 4 KiB")
+        << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
+        << QByteArray(4097, 'p') + "\n"
+        << "linkwright: The password on standard input is longer than 4 KiB. (give it as one line "
+           "of at most 4096 bytes)";
+    QTest::newRow("no UTF-8") << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
+                              << QByteArray("d\xe9mo\n")
+                              << "linkwright: The password on standard input is not text. (give "
+                                 "it as UTF-8, without NUL bytes)";
+    QTest::newRow("a NUL byte") << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
+                                << QByteArray("demo\0x\n", 7)
+                                << "linkwright: The password on standard input is not text. (give "
+                                   "it as UTF-8, without NUL bytes)";
     QTest::newRow("no e-mail") << QStringList{"--create-html", "@OUT@/a.html", "--email", " ",
                                               "--password-stdin"}
                                << QByteArray("demo\n")
@@ -530,6 +549,81 @@ void tst_commandline::specialFileTargets()
     QCOMPARE(QDir(folder.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"node"});
+}
+
+void tst_commandline::passwordAtATerminal_data()
+{
+    QTest::addColumn<bool>("interrupted"); // SIGINT while the prompt waits
+    QTest::newRow("typed") << false;
+    QTest::newRow("SIGINT at the prompt") << true;
+}
+
+// At a terminal the password is asked for on the error output and never shown as it is
+// typed; the terminal echoes again afterwards, also after a Ctrl-C.
+void tst_commandline::passwordAtATerminal()
+{
+    QFETCH(bool, interrupted);
+    ServiceStandIn service;
+    service.becomeTheService();
+    int master = -1;
+    int terminal = -1;
+    QVERIFY(::openpty(&master, &terminal, nullptr, nullptr, nullptr) == 0);
+    auto closeBoth = qScopeGuard([&] {
+        ::close(master);
+        ::close(terminal);
+    });
+    const auto echoes = [&] {
+        termios modes = {};
+        return ::tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO);
+    };
+    QVERIFY(echoes());
+    const QString file = m_out.filePath(QStringLiteral("typed.html"));
+
+    QProcess process;
+    process.setProcessEnvironment(headless());
+    process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+    process.start(kProgram, {"--create-html", file, "--email", "demo@example.com",
+                             "--password-stdin", "--quiet"});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    QVERIFY2(waitFor([&] {
+                 err += process.readAllStandardError();
+                 return err.contains("Password: ");
+             }),
+             err.constData());
+    QCOMPARE(err, QByteArray("Password: "));
+    QVERIFY(!echoes());
+
+    if (interrupted) {
+        QVERIFY(::kill(pid_t(process.processId()), SIGINT) == 0);
+    } else {
+        const char typed[] = "demo\n";
+        QCOMPARE(::write(master, typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
+    }
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(echoes());
+    // What the terminal shows back: nothing of the password. An echo would be there by
+    // now, as the program read the line after it; the wait is only a margin.
+    QByteArray shown;
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 500) > 0) {
+        char buffer[256];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, n);
+    }
+    QVERIFY2(!shown.contains("demo"), shown.constData());
+    if (interrupted) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY(!QFileInfo::exists(file));
+    } else {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(readFile(file), golden(service.baseUrl()));
+        // The line end typed at the hidden prompt, then nothing but the run's own errors.
+        QCOMPARE(err + process.readAllStandardError(), QByteArray("Password: \n"));
+    }
 }
 
 // The network library is looked for beside the program only: a copy of the program
