@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/PlatformError.h"
+#include "platform/SharedFolders.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -149,6 +150,11 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
 }
 
 } // namespace
+
+bool isSharedFolder(const struct stat &folder)
+{
+    return isShared(folder);
+}
 
 void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
 {

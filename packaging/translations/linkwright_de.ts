@@ -277,6 +277,10 @@
         <source>unknown error</source>
         <translation>Unbekannter Fehler</translation>
     </message>
+    <message>
+        <source>the way there goes through &quot;%1&quot;, another user&apos;s symbolic link in a folder that other users can write to</source>
+        <translation>Der Weg dorthin führt über „%1“, einen symbolischen Link eines anderen Benutzers in einem Ordner, in den andere Benutzer schreiben können</translation>
+    </message>
 </context>
 <context>
     <name>HttpRequest</name>

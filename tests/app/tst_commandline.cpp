@@ -161,6 +161,7 @@ private slots:
     void specialFileTargets();
     void passwordAtATerminal_data();
     void passwordAtATerminal();
+    void folderThroughAnotherUsersLink();
     void withoutItsNetworkLibrary();
     void existingFolder_data();
     void existingFolder();
@@ -624,6 +625,37 @@ void tst_commandline::passwordAtATerminal()
         // The line end typed at the hidden prompt, then nothing but the run's own errors.
         QCOMPARE(err + process.readAllStandardError(), QByteArray("Password: \n"));
     }
+}
+
+// Another user's link in a shared folder does not choose where the folder is made.
+void tst_commandline::folderThroughAnotherUsersLink()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can give a link to another user here");
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QString victim = m_out.filePath(QStringLiteral("victim"));
+    QVERIFY(QDir().mkpath(victim));
+    QTemporaryDir shared;
+    QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    const QString link = shared.filePath(QStringLiteral("his"));
+    QVERIFY(QFile::link(victim, link));
+    QVERIFY(::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0);
+
+    const Finished done = run({"--create-folder", link, "--folder-name", "Links", "--email",
+                               "demo@example.com", "--password-stdin", "--quiet"},
+                              "demo\n");
+    const QString top = link + QStringLiteral("/Links");
+    QCOMPARE(
+        done.lines,
+        QStringList{QStringLiteral("linkwright: %1: Can't create folder. (Cannot create folder "
+                                   "\"%1\": the way there goes through \"%2\", another "
+                                   "user's symbolic link in a folder that other users can "
+                                   "write to)")
+                        .arg(top, link)});
+    QCOMPARE(done.exitCode, 2);
+    QCOMPARE(service.requests().size(), 0);
+    QCOMPARE(entriesOf(victim), QStringList());
 }
 
 // The network library is looked for beside the program only: a copy of the program
