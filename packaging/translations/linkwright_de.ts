@@ -520,6 +520,26 @@
         <source>&quot;%1&quot; cannot be deleted.</source>
         <translation>„%1“ kann nicht gelöscht werden.</translation>
     </message>
+    <message>
+        <source>the trash folder &quot;%1&quot; of its volume cannot be used: %2</source>
+        <translation>Der Papierkorb-Ordner „%1“ seines Datenträgers ist nicht verwendbar: %2</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>Es ist ein symbolischer Link</translation>
+    </message>
+    <message>
+        <source>it is not a folder</source>
+        <translation>Es ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>it belongs to another user</source>
+        <translation>Er gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>its mode is %1, not 0700</source>
+        <translation>Seine Rechte sind %1, nicht 0700</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutFolderAdvice</name>

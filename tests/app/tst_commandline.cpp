@@ -165,6 +165,8 @@ private slots:
     void withoutItsNetworkLibrary();
     void existingFolder_data();
     void existingFolder();
+    void replaceOnAnotherVolume_data();
+    void replaceOnAnotherVolume();
     void browserWay();
     void besideAnOpenWindow();
     void stopDuringAStalledReply_data();
@@ -736,6 +738,83 @@ void tst_commandline::existingFolder()
     QCOMPARE(readFile(trashed), QByteArray("the user's own"));
     QVERIFY(!QFileInfo::exists(top + QStringLiteral("/mine.txt")));
     QVERIFY(QFileInfo::exists(top + QStringLiteral("/Dashboard.URL")));
+}
+
+void tst_commandline::replaceOnAnotherVolume_data()
+{
+    QTest::addColumn<bool>("hisTrashFirst"); // another user made .Trash-$uid, open to all
+    QTest::newRow("no trash yet: the user's own made") << false;
+    QTest::newRow("his .Trash-$uid made first") << true;
+}
+
+// --replace on a volume of its own (a tmpfs in a mount namespace of the run's own): the old
+// folder goes only into a trash folder that is the user's alone.
+void tst_commandline::replaceOnAnotherVolume()
+{
+    QFETCH(bool, hisTrashFirst);
+    if (::geteuid() != 0)
+        QSKIP("a volume of its own needs root here");
+    if (QProcess::execute(QStringLiteral("unshare"),
+                          {"-m", "sh", "-c", "mount -t tmpfs none /mnt"}) != 0)
+        QSKIP("no mount namespace with a tmpfs can be made here");
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QString volume = m_out.filePath(QStringLiteral("volume"));
+    QVERIFY(QDir().mkpath(volume));
+    // Everything inside the namespace: the volume, the old folder, his trash, the run, and
+    // then the volume's entries as "path owner mode" lines.
+    const QString script = QStringLiteral(
+        "set -e\n"
+        "mount -t tmpfs -o mode=1777 none \"$VOLUME\"\n"
+        "mkdir -p \"$VOLUME/Links/old blog\"\n"
+        "echo old > \"$VOLUME/Links/old blog/keep.URL\"\n"
+        "if [ \"$HIS\" = 1 ]; then\n"
+        "  mkdir -m 0777 \"$VOLUME/.Trash-$(id -u)\"\n"
+        "  chown 65534:65534 \"$VOLUME/.Trash-$(id -u)\"\n"
+        "fi\n"
+        "set +e\n"
+        "\"$PROGRAM\" --create-folder \"$VOLUME\" --folder-name Links --replace "
+        "--email demo@example.com --password-stdin --quiet\n"
+        "echo \"exit $?\"\n"
+        "cd \"$VOLUME\" && find . -mindepth 1 -printf '%P %U %m\\n' | LC_ALL=C sort\n");
+    QProcess process;
+    QProcessEnvironment env = headless();
+    env.insert(QStringLiteral("VOLUME"), volume);
+    env.insert(QStringLiteral("PROGRAM"), kProgram);
+    env.insert(QStringLiteral("HIS"), hisTrashFirst ? QStringLiteral("1") : QStringLiteral("0"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("unshare"), {"-m", "sh", "-c", script});
+    QVERIFY(process.waitForStarted());
+    process.write("demo\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const QStringList out =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(!out.isEmpty(), qPrintable(err));
+    const QString trash = QStringLiteral(".Trash-") + QString::number(::geteuid());
+    if (hisTrashFirst) {
+        // Nothing went into his folder, and the old folder is as it was.
+        QCOMPARE(out.first(), QStringLiteral("exit 1"));
+        QCOMPARE(out.mid(1),
+                 (QStringList{trash + " 65534 777", "Links 0 755", "Links/old blog 0 755",
+                              "Links/old blog/keep.URL 0 644"}));
+        QVERIFY2(err.contains(QStringLiteral("Can't clear temp folder. (\"%1/Links\" cannot be "
+                                             "moved to the trash: the trash folder \"%1/%2\" of "
+                                             "its volume cannot be used: it belongs to another "
+                                             "user)")
+                                  .arg(volume, trash)),
+                 qPrintable(err));
+        return;
+    }
+    QCOMPARE(out.first(), QStringLiteral("exit 0"));
+    QVERIFY2(out.contains(trash + " 0 700"), qPrintable(out.join('\n')));
+    QVERIFY2(out.contains(trash + "/files/Links/old blog/keep.URL 0 644"),
+             qPrintable(out.join('\n')));
+    QVERIFY2(!out.filter(QRegularExpression("^" + trash + "/info/Links.trashinfo 0 6[0-7][0-7]$"))
+                  .isEmpty(),
+             qPrintable(out.join('\n')));
+    QVERIFY2(out.contains("Links/Dashboard.URL 0 644"), qPrintable(out.join('\n')));
 }
 
 void tst_commandline::browserWay()
