@@ -142,6 +142,18 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
+// The item goes to a name that was free in a folder of the user's alone, and is never put
+// over anything that came there since; a file system that cannot promise that (NFS) gets
+// the plain move.
+bool moveInto(const QByteArray &source, int folder, const QByteArray &name)
+{
+    if (::renameat2(AT_FDCWD, source.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    return ::renameat(AT_FDCWD, source.constData(), folder, name.constData()) == 0;
+}
+
 } // namespace
 
 QString volumeTrashFolder(const QString &topDir)
@@ -195,7 +207,7 @@ QString moveToVolumeTrash(const QString &path, const QString &topDir)
             errno = saved;
             refuse(trashPath, lastError());
         }
-        if (::renameat(AT_FDCWD, source.constData(), files.fd, name.constData()) != 0) {
+        if (!moveInto(source, files.fd, name)) {
             const int why = errno;
             ::unlinkat(info.fd, infoName.constData(), 0);
             errno = why;
