@@ -143,7 +143,7 @@ private:
 };
 
 // The first line of standard input, without its line end: at a terminal after a prompt and
-// unseen. Empty after telling the user when it is not a password.
+// unseen. Nothing, after telling the user, when it is not a password.
 std::optional<QString> passwordFromStdin()
 {
     const SecretLine line = readSecretLine("Password: ", kMaxPasswordLine);
