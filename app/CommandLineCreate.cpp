@@ -12,6 +12,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
 #include "platform/Signals.h"
+#include "platform/Terminal.h"
 #include "platform/UserWait.h"
 #include "platform/txSupport.h"
 #include "service/BrowserSignIn.h"
@@ -20,7 +21,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <csignal>
@@ -38,7 +39,7 @@ const QString kPasswordStdin = QStringLiteral("password-stdin");
 const QString kQuiet = QStringLiteral("quiet");
 
 // A password is one short line; more than this is not one.
-constexpr qint64 kMaxPasswordLine = 64 * 1024;
+constexpr qsizetype kMaxPasswordLine = 4 * 1024;
 
 void printLine(const QString &line)
 {
@@ -141,16 +142,24 @@ private:
     int m_browserWaitMs;
 };
 
-// The first line of standard input, without its line end.
-QString passwordFromStdin()
+// The first line of standard input, without its line end: at a terminal after a prompt and
+// unseen. Nothing, after telling the user, when it is not a password.
+std::optional<QString> passwordFromStdin()
 {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return QString();
-    QByteArray line = input.readLine(kMaxPasswordLine);
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
+    const SecretLine line = readSecretLine("Password: ", kMaxPasswordLine);
+    if (line.tooLong) {
+        printError(QStringLiteral("The password on standard input is longer than 4 KiB."),
+                   QStringLiteral("give it as one line of at most 4096 bytes"));
+        return std::nullopt;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(line.text);
+    if (utf8.hasError() || line.text.contains('\0')) {
+        printError(QStringLiteral("The password on standard input is not text."),
+                   QStringLiteral("give it as UTF-8, without NUL bytes"));
+        return std::nullopt;
+    }
+    return text;
 }
 
 QString absolutePath(const QString &path)
@@ -188,9 +197,12 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
             return 2;
         }
         Secrets::Value password{QString(), true};
-        if (options.passwordFromStdin)
-            password.text = passwordFromStdin();
-        else
+        if (options.passwordFromStdin) {
+            const std::optional<QString> typed = passwordFromStdin();
+            if (!typed)
+                return 2;
+            password.text = *typed;
+        } else
             password = Secrets::read(store, Secrets::AccountPassword);
         request.password = txTrimEx(password.text);
         if (request.password.isEmpty()) {
@@ -281,7 +293,8 @@ void addCommandLineCreateOptions(QCommandLineParser &parser)
                                   "to the trash and makes it anew.")},
         {kEMail, QStringLiteral("The account's e-mail address."), QStringLiteral("ADDRESS")},
         {kPasswordStdin,
-         QStringLiteral("Reads the account's password from the first line of standard input.")},
+         QStringLiteral("Reads the account's password from the first line of standard input "
+                        "(at a terminal: asked for, and not shown as it is typed).")},
         {kQuiet, QStringLiteral("Prints only errors.")},
     });
 }

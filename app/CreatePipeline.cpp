@@ -7,6 +7,8 @@
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
 #include "links/BuildLinkTree.h"
+#include "platform/PlatformError.h"
+#include "platform/SharedFolders.h"
 #include "platform/txSupport.h"
 #include "service/AuthenticateAccount.h"
 #include "service/BrowserSignIn.h"
@@ -91,6 +93,16 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
         }
         if (!checkFolderName(request.createFolderIn, request.folderName, boxes))
             return CreateCheck::FolderName;
+        // Refused before anything is sent; the writer checks again when it makes the folder.
+        const QString top = txBuildFileName(request.createFolderIn, request.folderName);
+        try {
+            refuseForeignLinkOnTheWay(top);
+        } catch (const PlatformError &error) {
+            boxes.error(pathMessage(top, QCoreApplication::translate("ShortcutFolderWriter",
+                                                                     "Can't create folder.")),
+                        error.detail(), MsgStyle::Critical);
+            return CreateCheck::Destination;
+        }
     }
     return CreateCheck::Passed;
 }

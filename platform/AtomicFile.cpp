@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/PlatformError.h"
+#include "platform/SharedFolders.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -89,6 +90,13 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
             failWrite(path, QCoreApplication::translate(
                                 "FileErrors", "it belongs to another user, in a folder that other "
                                               "users can write to"));
+        // A device or a FIFO is not ours to replace, whoever asks: as root, /dev/null would
+        // become a plain file.
+        if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+            failWrite(path,
+                      S_ISDIR(existing.st_mode)
+                          ? QCoreApplication::translate("FileErrors", "it is a folder")
+                          : QCoreApplication::translate("FileErrors", "it is not a regular file"));
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -142,6 +150,11 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
 }
 
 } // namespace
+
+bool isSharedFolder(const struct stat &folder)
+{
+    return isShared(folder);
+}
 
 void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
 {

@@ -10,8 +10,9 @@
 // symlink in a folder of the user's is followed; in a folder another user can write
 // (/tmp, a 0777 folder, a group's project folder, another user's folder) a symlink or
 // another user's file at path is refused. A read-only target is refused
-// rather than replaced. ownerOnly gives the file mode 0600; otherwise an existing file
-// keeps its mode. Throws PlatformError with a readable detail.
+// rather than replaced, and so is one that is not a regular file (a device, a FIFO). ownerOnly
+// gives the file mode 0600; otherwise an existing file keeps its mode. Throws PlatformError with a
+// readable detail.
 void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly);
 
 // Hands over the file's bytes piece by piece, in order, to put.

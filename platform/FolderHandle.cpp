@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
+#include "platform/SharedFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,7 +146,9 @@ FolderHandle FolderHandle::createNew(const QString &path)
     if (name.isEmpty())
         fail(kCannotCreateFolder, path,
              QCoreApplication::translate("FileErrors", "no folder name"));
-    // The folders above are the user's own choice of destination.
+    // The folders above are the user's own choice of destination, but not another user's
+    // link to somewhere else.
+    refuseForeignLinkOnTheWay(info.absoluteFilePath());
     if (!QDir().mkpath(parentPath))
         fail(kCannotCreateFolder, parentPath,
              QCoreApplication::translate("FileErrors", "not created"));

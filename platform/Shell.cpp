@@ -4,6 +4,7 @@
 #include "platform/PlatformError.h"
 #include "platform/SessionBus.h"
 #include "platform/UserWait.h"
+#include "platform/VolumeTrash.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <unistd.h>
@@ -67,6 +69,24 @@ void moveToTrash(const QString &path)
     const QFileInfo source(path);
     if (!source.exists() && !source.isSymLink())
         fail(QCoreApplication::translate("Shell", "\"%1\" does not exist.").arg(path));
+
+    // On another volume Qt 6.4 takes a .Trash-$uid that another user made first: the
+    // volume's trash is chosen and checked here.
+    const QStorageInfo volume(source.absolutePath());
+    if (volume.isValid() && volume != QStorageInfo(QDir::homePath())) {
+        const QString original = source.absoluteFilePath();
+        const QByteArray icon = takeFolderCustomIcon(original);
+        QString landed;
+        try {
+            landed = moveToVolumeTrash(original, volume.rootPath());
+        } catch (const PlatformError &error) {
+            giveFolderCustomIcon(original, original, icon);
+            fail(QCoreApplication::translate("Shell", "\"%1\" cannot be moved to the trash: %2")
+                     .arg(path, error.detail()));
+        }
+        giveFolderCustomIcon(original, landed, icon);
+        return;
+    }
 
     // Qt 6.4 puts the item below the working folder when the data folder is missing.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -277,6 +277,10 @@
         <source>unknown error</source>
         <translation>Unbekannter Fehler</translation>
     </message>
+    <message>
+        <source>the way there goes through &quot;%1&quot;, another user&apos;s symbolic link in a folder that other users can write to</source>
+        <translation>Der Weg dorthin führt über „%1“, einen symbolischen Link eines anderen Benutzers in einem Ordner, in den andere Benutzer schreiben können</translation>
+    </message>
 </context>
 <context>
     <name>HttpRequest</name>
@@ -534,6 +538,26 @@
     <message>
         <source>&quot;%1&quot; cannot be deleted.</source>
         <translation>„%1“ kann nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>the trash folder &quot;%1&quot; of its volume cannot be used: %2</source>
+        <translation>Der Papierkorb-Ordner „%1“ seines Datenträgers ist nicht verwendbar: %2</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>Es ist ein symbolischer Link</translation>
+    </message>
+    <message>
+        <source>it is not a folder</source>
+        <translation>Es ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>it belongs to another user</source>
+        <translation>Er gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>its mode is %1, not 0700</source>
+        <translation>Seine Rechte sind %1, nicht 0700</translation>
     </message>
 </context>
 <context>

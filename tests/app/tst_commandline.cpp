@@ -28,7 +28,11 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -156,8 +160,15 @@ private slots:
     void failures();
     void networkLibraryFolder_data();
     void networkLibraryFolder();
+    void specialFileTargets_data();
+    void specialFileTargets();
+    void passwordAtATerminal_data();
+    void passwordAtATerminal();
+    void folderThroughAnotherUsersLink();
     void existingFolder_data();
     void existingFolder();
+    void replaceOnAnotherVolume_data();
+    void replaceOnAnotherVolume();
     void browserWay();
     void besideAnOpenWindow();
     void stopDuringAStalledReply_data();
@@ -381,6 +392,20 @@ void tst_commandline::usageErrors_data()
     QTest::newRow("blanks on standard input")
         << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"} << QByteArray(" \t\r\n")
         << "linkwright: Password can't be empty. (standard input (--password-stdin) gave none)";
+    // A password is one short line of text: nothing else is sent as one.
+    QTest::newRow("a line over 4 KiB")
+        << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
+        << QByteArray(4097, 'p') + "\n"
+        << "linkwright: The password on standard input is longer than 4 KiB. (give it as one line "
+           "of at most 4096 bytes)";
+    QTest::newRow("no UTF-8") << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
+                              << QByteArray("d\xe9mo\n")
+                              << "linkwright: The password on standard input is not text. (give "
+                                 "it as UTF-8, without NUL bytes)";
+    QTest::newRow("a NUL byte") << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
+                                << QByteArray("demo\0x\n", 7)
+                                << "linkwright: The password on standard input is not text. (give "
+                                   "it as UTF-8, without NUL bytes)";
     QTest::newRow("no e-mail") << QStringList{"--create-html", "@OUT@/a.html", "--email", " ",
                                               "--password-stdin"}
                                << QByteArray("demo\n")
@@ -489,6 +514,152 @@ void tst_commandline::failures()
         QCOMPARE(readFile(path), QByteArray("earlier bookmarks"));
     if (!linkSet.isEmpty())
         QVERIFY(service.requests().isEmpty());
+}
+
+void tst_commandline::specialFileTargets_data()
+{
+    QTest::addColumn<bool>("device"); // else a FIFO
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("null device") << true;
+}
+
+// A FIFO or a device at the target stays as it was, and the run says why it failed.
+void tst_commandline::specialFileTargets()
+{
+    QFETCH(bool, device);
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QTemporaryDir folder(m_out.filePath(QStringLiteral("special-XXXXXX")));
+    const QString node = folder.filePath(QStringLiteral("node"));
+    const QByteArray name = QFile::encodeName(node);
+    if (!device)
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    else if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP("only root can make a device node here");
+    struct stat before = {};
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+
+    const Finished done =
+        run({"--create-html", node, "--email", "demo@example.com", "--password-stdin", "--quiet"},
+            "demo\n");
+    QCOMPARE(done.exitCode, 1);
+    QCOMPARE(done.lines, QStringList{QStringLiteral("linkwright: %1: Can't save HTML file. (Cannot "
+                                                    "write \"%1\": it is not a regular file)")
+                                         .arg(node)});
+    struct stat after = {};
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"node"});
+}
+
+void tst_commandline::passwordAtATerminal_data()
+{
+    QTest::addColumn<bool>("interrupted"); // SIGINT while the prompt waits
+    QTest::newRow("typed") << false;
+    QTest::newRow("SIGINT at the prompt") << true;
+}
+
+// At a terminal the password is asked for on the error output and never shown as it is
+// typed; the terminal echoes again afterwards, also after a Ctrl-C.
+void tst_commandline::passwordAtATerminal()
+{
+    QFETCH(bool, interrupted);
+    ServiceStandIn service;
+    service.becomeTheService();
+    int master = -1;
+    int terminal = -1;
+    QVERIFY(::openpty(&master, &terminal, nullptr, nullptr, nullptr) == 0);
+    auto closeBoth = qScopeGuard([&] {
+        ::close(master);
+        ::close(terminal);
+    });
+    const auto echoes = [&] {
+        termios modes = {};
+        return ::tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO);
+    };
+    QVERIFY(echoes());
+    const QString file = m_out.filePath(QStringLiteral("typed.html"));
+
+    QProcess process;
+    process.setProcessEnvironment(headless());
+    process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+    process.start(kProgram, {"--create-html", file, "--email", "demo@example.com",
+                             "--password-stdin", "--quiet"});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    QVERIFY2(waitFor([&] {
+                 err += process.readAllStandardError();
+                 return err.contains("Password: ");
+             }),
+             err.constData());
+    QCOMPARE(err, QByteArray("Password: "));
+    QVERIFY(!echoes());
+
+    if (interrupted) {
+        QVERIFY(::kill(pid_t(process.processId()), SIGINT) == 0);
+    } else {
+        const char typed[] = "demo\n";
+        QCOMPARE(::write(master, typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
+    }
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(echoes());
+    // What the terminal shows back: nothing of the password. An echo would be there by
+    // now, as the program read the line after it; the wait is only a margin.
+    QByteArray shown;
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 500) > 0) {
+        char buffer[256];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, n);
+    }
+    QVERIFY2(!shown.contains("demo"), shown.constData());
+    if (interrupted) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY(!QFileInfo::exists(file));
+    } else {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(readFile(file), golden(service.baseUrl()));
+        // The line end typed at the hidden prompt, then nothing but the run's own errors.
+        QCOMPARE(err + process.readAllStandardError(), QByteArray("Password: \n"));
+    }
+}
+
+// Another user's link in a shared folder does not choose where the folder is made.
+void tst_commandline::folderThroughAnotherUsersLink()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can give a link to another user here");
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QString victim = m_out.filePath(QStringLiteral("victim"));
+    QVERIFY(QDir().mkpath(victim));
+    QTemporaryDir shared;
+    QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    const QString link = shared.filePath(QStringLiteral("his"));
+    QVERIFY(QFile::link(victim, link));
+    QVERIFY(::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0);
+
+    const Finished done = run({"--create-folder", link, "--folder-name", "Links", "--email",
+                               "demo@example.com", "--password-stdin", "--quiet"},
+                              "demo\n");
+    const QString top = link + QStringLiteral("/Links");
+    QCOMPARE(
+        done.lines,
+        QStringList{QStringLiteral("linkwright: %1: Can't create folder. (Cannot create folder "
+                                   "\"%1\": the way there goes through \"%2\", another "
+                                   "user's symbolic link in a folder that other users can "
+                                   "write to)")
+                        .arg(top, link)});
+    QCOMPARE(done.exitCode, 2);
+    QCOMPARE(service.requests().size(), 0);
+    QCOMPARE(entriesOf(victim), QStringList());
 }
 
 // The network library is looked for beside the program only, and loaded only where root or
@@ -628,6 +799,83 @@ void tst_commandline::existingFolder()
     QCOMPARE(readFile(trashed), QByteArray("the user's own"));
     QVERIFY(!QFileInfo::exists(top + QStringLiteral("/mine.txt")));
     QVERIFY(QFileInfo::exists(top + QStringLiteral("/Dashboard.URL")));
+}
+
+void tst_commandline::replaceOnAnotherVolume_data()
+{
+    QTest::addColumn<bool>("hisTrashFirst"); // another user made .Trash-$uid, open to all
+    QTest::newRow("no trash yet: the user's own made") << false;
+    QTest::newRow("his .Trash-$uid made first") << true;
+}
+
+// --replace on a volume of its own (a tmpfs in a mount namespace of the run's own): the old
+// folder goes only into a trash folder that is the user's alone.
+void tst_commandline::replaceOnAnotherVolume()
+{
+    QFETCH(bool, hisTrashFirst);
+    if (::geteuid() != 0)
+        QSKIP("a volume of its own needs root here");
+    if (QProcess::execute(QStringLiteral("unshare"),
+                          {"-m", "sh", "-c", "mount -t tmpfs none /mnt"}) != 0)
+        QSKIP("no mount namespace with a tmpfs can be made here");
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QString volume = m_out.filePath(QStringLiteral("volume"));
+    QVERIFY(QDir().mkpath(volume));
+    // Everything inside the namespace: the volume, the old folder, his trash, the run, and
+    // then the volume's entries as "path owner mode" lines.
+    const QString script = QStringLiteral(
+        "set -e\n"
+        "mount -t tmpfs -o mode=1777 none \"$VOLUME\"\n"
+        "mkdir -p \"$VOLUME/Links/old blog\"\n"
+        "echo old > \"$VOLUME/Links/old blog/keep.URL\"\n"
+        "if [ \"$HIS\" = 1 ]; then\n"
+        "  mkdir -m 0777 \"$VOLUME/.Trash-$(id -u)\"\n"
+        "  chown 65534:65534 \"$VOLUME/.Trash-$(id -u)\"\n"
+        "fi\n"
+        "set +e\n"
+        "\"$PROGRAM\" --create-folder \"$VOLUME\" --folder-name Links --replace "
+        "--email demo@example.com --password-stdin --quiet\n"
+        "echo \"exit $?\"\n"
+        "cd \"$VOLUME\" && find . -mindepth 1 -printf '%P %U %m\\n' | LC_ALL=C sort\n");
+    QProcess process;
+    QProcessEnvironment env = headless();
+    env.insert(QStringLiteral("VOLUME"), volume);
+    env.insert(QStringLiteral("PROGRAM"), kProgram);
+    env.insert(QStringLiteral("HIS"), hisTrashFirst ? QStringLiteral("1") : QStringLiteral("0"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("unshare"), {"-m", "sh", "-c", script});
+    QVERIFY(process.waitForStarted());
+    process.write("demo\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const QStringList out =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(!out.isEmpty(), qPrintable(err));
+    const QString trash = QStringLiteral(".Trash-") + QString::number(::geteuid());
+    if (hisTrashFirst) {
+        // Nothing went into his folder, and the old folder is as it was.
+        QCOMPARE(out.first(), QStringLiteral("exit 1"));
+        QCOMPARE(out.mid(1),
+                 (QStringList{trash + " 65534 777", "Links 0 755", "Links/old blog 0 755",
+                              "Links/old blog/keep.URL 0 644"}));
+        QVERIFY2(err.contains(QStringLiteral("Can't clear temp folder. (\"%1/Links\" cannot be "
+                                             "moved to the trash: the trash folder \"%1/%2\" of "
+                                             "its volume cannot be used: it belongs to another "
+                                             "user)")
+                                  .arg(volume, trash)),
+                 qPrintable(err));
+        return;
+    }
+    QCOMPARE(out.first(), QStringLiteral("exit 0"));
+    QVERIFY2(out.contains(trash + " 0 700"), qPrintable(out.join('\n')));
+    QVERIFY2(out.contains(trash + "/files/Links/old blog/keep.URL 0 644"),
+             qPrintable(out.join('\n')));
+    QVERIFY2(!out.filter(QRegularExpression("^" + trash + "/info/Links.trashinfo 0 6[0-7][0-7]$"))
+                  .isEmpty(),
+             qPrintable(out.join('\n')));
+    QVERIFY2(out.contains("Links/Dashboard.URL 0 644"), qPrintable(out.join('\n')));
 }
 
 void tst_commandline::browserWay()

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -156,6 +157,10 @@ private slots:
     void sharedFolderTraps();
     void destinationGoneBeforeTheWrite_data();
     void destinationGoneBeforeTheWrite();
+    void specialFileTargets_data();
+    void specialFileTargets();
+    void folderThroughAnotherUsersLink_data();
+    void folderThroughAnotherUsersLink();
 };
 
 void tst_faults::init()
@@ -471,6 +476,148 @@ void tst_faults::destinationGoneBeforeTheWrite()
     }
     QCOMPARE(snapshot(desktop), desktopBefore); // nothing went elsewhere
     QVERIFY(!run.form->IsBusy);
+}
+
+void tst_faults::specialFileTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink"); // the target is the user's link to it
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << false << "it is not a regular file";
+    QTest::newRow("null device") << "device" << false << "it is not a regular file";
+    QTest::newRow("link to the null device") << "device" << true << "it is not a regular file";
+    QTest::newRow("folder") << "folder" << false << "it is a folder";
+}
+
+// A target that is there and not a regular file stays what it is: as root the old writer
+// made /dev/null a plain file of mode 0666.
+void tst_faults::specialFileTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, reason);
+    ServiceStandIn service;
+    service.becomeTheService();
+    CreateRun run;
+    const QString node = run.out.filePath(QStringLiteral("node"));
+    const QByteArray name = QFile::encodeName(node);
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+    } else if (kind == QLatin1String("device")) {
+        // The null device's own numbers, in a folder of the test's.
+        if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("only root can make a device node here");
+    } else {
+        QVERIFY(QDir().mkpath(node + QStringLiteral("/inside")));
+    }
+    QString target = node;
+    if (throughLink) {
+        target = run.out.filePath(QStringLiteral("bookmarks.html"));
+        QVERIFY(QFile::link(node, target));
+    }
+    struct stat before = {};
+    QVERIFY(::lstat(name.constData(), &before) == 0);
+    run.form->txtFileName->setText(target);
+    run.create();
+
+    QCOMPARE(run.ui.messageTexts(),
+             QStringList{pathMessage(target, QStringLiteral("Can't save HTML file."))});
+    QCOMPARE(run.ui.messages()[0].detail,
+             QStringLiteral("Cannot write \"%1\": %2").arg(target, reason));
+    struct stat after = {};
+    QVERIFY(::lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QStringList expected{QStringLiteral("node")};
+    if (throughLink)
+        expected.prepend(QStringLiteral("bookmarks.html"));
+    QCOMPARE(QDir(run.out.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             expected);
+    run.verifyIdle();
+}
+
+void tst_faults::folderThroughAnotherUsersLink_data()
+{
+    QTest::addColumn<int>("mode");       // of the folder that holds the link
+    QTest::addColumn<bool>("hisLink");   // else the user's own
+    QTest::addColumn<QString>("beyond"); // the destination's path below the link
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("his link as the destination, in a sticky shared folder")
+        << 01777 << true << "" << true;
+    QTest::newRow("his link on the way, in a sticky shared folder")
+        << 01777 << true << "/deeper" << true;
+    QTest::newRow("his link in a 0777 folder") << 0777 << true << "" << true;
+    // After the window's check: the writer refuses it too.
+    QTest::newRow("his link planted while the blogs are read") << 01777 << true << "late" << true;
+    QTest::newRow("the user's own link in a sticky shared folder") << 01777 << false << "" << false;
+    QTest::newRow("his link in a folder of the user's") << 0700 << true << "" << false;
+}
+
+// Another user's link in a folder he can write would choose where the folder is made, as a
+// planted link would for the bookmark file.
+void tst_faults::folderThroughAnotherUsersLink()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, hisLink);
+    QFETCH(QString, beyond);
+    QFETCH(bool, refused);
+    if (hisLink && ::geteuid() != 0)
+        QSKIP("only root can give a link to another user here");
+    ServiceStandIn service;
+    service.becomeTheService();
+    CreateRun run(false);
+    // Where his link leads: a folder of the user's.
+    const QString victim = run.out.filePath(QStringLiteral("victim"));
+    QVERIFY(QDir().mkpath(victim + QStringLiteral("/deeper")));
+    QTemporaryDir shared;
+    QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), mode_t(mode)) == 0);
+    const QString link = shared.filePath(QStringLiteral("his"));
+    const bool late = beyond == QLatin1String("late");
+    if (late)
+        beyond.clear();
+    const auto plant = [&] {
+        if (!QFile::link(victim, link))
+            return false;
+        return !hisLink || ::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+    };
+    if (late)
+        QVERIFY(QDir().mkpath(link));
+    else
+        QVERIFY(plant());
+    const QString destination = link + beyond;
+    const auto victimBefore = snapshot(victim);
+    run.form->txtCreateFolderIn->setText(destination);
+    bool planted = !late;
+    if (late)
+        QTimer::singleShot(0, run.form.get(),
+                           [&] { planted = run.form->IsBusy && QDir().rmdir(link) && plant(); });
+    run.create();
+    QVERIFY(planted);
+
+    const auto messages = run.ui.messages();
+    QCOMPARE(messages.size(), 1);
+    const QString top = destination + QStringLiteral("/Links");
+    if (late) {
+        QCOMPARE(messages[0].text, pathMessage(top, QStringLiteral("Can't create folder.")));
+        QCOMPARE(messages[0].style, 37); // Retry/Cancel; the script cancels
+        QCOMPARE(snapshot(victim), victimBefore);
+    } else if (refused) {
+        QCOMPARE(messages[0].text, pathMessage(top, QStringLiteral("Can't create folder.")));
+        QCOMPARE(messages[0].detail,
+                 QStringLiteral("Cannot create folder \"%1\": the way there goes through "
+                                "\"%2\", another user's symbolic link in a folder that other "
+                                "users can write to")
+                     .arg(top, link));
+        QCOMPARE(snapshot(victim), victimBefore);
+        QVERIFY(service.requests().isEmpty()); // refused before anything was sent
+    } else {
+        QVERIFY2(messages[0].text.startsWith(pathMessage(top, QStringLiteral("Folder with"))),
+                 qPrintable(messages[0].text));
+        QVERIFY(QFileInfo(victim + beyond + QStringLiteral("/Links/Dashboard.URL")).isFile());
+    }
+    run.verifyIdle();
 }
 
 int main(int argc, char **argv)

@@ -21,6 +21,11 @@ foreach(source IN LISTS sources)
         if(source STREQUAL "platform/Shell.cpp" AND hit MATCHES "QDir\\(\\)\\.rename\\(landed, original\\)")
             continue()
         endif()
+        # The item goes into a volume's trash under a name that was free in the user's own
+        # folder there, with RENAME_NOREPLACE where the file system has it.
+        if(source STREQUAL "platform/VolumeTrash.cpp" AND hit MATCHES "renameat2?\\(AT_FDCWD, source\\.constData\\(\\), folder, name\\.constData\\(\\)")
+            continue()
+        endif()
         string(APPEND found "  ${source}: ${hit}\n")
     endforeach()
 endforeach()

@@ -9,11 +9,13 @@
 #include "platform/ReadFile.h"
 #include "platform/Shell.h"
 #include "platform/StartupGuard.h"
+#include "platform/VolumeTrash.h"
 #include "platform/txSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -53,6 +55,8 @@ private slots:
     void existence();
     void readFileBounded_data();
     void readFileBounded();
+    void volumeTrash_data();
+    void volumeTrash();
     void specialFolders();
     void hexAndRandom();
     void trim();
@@ -218,6 +222,139 @@ void tst_platform::readFileBounded()
         QCOMPARE(int(error.kind()), fault);
         QCOMPARE(error.detail(), QStringLiteral("Cannot read \"%1\": %2").arg(path, why));
     }
+}
+
+void tst_platform::volumeTrash_data()
+{
+    // What stands at the volume's top before the move: a list of "name kind" entries, kind
+    // one of own0700, own0755, his0700, sticky (a 01777 folder), plain (0777), link (to a
+    // folder of the user's that would pass). $uid stands for the user's number.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("trash");  // where the item goes; empty: refused
+    QTest::addColumn<QString>("reason"); // why it is refused
+    QTest::newRow("nothing yet: .Trash-$uid made") << QStringList() << ".Trash-$uid"
+                                                   << "";
+    QTest::newRow("the user's own 0700 .Trash-$uid")
+        << QStringList{".Trash-$uid own0700"} << ".Trash-$uid"
+        << "";
+    QTest::newRow("his .Trash-$uid") << QStringList{".Trash-$uid his0700"} << ""
+                                     << "it belongs to another user";
+    QTest::newRow("a 0755 .Trash-$uid") << QStringList{".Trash-$uid own0755"} << ""
+                                        << "its mode is 0755, not 0700";
+    QTest::newRow(".Trash-$uid a link to a 0700 folder") << QStringList{".Trash-$uid link"} << ""
+                                                         << "it is a symbolic link";
+    QTest::newRow("sticky .Trash: $uid made in it") << QStringList{".Trash sticky"} << ".Trash/$uid"
+                                                    << "";
+    QTest::newRow("sticky .Trash with the user's $uid")
+        << QStringList{".Trash sticky", ".Trash/$uid own0755"} << ".Trash/$uid"
+        << "";
+    QTest::newRow("sticky .Trash with his $uid: .Trash-$uid instead")
+        << QStringList{".Trash sticky", ".Trash/$uid his0700"} << ".Trash-$uid"
+        << "";
+    QTest::newRow(".Trash not sticky: .Trash-$uid instead")
+        << QStringList{".Trash plain"} << ".Trash-$uid"
+        << "";
+    QTest::newRow(".Trash a link: .Trash-$uid instead")
+        << QStringList{".Trash link"} << ".Trash-$uid"
+        << "";
+    QTest::newRow("no usable trash at all")
+        << QStringList{".Trash plain", ".Trash-$uid his0700"} << ""
+        << "it belongs to another user";
+}
+
+// A volume's trash is the user's alone: another user's folder, a link or one that others
+// can open is never used, and the item then stays where it was.
+void tst_platform::volumeTrash()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, trash);
+    QFETCH(QString, reason);
+    const QString uid = QString::number(::geteuid());
+    trash.replace(QStringLiteral("$uid"), uid);
+    QTemporaryDir top;
+    QTemporaryDir elsewhere;
+    for (QString entry : before) {
+        entry.replace(QStringLiteral("$uid"), uid);
+        const QString name = entry.section(QLatin1Char(' '), 0, 0);
+        const QString kind = entry.section(QLatin1Char(' '), 1);
+        const QString path = top.filePath(name);
+        const QByteArray encoded = QFile::encodeName(path);
+        if (kind == QLatin1String("link")) {
+            // Behind the link, a folder that would pass as the real one.
+            const QString target = elsewhere.filePath(name);
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(),
+                            name == QLatin1String(".Trash") ? 01777 : 0700) == 0);
+            QVERIFY(QFile::link(target, path));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(path));
+        const int mode = kind == QLatin1String("sticky")        ? 01777
+                         : kind == QLatin1String("plain")       ? 0777
+                         : kind.endsWith(QLatin1String("0755")) ? 0755
+                                                                : 0700;
+        QVERIFY(::chmod(encoded.constData(), mode_t(mode)) == 0);
+        if (kind.startsWith(QLatin1String("his"))) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user here");
+            QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+        }
+    }
+    const QString item = top.filePath(QStringLiteral("Links"));
+    QVERIFY(QDir().mkpath(item + QStringLiteral("/blog")));
+    writeFile(item + QStringLiteral("/blog/a.URL"), "old");
+    // The top folder as the other user could find it: his folders inside are not touched.
+    auto entries = [&] {
+        QStringList all;
+        QDirIterator it(top.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all << QDir(top.path()).relativeFilePath(it.next());
+        all.sort();
+        return all;
+    };
+    const QStringList atFirst = entries();
+
+    if (trash.isEmpty()) {
+        try {
+            moveToVolumeTrash(item, top.path());
+            QFAIL("moved");
+        } catch (const PlatformError &error) {
+            QCOMPARE(error.detail(),
+                     QStringLiteral("the trash folder \"%1\" of its volume cannot be used: %2")
+                         .arg(top.filePath(QStringLiteral(".Trash-") + uid), reason));
+        }
+        QCOMPARE(entries(), atFirst);
+        QCOMPARE(readFile(item + QStringLiteral("/blog/a.URL")), QByteArray("old"));
+        return;
+    }
+    QCOMPARE(volumeTrashFolder(top.path()), top.filePath(trash));
+    const QString landed = moveToVolumeTrash(item, top.path());
+    QCOMPARE(landed, top.filePath(trash + QStringLiteral("/files/Links")));
+    QVERIFY(!QFileInfo::exists(item));
+    for (const QString &entry : entries()) {
+        if (!atFirst.contains(entry))
+            QVERIFY2(entry.startsWith(trash + QLatin1Char('/')) || entry == trash ||
+                         (trash.startsWith(QLatin1String(".Trash/")) && entry == ".Trash"),
+                     qPrintable(entry));
+    }
+    for (const QString &entry : atFirst) {
+        if (!entries().contains(entry))
+            QVERIFY2(entry.startsWith(QLatin1String("Links")), qPrintable(entry));
+    }
+    QCOMPARE(readFile(landed + QStringLiteral("/blog/a.URL")), QByteArray("old"));
+    const QByteArray info = readFile(top.filePath(trash + QStringLiteral("/info/Links.trashinfo")));
+    QVERIFY2(info.startsWith("[Trash Info]\nPath=Links\nDeletionDate="), info.constData());
+    struct stat folder = {};
+    QVERIFY(::lstat(QFile::encodeName(top.filePath(trash)).constData(), &folder) == 0);
+    QVERIFY(S_ISDIR(folder.st_mode));
+    QCOMPARE(folder.st_uid, ::geteuid());
+    if (trash.startsWith(QLatin1String(".Trash-")))
+        QCOMPARE(int(folder.st_mode & 07777), 0700);
+    // A second item of that name goes beside the first.
+    QVERIFY(QDir().mkpath(item));
+    QCOMPARE(moveToVolumeTrash(item, top.path()),
+             top.filePath(trash + QStringLiteral("/files/Links.1")));
 }
 
 void tst_platform::specialFolders()
