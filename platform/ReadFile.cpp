@@ -134,7 +134,10 @@ QByteArray readOwnFile(const QString &path, qint64 maxBytes)
             failOpen(path);
         if (::fstat(folder.fd, &folderInfo) != 0)
             fail(Kind::Failed, path, lastError());
-        shared = isSharedFolder(folderInfo);
+        // A folder of root's that nobody else may write (the installed examples) plants
+        // nothing: root can change any file anyway.
+        shared = isSharedFolder(folderInfo) &&
+                 !(folderInfo.st_uid == 0 && !(folderInfo.st_mode & (S_IWGRP | S_IWOTH)));
         if (shared || !target.isSymLink())
             break;
         if (depth > 16)

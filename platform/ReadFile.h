@@ -23,5 +23,5 @@ QByteArray readFile(const QString &path, qint64 maxBytes);
 
 // The same for a file whose contents steer what the program does (a link set): in a folder
 // another user can write, a symbolic link or another user's file is refused, as a bookmark
-// target there is.
+// target there is. A folder of root's that only root may write counts as the user's own.
 QByteArray readOwnFile(const QString &path, qint64 maxBytes);
