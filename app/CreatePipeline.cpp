@@ -8,6 +8,7 @@
 #include "common/txStrings.h"
 #include "links/BuildLinkTree.h"
 #include "platform/PlatformError.h"
+#include "platform/ReadFile.h"
 #include "platform/SharedFolders.h"
 #include "platform/txSupport.h"
 #include "service/AuthenticateAccount.h"
@@ -47,6 +48,23 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
 
 } // namespace
 
+std::optional<QByteArray> readLinkSetFile(const QString &path, LinkSetError &error)
+{
+    try {
+        return readOwnFile(path, LinkSetMaxBytes);
+    } catch (const ReadFileError &failure) {
+        if (failure.kind() == ReadFileError::Kind::TooLarge)
+            error = {0,
+                     QCoreApplication::translate(
+                         "LinkSet", "Can't read link set file: it is larger than 1 MiB."),
+                     QString()};
+        else
+            error = {0, QCoreApplication::translate("LinkSet", "Can't read link set file."),
+                     failure.detail()};
+        return std::nullopt;
+    }
+}
+
 QString emptyEMailMessage()
 {
     return QCoreApplication::translate("CreatePipeline", "E-Mail can't be empty.");
@@ -62,7 +80,7 @@ bool LoadCreateLinkSet(bool browser, const MessageBoxes &boxes, LinkSet &links)
     const int method = browser ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
     const QString choice = Settings::linkSetChoice(SettingsStore(), method);
     LinkSetError error;
-    if (loadLinkSet(choice, links, error))
+    if (loadLinkSet(choice, readLinkSetFile, links, error))
         return true;
     const QString text = linkSetErrorMessage(choice, error);
     if (error.detail.isEmpty())

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class IUserInterface;
 class MessageBoxes;
@@ -38,6 +39,11 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
 // False after telling the user why it cannot be used: a Create stops there, before anything
 // is sent or written.
 bool LoadCreateLinkSet(bool browser, const MessageBoxes &boxes, LinkSet &links);
+
+// A link-set file's bytes through the one bounded reader: a FIFO, a device, a folder or a
+// file over 1 MiB is refused at once, and so is a link or another user's file in a folder
+// others can write (they would choose where the user's links point).
+std::optional<QByteArray> readLinkSetFile(const QString &path, LinkSetError &error);
 
 // The texts of the first two checks, for a caller that says more about them.
 QString emptyEMailMessage();

@@ -16,9 +16,20 @@ inline bool isUnreserved(char16_t c)
            c == u'-' || c == u'.' || c == u'_' || c == u'~';
 }
 
-// The value itself, or its escaped form kept in storage.
+// The empty value, for one that gives no address.
+const QString &noValue()
+{
+    static const QString none;
+    return none;
+}
+
+// The value itself, or its escaped form kept in storage. A name of dots only (".", "..")
+// would climb the path rather than name a blog: it is no value, as an empty one is.
 const QString *segment(const QString &value, QString &storage)
 {
+    if (!value.isEmpty() &&
+        std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c == u'.'; }))
+        return &noValue();
     // Almost every name needs no escape: use it as it is rather than encode a copy.
     if (std::all_of(value.cbegin(), value.cend(),
                     [](QChar c) { return isUnreserved(c.unicode()); }))

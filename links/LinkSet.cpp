@@ -2,13 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QStringConverter>
 
 namespace {
-
-// A link-set file is a few dozen lines; anything far larger is not one.
-constexpr qint64 kMaxLinkSetBytes = 1024 * 1024;
 
 LinkTemplate link(const char *title, std::initializer_list<const char *> targets)
 {
@@ -72,6 +70,61 @@ bool fail(LinkSetError &error, int line, const QString &what)
 {
     error = {line, what, QString()};
     return false;
+}
+
+// What an address may hold as it stands: the unreserved and reserved characters of a URI.
+bool isAddressCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           QStringView(u"-._~:/?#[]@!$&'()*+,;=").contains(QChar(c));
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// The first fault of one alternative's own text, as the words that refuse it; empty when
+// there is none. The values of placeholders are the program's to encode.
+QString addressFault(const QString &title, const std::vector<TemplatePiece> &pieces)
+{
+    for (const TemplatePiece &piece : pieces) {
+        const QString &text = piece.literal;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const QChar c = text[at];
+            if (c == u'%' && at + 2 < text.size() && isHexDigit(text[at + 1]) &&
+                isHexDigit(text[at + 2]))
+                continue;
+            if (c == u'%' || !isAddressCharacter(c.unicode()))
+                return QCoreApplication::translate(
+                           "LinkSet",
+                           "The address of \"%1\" holds \"%2\" (U+%3), which an address must "
+                           "write percent-encoded.")
+                    .arg(title, QString(c),
+                         QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+        }
+    }
+    // A scheme written out is the browser's to run: only a web page is a link.
+    if (!pieces.empty() && pieces[0].placeholder == Placeholder::None) {
+        const QString &text = pieces[0].literal;
+        qsizetype at = 0;
+        const auto isAlpha = [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        };
+        while (at < text.size() &&
+               (isAlpha(text[at]) || (at > 0 && (text[at].isDigit() || text[at] == u'+' ||
+                                                 text[at] == u'-' || text[at] == u'.'))))
+            ++at;
+        if (at > 0 && at < text.size() && text[at] == u':') {
+            const QStringView scheme = QStringView(text).left(at);
+            if (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 &&
+                scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+                return QCoreApplication::translate(
+                           "LinkSet", "The address of \"%1\" is not an http or https address.")
+                    .arg(title);
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -139,13 +192,34 @@ bool splitTemplate(const QString &target, bool blogValues, std::vector<TemplateP
     return true;
 }
 
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isWindowsDeviceName(const QString &name)
+{
+    // Windows keeps these names for devices, whatever follows the first dot, and takes
+    // the superscript digits for digits.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QSet<QString> devices = [] {
+        QSet<QString> names{QStringLiteral("CON"),    QStringLiteral("PRN"),
+                            QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                            QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+        for (QChar digit : QStringView(u"0123456789\u00B9\u00B2\u00B3"))
+            names << QLatin1String("COM") + digit << QLatin1String("LPT") + digit;
+        return names;
+    }();
+    return devices.contains(stem);
+}
+
 bool isUsableLinkTitle(const QString &title)
 {
     if (title.isEmpty() || title != title.trimmed())
         return false;
     for (QChar c : title) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F)
+        if (u < 0x20 || u == 0x7F || isBidiControl(u))
             return false;
         if (QStringView(u"<>:\"/\\|?*").contains(c))
             return false;
@@ -153,16 +227,7 @@ bool isUsableLinkTitle(const QString &title)
     const QString fileName = title + QLatin1String(".URL");
     if (fileName.toUtf8().size() > 255)
         return false;
-    // Windows keeps these names for devices, whatever follows the first dot.
-    const QString stem = title.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const QStringList devices = [] {
-        QStringList names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                          QStringLiteral("NUL")};
-        for (int i = 1; i <= 9; ++i)
-            names << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
-        return names;
-    }();
-    return !devices.contains(stem);
+    return !isWindowsDeviceName(title);
 }
 
 bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
@@ -183,6 +248,8 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
     LinkSet parsed;
     std::vector<LinkTemplate> *current = nullptr;
     QString currentName;
+    // Each section's titles, case-folded, with the line of each.
+    QHash<const std::vector<LinkTemplate> *, QHash<QString, int>> seen;
     int lineNumber = 0;
     std::vector<TemplatePiece> pieces;
     for (QByteArray rawLine : bytes.split('\n')) {
@@ -237,15 +304,15 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
                 error, lineNumber,
                 QCoreApplication::translate("LinkSet", "The title \"%1\" can't be a file name.")
                     .arg(title));
-        for (const LinkTemplate &earlier : *current) {
-            // Case too: on Windows the two would be one shortcut file.
-            if (earlier.Title.compare(title, Qt::CaseInsensitive) == 0)
-                return fail(error, lineNumber,
-                            QCoreApplication::translate(
-                                "LinkSet", "The title \"%1\" is in [%2] twice (line %3 too).")
-                                .arg(title, currentName)
-                                .arg(earlier.Line));
-        }
+        // Case too: on Windows the two would be one shortcut file.
+        const auto earlier = seen[current].constFind(title.toCaseFolded());
+        if (earlier != seen[current].cend())
+            return fail(error, lineNumber,
+                        QCoreApplication::translate(
+                            "LinkSet", "The title \"%1\" is in [%2] twice (line %3 too).")
+                            .arg(title, currentName)
+                            .arg(*earlier));
+        seen[current].insert(title.toCaseFolded(), lineNumber);
 
         LinkTemplate entry{title, {}, lineNumber};
         const bool blogValues = current != &parsed.Account;
@@ -269,6 +336,9 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
                                                       "Unknown placeholder %1. In [Account] "
                                                       "the one placeholder is {base}.")
                               .arg(bad));
+            const QString fault = addressFault(title, pieces);
+            if (!fault.isEmpty())
+                return fail(error, lineNumber, fault);
             entry.Targets << alternative;
         }
         current->push_back(std::move(entry));
@@ -277,7 +347,8 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error)
     return true;
 }
 
-bool loadLinkSet(const QString &choice, LinkSet &set, LinkSetError &error)
+bool loadLinkSet(const QString &choice, const LinkSetFileReader &read, LinkSet &set,
+                 LinkSetError &error)
 {
     if (choice == QLatin1String(ClassicLinkSetName)) {
         set = classicLinkSet();
@@ -295,34 +366,10 @@ bool loadLinkSet(const QString &choice, LinkSet &set, LinkSetError &error)
                  QString()};
         return false;
     }
-    QFile file(choice);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = {0, QCoreApplication::translate("LinkSet", "Can't read link set file."),
-                 file.errorString()};
+    const std::optional<QByteArray> text = read(choice, error);
+    if (!text)
         return false;
-    }
-    // A folder opens on Linux but reads nothing; a device or pipe never ends.
-    if (!file.isSequential() && file.size() > kMaxLinkSetBytes) {
-        error = {0,
-                 QCoreApplication::translate("LinkSet",
-                                             "Can't read link set file: it is larger than 1 MiB."),
-                 QString()};
-        return false;
-    }
-    const QByteArray text = file.read(kMaxLinkSetBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        error = {0, QCoreApplication::translate("LinkSet", "Can't read link set file."),
-                 file.errorString()};
-        return false;
-    }
-    if (text.size() > kMaxLinkSetBytes) {
-        error = {0,
-                 QCoreApplication::translate("LinkSet",
-                                             "Can't read link set file: it is larger than 1 MiB."),
-                 QString()};
-        return false;
-    }
-    return parseLinkSet(text, set, error);
+    return parseLinkSet(*text, set, error);
 }
 
 QString linkSetErrorMessage(const QString &file, const LinkSetError &error)

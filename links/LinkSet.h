@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // One link of a link set: its title and its address template. A template may name
@@ -44,9 +47,18 @@ bool parseLinkSet(const QByteArray &text, LinkSet &set, LinkSetError &error);
 inline constexpr char ClassicLinkSetName[] = "classic";
 inline constexpr char CurrentLinkSetName[] = "current";
 
-// Fills set from choice: a built-in name, or the absolute path of a link-set file. False,
-// with error filled, when the file cannot be read or is not a link set.
-bool loadLinkSet(const QString &choice, LinkSet &set, LinkSetError &error);
+// A link-set file is a few dozen lines; anything far larger is not one.
+inline constexpr qint64 LinkSetMaxBytes = 1024 * 1024;
+
+// Reads the whole file at an absolute path, of at most LinkSetMaxBytes; without a value,
+// error says why. The model cannot touch the system: the caller brings the reader.
+using LinkSetFileReader =
+    std::function<std::optional<QByteArray>(const QString &path, LinkSetError &error)>;
+
+// Fills set from choice: a built-in name, or the absolute path of a link-set file, which
+// read gives. False, with error filled, when the file cannot be read or is not a link set.
+bool loadLinkSet(const QString &choice, const LinkSetFileReader &read, LinkSet &set,
+                 LinkSetError &error);
 
 // The text of the box that refuses a link-set file: the file, its line and the fault.
 QString linkSetErrorMessage(const QString &file, const LinkSetError &error);
@@ -65,3 +77,11 @@ bool splitTemplate(const QString &target, bool blogValues, std::vector<TemplateP
 
 // True when title + ".URL" can be a file name on the systems the folder may be copied to.
 bool isUsableLinkTitle(const QString &title);
+
+// True when Windows takes name for a device (CON, COM1, CONIN$, …), whatever follows its
+// first dot.
+bool isWindowsDeviceName(const QString &name);
+
+// The controls that turn the order in which text is shown (U+202A to U+202E, U+2066 to
+// U+2069): in a file name they make "evil\u202Etxt.exe" look like another name.
+bool isBidiControl(char16_t c);

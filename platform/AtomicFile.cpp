@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,29 +34,6 @@ bool isReadOnly(const QFileInfo &info)
     constexpr auto anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & anyWrite);
-}
-
-// A group the user alone is in (Debian's own group per user) shares nothing.
-bool groupHasOthers(gid_t gid)
-{
-    const struct group *entry = ::getgrgid(gid);
-    const struct passwd *self = ::getpwuid(::geteuid());
-    if (!entry || !self || std::strcmp(entry->gr_name, self->pw_name) != 0 || gid != self->pw_gid)
-        return true;
-    for (char **member = entry->gr_mem; member && *member; ++member) {
-        if (std::strcmp(*member, self->pw_name) != 0)
-            return true;
-    }
-    return false;
-}
-
-// Another user can plant a name there: a folder that is not ours, one anybody may write,
-// or one a group with other members may write (a setgid project folder).
-bool isShared(const struct stat &folder)
-{
-    if (folder.st_uid != ::geteuid() || (folder.st_mode & S_IWOTH))
-        return true;
-    return (folder.st_mode & S_IWGRP) && groupHasOthers(folder.st_gid);
 }
 
 // Closes a descriptor on every way out.
@@ -151,11 +126,6 @@ void replaceAtomically(const QString &path, int folder, bool shared, const QByte
 
 } // namespace
 
-bool isSharedFolder(const struct stat &folder)
-{
-    return isShared(folder);
-}
-
 void writeFileAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
 {
     writeFileAtomically(
@@ -181,7 +151,7 @@ void writeFileAtomically(const QString &path, const FileBytes &bytes, bool owner
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder.fd < 0 || ::fstat(folder.fd, &folderInfo) != 0)
             failWrite(path, lastError());
-        if (isShared(folderInfo) || !target.isSymLink())
+        if (isSharedFolder(folderInfo) || !target.isSymLink())
             break;
         if (depth > 16)
             failWrite(path, QCoreApplication::translate("FileErrors",
@@ -190,8 +160,8 @@ void writeFileAtomically(const QString &path, const FileBytes &bytes, bool owner
         ::close(folder.fd);
         folder.fd = -1;
     }
-    replaceAtomically(path, folder.fd, isShared(folderInfo), QFile::encodeName(target.fileName()),
-                      bytes, ownerOnly);
+    replaceAtomically(path, folder.fd, isSharedFolder(folderInfo),
+                      QFile::encodeName(target.fileName()), bytes, ownerOnly);
 }
 
 void replaceFileInFolder(int folder, const QString &path, const QByteArray &name,

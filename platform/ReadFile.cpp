@@ -1,7 +1,10 @@
 #include "platform/ReadFile.h"
 
+#include "platform/SharedFolders.h"
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -41,22 +44,21 @@ struct Descriptor
 
 } // namespace
 
-QByteArray readFile(const QString &path, qint64 maxBytes)
+namespace {
+
+using Kind = ReadFileError::Kind;
+
+QString lastError()
 {
-    using Kind = ReadFileError::Kind;
-    const auto lastError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file opened as in, checked by what was opened, so nothing can be swapped in between.
+QByteArray readOpened(const Descriptor &in, const QString &path, qint64 maxBytes,
+                      bool othersMayPlant)
+{
     const QString tooLarge = QCoreApplication::translate("FileErrors", "the file is larger than %1")
                                  .arg(sizeText(maxBytes));
-    // Non-blocking, so a pipe without a writer cannot hold the open; the type is checked on
-    // what was opened, so nothing can be swapped in between.
-    Descriptor in;
-    in.fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (in.fd < 0) {
-        if (errno == ENOENT)
-            fail(Kind::Missing, path, QCoreApplication::translate("FileErrors", "no such file"));
-        fail(Kind::Failed, path, lastError());
-    }
     struct stat info = {};
     if (::fstat(in.fd, &info) != 0)
         fail(Kind::Failed, path, lastError());
@@ -65,6 +67,10 @@ QByteArray readFile(const QString &path, qint64 maxBytes)
     if (!S_ISREG(info.st_mode))
         fail(Kind::NotRegular, path,
              QCoreApplication::translate("FileErrors", "it is not a regular file"));
+    if (othersMayPlant && info.st_uid != ::geteuid())
+        fail(Kind::NotOwn, path,
+             QCoreApplication::translate("FileErrors", "it belongs to another user, in a folder "
+                                                       "that other users can write to"));
     if (info.st_size > maxBytes)
         fail(Kind::TooLarge, path, tooLarge);
 
@@ -90,4 +96,65 @@ QByteArray readFile(const QString &path, qint64 maxBytes)
         fail(Kind::TooLarge, path, tooLarge);
     data.truncate(done);
     return data;
+}
+
+// Non-blocking, so a pipe without a writer cannot hold the open.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+[[noreturn]] void failOpen(const QString &path)
+{
+    if (errno == ENOENT)
+        fail(Kind::Missing, path, QCoreApplication::translate("FileErrors", "no such file"));
+    fail(Kind::Failed, path, lastError());
+}
+
+} // namespace
+
+QByteArray readFile(const QString &path, qint64 maxBytes)
+{
+    Descriptor in;
+    in.fd = ::open(QFile::encodeName(path).constData(), kReadFlags);
+    if (in.fd < 0)
+        failOpen(path);
+    return readOpened(in, path, maxBytes, false);
+}
+
+QByteArray readOwnFile(const QString &path, qint64 maxBytes)
+{
+    // As for a bookmark target: outside shared folders a symlink is the user's own and is
+    // followed; in a shared folder the name must be the user's own file, not a link.
+    QFileInfo target(path);
+    Descriptor folder;
+    struct stat folderInfo = {};
+    bool shared = false;
+    for (int depth = 0;; ++depth) {
+        folder.fd = ::open(QFile::encodeName(target.absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder.fd < 0)
+            failOpen(path);
+        if (::fstat(folder.fd, &folderInfo) != 0)
+            fail(Kind::Failed, path, lastError());
+        // A folder of root's that nobody else may write (the installed examples) plants
+        // nothing: root can change any file anyway.
+        shared = isSharedFolder(folderInfo) &&
+                 !(folderInfo.st_uid == 0 && !(folderInfo.st_mode & (S_IWGRP | S_IWOTH)));
+        if (shared || !target.isSymLink())
+            break;
+        if (depth > 16)
+            fail(Kind::Failed, path,
+                 QCoreApplication::translate("FileErrors", "too many levels of symbolic links"));
+        target = QFileInfo(target.symLinkTarget());
+        ::close(folder.fd);
+        folder.fd = -1;
+    }
+    Descriptor in;
+    in.fd = ::openat(folder.fd, QFile::encodeName(target.fileName()).constData(),
+                     kReadFlags | (shared ? O_NOFOLLOW : 0));
+    if (in.fd < 0 && shared && errno == ELOOP)
+        fail(Kind::NotOwn, path,
+             QCoreApplication::translate(
+                 "FileErrors", "it is a symbolic link in a folder that other users can write to"));
+    if (in.fd < 0)
+        failOpen(path);
+    return readOpened(in, path, maxBytes, shared);
 }

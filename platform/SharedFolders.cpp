@@ -10,10 +10,27 @@
 #include <QStringList>
 
 #include <climits>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A group the user alone is in (Debian's own group per user) shares nothing.
+bool groupHasOthers(gid_t gid)
+{
+    const struct group *entry = ::getgrgid(gid);
+    const struct passwd *self = ::getpwuid(::geteuid());
+    if (!entry || !self || std::strcmp(entry->gr_name, self->pw_name) != 0 || gid != self->pw_gid)
+        return true;
+    for (char **member = entry->gr_mem; member && *member; ++member) {
+        if (std::strcmp(*member, self->pw_name) != 0)
+            return true;
+    }
+    return false;
+}
 
 // As the system allows on one lookup.
 constexpr int kMaxLinks = 40;
@@ -24,6 +41,13 @@ QString joined(const QString &folder, const QString &name)
 }
 
 } // namespace
+
+bool isSharedFolder(const struct stat &folder)
+{
+    if (folder.st_uid != ::geteuid() || (folder.st_mode & S_IWOTH))
+        return true;
+    return (folder.st_mode & S_IWGRP) && groupHasOthers(folder.st_gid);
+}
 
 QString foreignLinkOnTheWay(const QString &path)
 {

@@ -5,6 +5,7 @@
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
+#include "links/LinkSet.h"
 #include "platform/FolderDecoration.h"
 #include "platform/FolderHandle.h"
 #include "platform/PlatformError.h"
@@ -19,11 +20,20 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 QString cleanAbsolute(const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// What a folder name never holds: "?" (Windows refuses it), controls such as a tab or a
+// line break, and the controls that turn the order in which the name is shown.
+bool isUnfitInFolderName(char16_t c)
+{
+    return c == u'?' || c < 0x20 || c == 0x7F || isBidiControl(c);
 }
 
 bool isDesktopFolder(const QString &folder)
@@ -218,6 +228,20 @@ QString groupFolderName(const QString &title)
     QString name = title;
     for (QChar c : {u'<', u'>', u':', u'"', u'/', u'\\', u'|', u'*'})
         name.replace(c, QLatin1Char('-'));
+    for (QChar &c : name) {
+        if (isUnfitInFolderName(c.unicode()))
+            c = QLatin1Char('-');
+    }
+    // Windows drops a trailing dot or blank, so "Notes." would open another blog's folder.
+    const bool hadName = !name.isEmpty();
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    if (hadName && name.isEmpty())
+        name = QStringLiteral("-");
+    if (isWindowsDeviceName(name)) {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        name.insert(dot < 0 ? name.size() : dot, QLatin1Char('-'));
+    }
     return name;
 }
 
@@ -262,6 +286,12 @@ bool usableGroupFolderName(const QString &name, const QStringList &takenNames)
         return false;
     // Backslash too: on Windows, where the folder is meant to go, it is a separator.
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    if (std::any_of(name.cbegin(), name.cend(),
+                    [](QChar c) { return isUnfitInFolderName(c.unicode()); }))
+        return false;
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')) ||
+        isWindowsDeviceName(name))
         return false;
     return !takenNames.contains(name, Qt::CaseInsensitive);
 }

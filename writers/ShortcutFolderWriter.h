@@ -34,7 +34,9 @@ void WriteShortcutFiles(const CLinkGroup &group, const FolderHandle &folder);
 bool DeleteFolder(const QString &path, bool ignoreFailure, bool recycleBin,
                   const MessageBoxes &boxes);
 
-// A blog title made fit for a folder name: < > : " / \ | * each become "-".
+// A blog title made fit for a folder name: < > : " / \ | * ?, controls (a tab, a line
+// break) and text-direction controls each become "-"; trailing dots and blanks go (a name of
+// nothing else is "-"), and a Windows device name (CON, COM1, …) gets a "-" after it.
 QString groupFolderName(const QString &title);
 
 // True when path lies strictly below folder: the folder itself, anything outside it and
@@ -51,5 +53,6 @@ bool checkFolderName(const QString &createFolderIn, const QString &folderName,
 QStringList topFolderFileNames(const CLinkGroup &root);
 
 // True when name can be one folder level beside takenNames: not empty, not "." or "..",
-// no separator, and none of takenNames in any case (a copy may end up on Windows).
+// no separator, none of what groupFolderName takes out, no device name, and none of
+// takenNames in any case (a copy may end up on Windows).
 bool usableGroupFolderName(const QString &name, const QStringList &takenNames);

@@ -382,6 +382,14 @@
         <source>Line %1: </source>
         <translation>Zeile %1: </translation>
     </message>
+    <message>
+        <source>The address of &quot;%1&quot; holds &quot;%2&quot; (U+%3), which an address must write percent-encoded.</source>
+        <translation>Die Adresse von „%1“ enthält „%2“ (U+%3), das eine Adresse nur prozentkodiert enthalten darf.</translation>
+    </message>
+    <message>
+        <source>The address of &quot;%1&quot; is not an http or https address.</source>
+        <translation>Die Adresse von „%1“ ist keine http- oder https-Adresse.</translation>
+    </message>
 </context>
 <context>
     <name>LinksToChoice</name>

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <csignal>
 #include <functional>
@@ -165,6 +166,8 @@ private slots:
     void passwordAtATerminal_data();
     void passwordAtATerminal();
     void folderThroughAnotherUsersLink();
+    void linkSetFileRefusedAtOnce_data();
+    void linkSetFileRefusedAtOnce();
     void existingFolder_data();
     void existingFolder();
     void replaceOnAnotherVolume_data();
@@ -514,6 +517,58 @@ void tst_commandline::failures()
         QCOMPARE(readFile(path), QByteArray("earlier bookmarks"));
     if (!linkSet.isEmpty())
         QVERIFY(service.requests().isEmpty());
+}
+
+void tst_commandline::linkSetFileRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // in the line, after the file's name
+
+    QTest::newRow("a FIFO") << "fifo"
+                            << "it is not a regular file";
+    QTest::newRow("a device") << "/dev/zero"
+                              << "it is not a regular file";
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder";
+    QTest::newRow("over 1 MiB") << "large"
+                                << "Can't read link set file: it is larger than 1 MiB.";
+}
+
+// A FIFO without a writer or an endless device named by [Links] Set must not hold the run:
+// it ends at once, with the file's name, and sends nothing.
+void tst_commandline::linkSetFileRefusedAtOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString setFile = m_out.filePath(QStringLiteral("links.linkset"));
+    // The folder's clean-up before each test does not see a FIFO.
+    const auto removeFifo = qScopeGuard([setFile] { ::unlink(QFile::encodeName(setFile)); });
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(setFile).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(setFile));
+    else if (kind == QLatin1String("large"))
+        writeFile(setFile, "[Public]\n" + QByteArray(1024 * 1024, '#') + "\nWeb = {url}\n");
+    else
+        setFile = kind;
+    storeSettings(
+        [&](SettingsStore &store) { Settings::write(store, Settings::LinkSetChoice, setFile); });
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QString path = m_out.filePath(QStringLiteral("a.html"));
+    QElapsedTimer clock;
+    clock.start();
+    const Finished done =
+        run({"--create-html", path, "--email", "demo@example.com", "--password-stdin", "--quiet"},
+            "demo\n");
+    qInfo() << kind << "refused in" << clock.elapsed() << "ms";
+    QCOMPARE(done.exitCode, 1);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(done.lines.size(), 1);
+    QVERIFY2(done.lines.last().startsWith("linkwright: " + setFile), qPrintable(done.lines.last()));
+    QVERIFY2(done.lines.last().contains(reason), qPrintable(done.lines.last()));
+    QVERIFY(service.requests().isEmpty());
+    QVERIFY(!QFile::exists(path));
 }
 
 void tst_commandline::specialFileTargets_data()

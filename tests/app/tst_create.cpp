@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,29 +251,55 @@ void tst_create::linkSetFile_data()
 {
     QTest::addColumn<bool>("html");
     QTest::addColumn<QByteArray>("file"); // the link-set file; null: no file there
+    QTest::addColumn<QString>("kind");    // what stands at the path instead, when not empty
     QTest::addColumn<QString>("message"); // after the path; empty: the links were written
     QTest::addColumn<QString>("detail");  // a part of the box's detail
 
     const QByteArray mine = "# my links\n[Account]\nHome = {base}/\n[Administered]\n"
                             "Posts = {base}/blog/{name}/posts\n";
-    QTest::newRow("mine, HTML") << true << mine << QString() << QString();
-    QTest::newRow("mine, folder") << false << mine << QString() << QString();
+    QTest::newRow("mine, HTML") << true << mine << QString() << QString() << QString();
+    QTest::newRow("mine, folder") << false << mine << QString() << QString() << QString();
     QTest::newRow("a fault, folder")
-        << false << QByteArray("[Account]\nHome = {base}/\n[Blogs]\n")
+        << false << QByteArray("[Account]\nHome = {base}/\n[Blogs]\n") << QString()
         << "Line 3: Unknown section [Blogs]. The sections are [Account], [Administered], "
            "[Public] and [Private]."
         << QString();
     QTest::newRow("a fault, HTML")
-        << true << QByteArray("[Public]\nWeb: {url}\n")
+        << true << QByteArray("[Public]\nWeb: {url}\n") << QString()
         << "Line 2: The line has no \"=\": write Title = address." << QString();
-    QTest::newRow("no file") << true << QByteArray() << "Can't read link set file."
-                             << "No such file";
+    QTest::newRow("no file") << true << QByteArray() << QString() << "Can't read link set file."
+                             << "no such file";
+    // Read as every other file is: refused at once, never waited on.
+    QTest::newRow("a FIFO") << true << QByteArray() << "fifo"
+                            << "Can't read link set file."
+                            << "it is not a regular file";
+    QTest::newRow("a device") << false << QByteArray() << "/dev/zero"
+                              << "Can't read link set file."
+                              << "it is not a regular file";
+    QTest::newRow("a folder") << true << QByteArray() << "folder"
+                              << "Can't read link set file."
+                              << "it is a folder";
+    QTest::newRow("over 1 MiB") << false << QByteArray() << "large"
+                                << "Can't read link set file: it is larger than 1 MiB."
+                                << QString();
+    // Where another user can plant a name, he would choose where the links point.
+    QTest::newRow("another user's, in a shared folder")
+        << true << mine << "shared, another user's"
+        << "Can't read link set file."
+        << "it belongs to another user, in a folder that other users can write to";
+    QTest::newRow("a link, in a shared folder")
+        << false << mine << "shared, a link"
+        << "Can't read link set file."
+        << "it is a symbolic link in a folder that other users can write to";
+    // Outside shared folders the user's own link is followed.
+    QTest::newRow("a link of mine") << true << mine << "a link" << QString() << QString();
 }
 
 void tst_create::linkSetFile()
 {
     QFETCH(bool, html);
     QFETCH(QByteArray, file);
+    QFETCH(QString, kind);
     QFETCH(QString, message);
     QFETCH(QString, detail);
     ServiceStandIn service;
@@ -279,11 +307,33 @@ void tst_create::linkSetFile()
     service.becomeTheService();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("my links.linkset"));
-    if (!file.isNull()) {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(file);
+    QString path = dir.filePath(QStringLiteral("my links.linkset"));
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.linkset"));
+    if (kind.startsWith(QLatin1String("shared"))) {
+        // As /tmp is: anybody may add a name.
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        path = shared + QStringLiteral("/my links.linkset");
+    }
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("large")) {
+        writeFile(path, "[Public]\n" + QByteArray(1024 * 1024, '#') + "\nWeb = {url}\n");
+    } else if (kind.startsWith(u'/')) {
+        path = kind;
+    } else if (kind.endsWith(QLatin1String("a link"))) {
+        writeFile(elsewhere, file);
+        QVERIFY(QFile::link(elsewhere, path));
+    } else if (!file.isNull()) {
+        writeFile(path, file);
+        if (kind.endsWith(QLatin1String("another user's"))) {
+            if (::geteuid() != 0)
+                QSKIP("making a file of another user needs root");
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        }
     }
     {
         SettingsStore store;
@@ -292,7 +342,10 @@ void tst_create::linkSetFile()
     }
     CreateRun run(html);
     run.ui.messageAnswers = {MsgResult::Cancel}; // not opened
+    QElapsedTimer clock;
+    clock.start();
     run.create();
+    QVERIFY(clock.elapsed() < 10000); // a pipe without a writer is not waited on
 
     const QString top = run.out.filePath(QStringLiteral("Links"));
     if (!message.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "links/LinkSet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -35,6 +36,8 @@ private slots:
     void parseAccepts();
     void parseRefuses_data();
     void parseRefuses();
+    void manyTitles_data();
+    void manyTitles();
     void loadRefuses_data();
     void loadRefuses();
     void examplesAreTheBuiltInSets_data();
@@ -166,6 +169,21 @@ void tst_links::buildLinkTree_data()
                 "Submissions=https://www.tumblr.com/tumblelog/demo-blog_2.x~/messages",
                 "Web=http://plain.example/"}};
 
+    // A name of dots would climb the path ("tumblelog/../settings" is the account's own
+    // page): no value, as an empty name is, so the next alternative or no link.
+    QTest::newRow("names of dots only are no value")
+        << Blogs{{"Up", true, "..", "http://up.example/", false, ""},
+                 {"Here", false, ".", "http://here.example/", false, ""},
+                 {"Dots", true, "...", "", false, ""},
+                 {"Hidden", false, "h", "", true, ".."},
+                 {"Dotted", false, "a.b", "", false, ""}}
+        << "Tumblr" << t << t
+        << QList<GroupLines>{{"Up", "Web=http://up.example/"},
+                             {"Here", "Web=http://here.example/"},
+                             {"Dots"},
+                             {"Hidden", "Dashboard=https://www.tumblr.com/tumblelog/h"},
+                             {"Dotted", "Dashboard=https://www.tumblr.com/tumblelog/a.b"}};
+
     QTest::newRow("no blogs") << Blogs{} << "Только ссылки" << t << t << QList<GroupLines>{};
 
     QTest::newRow("other base with one trailing slash")
@@ -235,7 +253,6 @@ void tst_links::userSet()
         // The tree outlives the set it was made from, and its titles with it.
         const LinkSet set = parsed("[Account]\n"
                                    "Home = {base}\n"
-                                   "Mail = mailto:me@example.com\n"
                                    "[Administered]\n"
                                    "Archive = https://{name}.tumblr.com/archive\n"
                                    "Posts = http://127.0.0.1:8080/api?blog={name}&x=1\n"
@@ -320,11 +337,76 @@ void tst_links::parseRefuses_data()
     QTest::newRow("not UTF-8") << QByteArray("[Public]\nCaf\xe9 = {url}\n") << 2
                                << "The line is not UTF-8 text.";
     // The title names a shortcut file, here and on Windows where the folder may go.
-    for (const char *title : {"a/b", "a\\b", "Who?", "a:b", "Star*", "CON", "nul.txt", "lpt1"}) {
+    // Windows' other device names too, and the controls that show a name reversed.
+    for (const char *title : {"a/b",
+                              "a\\b",
+                              "Who?",
+                              "a:b",
+                              "Star*",
+                              "CON",
+                              "nul.txt",
+                              "lpt1",
+                              "COM0",
+                              "lpt0.txt",
+                              "COM\xC2\xB9",
+                              "LPT\xC2\xB2",
+                              "com\xC2\xB3.x",
+                              "CONIN$",
+                              "conout$",
+                              "cat\xE2\x80\xAEtxt.exe",
+                              "\xE2\x80\xAA"
+                              "a",
+                              "\xE2\x80\xAD"
+                              "a",
+                              "a\xE2\x81\xA6"
+                              "b",
+                              "a\xE2\x81\xA9"}) {
         QTest::addRow("title %s", title)
             << QByteArray("[Account]\nA = {base}\n[Public]\n") + title + " = {url}\n"
             << 4 << QStringLiteral("The title \"%1\" can't be a file name.").arg(title);
     }
+    // The address as written must be one: what a URL cannot hold unencoded is refused,
+    // and so is a scheme that is not a web page's.
+    const auto holds = [](const char *title, const QString &c, const char *code) {
+        return QStringLiteral("The address of \"%1\" holds \"%2\" (U+%3), which an address "
+                              "must write percent-encoded.")
+            .arg(QLatin1String(title), c, QLatin1String(code));
+    };
+    QTest::newRow("a blank in the address")
+        << QByteArray("[Public]\nWeb = {url}\nA = {base}/a b\n") << 3 << holds("A", " ", "0020");
+    QTest::newRow("a tab in the address")
+        << QByteArray("[Public]\nA = {base}/a\tb\n") << 2 << holds("A", "\t", "0009");
+    QTest::newRow("a quote in the address")
+        << QByteArray("[Account]\nA = {base}/\"x\n") << 2 << holds("A", "\"", "0022");
+    QTest::newRow("an angle bracket in the address")
+        << QByteArray("[Public]\nA = {base}/<b>\n") << 2 << holds("A", "<", "003C");
+    QTest::newRow("a backslash in the address")
+        << QByteArray("[Public]\nA = {base}\\evil.example\n") << 2 << holds("A", "\\", "005C");
+    QTest::newRow("a caret in the address")
+        << QByteArray("[Public]\nA = {base}/^\n") << 2 << holds("A", "^", "005E");
+    QTest::newRow("a letter beyond ASCII in the address")
+        << QByteArray("[Public]\nA = {base}/caf\xC3\xA9\n") << 2
+        << holds("A", QString::fromUtf16(u"\u00E9"), "00E9");
+    QTest::newRow("a percent sign that encodes nothing")
+        << QByteArray("[Public]\nA = {base}/100%\n") << 2 << holds("A", "%", "0025");
+    QTest::newRow("a percent sign before a placeholder")
+        << QByteArray("[Public]\nA = {base}/%{name}\n") << 2 << holds("A", "%", "0025");
+    QTest::newRow("a bad percent escape in the second alternative")
+        << QByteArray("[Public]\nA = {url} | {base}/%7c%zz\n") << 2 << holds("A", "%", "0025");
+    const auto notWeb = [](const char *title) {
+        return QStringLiteral("The address of \"%1\" is not an http or https address.")
+            .arg(QLatin1String(title));
+    };
+    QTest::newRow("javascript: scheme")
+        << QByteArray("[Public]\nRun = javascript:alert({name})\n") << 2 << notWeb("Run");
+    QTest::newRow("scheme in another case, in an alternative")
+        << QByteArray("[Private]\nA = {base}/x | JavaScript:void(0)\n") << 2 << notWeb("A");
+    QTest::newRow("mailto: in the account")
+        << QByteArray("[Account]\nMail = mailto:me@example.com\n") << 2 << notWeb("Mail");
+    QTest::newRow("data: scheme") << QByteArray("[Public]\nD = data:text/html,x{name}\n") << 2
+                                  << notWeb("D");
+    QTest::newRow("file: scheme") << QByteArray("[Public]\nF = file:///etc/{name}\n") << 2
+                                  << notWeb("F");
     QTest::newRow("title too long for a file name")
         << QByteArray("[Public]\n") + QByteArray(252, 'x') + " = {url}\n"
         << 2 << QStringLiteral("The title \"%1\" can't be a file name.").arg(QString(252, 'x'));
@@ -346,47 +428,78 @@ void tst_links::parseRefuses()
              QStringLiteral("/home/u/my.linkset\r\n\r\nLine %1: %2").arg(line).arg(what));
 }
 
+void tst_links::manyTitles_data()
+{
+    QTest::addColumn<bool>("twice"); // the first title again at the end
+
+    QTest::newRow("distinct") << false;
+    QTest::newRow("the first again at the end") << true;
+}
+
+// A file of about 1 MiB of distinct titles: each title is looked up once, not compared
+// with every earlier one (that took 11 s, with the window frozen).
+void tst_links::manyTitles()
+{
+    QFETCH(bool, twice);
+    QByteArray text = "[Public]\n";
+    int count = 0;
+    while (text.size() < LinkSetMaxBytes - 64)
+        text += "Link " + QByteArray::number(count++) + " = {url}\n";
+    if (twice)
+        text += "LINK 0 = {base}\n";
+    LinkSet set;
+    LinkSetError error;
+    QElapsedTimer clock;
+    clock.start();
+    const bool accepted = parseLinkSet(text, set, error);
+    qInfo() << count << "titles read in" << clock.elapsed() << "ms";
+    QVERIFY(clock.elapsed() < 5000);
+    if (twice) {
+        QVERIFY(!accepted);
+        QCOMPARE(error.line, count + 2);
+        QCOMPARE(error.what, QStringLiteral("The title \"LINK 0\" is in [Public] twice (line 2 "
+                                            "too)."));
+    } else {
+        QVERIFY(accepted);
+        QCOMPARE(set.Public.size(), size_t(count));
+    }
+}
+
 void tst_links::loadRefuses_data()
 {
-    QTest::addColumn<QString>("choice"); // "@" stands for a temporary folder
+    QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("what");
-    QTest::addColumn<bool>("detail");
 
-    QTest::newRow("missing file") << "@/missing.linkset"
-                                  << "Can't read link set file." << true;
-    QTest::newRow("a folder") << "@"
-                              << "Can't read link set file." << true;
-    QTest::newRow("too large") << "@/large.linkset"
-                               << "Can't read link set file: it is larger than 1 MiB." << false;
+    // The file's own faults are the reader's (see the Create's rows).
     QTest::newRow("relative path")
         << "my.linkset"
         << "Can't read link set file: the setting names neither \"classic\", \"current\" nor "
-           "a file's absolute path."
-        << false;
+           "a file's absolute path.";
     QTest::newRow("a built-in name in another case")
         << "Classic"
         << "Can't read link set file: the setting names neither \"classic\", \"current\" nor "
-           "a file's absolute path."
-        << false;
+           "a file's absolute path.";
 }
 
 void tst_links::loadRefuses()
 {
     QFETCH(QString, choice);
     QFETCH(QString, what);
-    QFETCH(bool, detail);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    writeFile(dir.filePath("large.linkset"),
-              "[Public]\n" + QByteArray(1024 * 1024, '#') + "\nWeb = {url}\n");
-    choice.replace('@', dir.path());
 
     LinkSet set;
     LinkSetError error;
-    QVERIFY(!loadLinkSet(choice, set, error));
+    bool read = false;
+    QVERIFY(!loadLinkSet(
+        choice,
+        [&read](const QString &, LinkSetError &) {
+            read = true;
+            return std::optional<QByteArray>();
+        },
+        set, error));
+    QVERIFY(!read);
     QCOMPARE(error.line, 0);
     QCOMPARE(error.what, what);
-    QCOMPARE(!error.detail.isEmpty(), detail);
+    QVERIFY(error.detail.isEmpty());
     QCOMPARE(linkSetErrorMessage(choice, error), choice + "\r\n\r\n" + what);
 }
 
@@ -403,9 +516,12 @@ void tst_links::examplesAreTheBuiltInSets()
     LinkSet builtIn;
     LinkSet example;
     LinkSetError error;
-    QVERIFY(loadLinkSet(name, builtIn, error));
+    const auto fromDisk = [](const QString &path, LinkSetError &) {
+        return std::optional<QByteArray>(readFile(path));
+    };
+    QVERIFY(loadLinkSet(name, fromDisk, builtIn, error));
     const QString file = QStringLiteral(LW_SOURCE_DIR "/packaging/linksets/") + name + ".linkset";
-    QVERIFY2(loadLinkSet(file, example, error), qPrintable(error.what));
+    QVERIFY2(loadLinkSet(file, fromDisk, example, error), qPrintable(error.what));
     QCOMPARE(describe(example), describe(builtIn));
     QCOMPARE(describe(builtIn), describe(name == "classic" ? classicLinkSet() : currentLinkSet()));
     // The titles of the built-in sets are file names as they stand.

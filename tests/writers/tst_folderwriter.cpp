@@ -377,7 +377,7 @@ void tst_folderwriter::writesTreeAndOffersToOpen()
 
     const QString top = m_dir->filePath(QStringLiteral("Tumblr links"));
     QCOMPARE(listing(top),
-             expectedListing(root, {QStringLiteral("Cats- a-b"), QStringLiteral("Блог ?")}, true));
+             expectedListing(root, {QStringLiteral("Cats- a-b"), QStringLiteral("Блог -")}, true));
 
     QStringList seen;
     for (const auto &record : m_ui.records)
@@ -712,8 +712,26 @@ void tst_folderwriter::cleaningRule_data()
                                << "a-b-c-d-e-f-g-h-i";
     QTest::newRow("runs are not collapsed") << "Cats :: a//b"
                                             << "Cats -- a--b";
-    QTest::newRow("question mark and blanks stay") << " Why? "
-                                                   << " Why? ";
+    // Nothing Windows refuses or a file manager shows as another name.
+    QTest::newRow("question mark, leading blank stays") << " Why? "
+                                                        << " Why-";
+    QTest::newRow("tab and line breaks") << "a\tb\r\nc"
+                                         << "a-b--c";
+    QTest::newRow("text-direction controls")
+        << QString::fromUtf16(u"\u2066x\u2069 cat\u202Etxt.exe\u202A\u202B\u202C\u202D\u2067\u2068")
+        << "-x- cat-txt.exe------";
+    QTest::newRow("trailing dots and blanks") << "Notes. . "
+                                              << "Notes";
+    QTest::newRow("dots only") << ".."
+                               << "-";
+    QTest::newRow("device name") << "CON"
+                                 << "CON-";
+    QTest::newRow("device name before a dot") << "lpt0.blog"
+                                              << "lpt0-.blog";
+    QTest::newRow("device name with a superscript")
+        << QString::fromUtf16(u"COM\u00B9") << QString::fromUtf16(u"COM\u00B9-");
+    QTest::newRow("console device") << "conout$"
+                                    << "conout$-";
     QTest::newRow("other characters stay") << "Блог 日本 #1 & 'x' ~"
                                            << "Блог 日本 #1 & 'x' ~";
 }
@@ -771,6 +789,9 @@ void tst_folderwriter::groupFolderPrompt_data()
     QTest::newRow("typed name climbs out")
         << QStringList{"Same", "Same"} << QStringList{"../Outside", "Same 2"}
         << QStringList{"Same", "Same 2"} << QStringList{"Same", "../Outside"} << true;
+    QTest::newRow("typed names Windows cannot use")
+        << QStringList{"Same", "Same"} << QStringList{"CON", "Why?", "Dot.", "Same 2"}
+        << QStringList{"Same", "Same 2"} << QStringList{"Same", "CON", "Why?", "Dot."} << true;
     QTest::newRow("typed name goes a level down")
         << QStringList{"Same", "Same"} << QStringList{"Same/b", "Same 2"}
         << QStringList{"Same", "Same 2"} << QStringList{"Same", "Same/b"} << true;

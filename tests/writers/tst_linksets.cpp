@@ -39,7 +39,10 @@ bool setNamed(const QString &name, LinkSet &set)
                                ? QStringLiteral(LW_SOURCE_DIR "/packaging/linksets/") + name
                                : name;
     LinkSetError error;
-    if (loadLinkSet(choice, set, error))
+    const auto fromDisk = [](const QString &path, LinkSetError &) {
+        return std::optional<QByteArray>(readFile(path));
+    };
+    if (loadLinkSet(choice, fromDisk, set, error))
         return true;
     qWarning() << name << error.line << error.what << error.detail;
     return false;
