@@ -174,9 +174,8 @@ class Handler(BaseHTTPRequestHandler):
             self.answer_json(401, {"error": "invalid_client"})
             return
         grant = form.get("grant_type")
-        if grant == "refresh_token" and server.token_delay > 0:
-            # Long enough for a second process to read the same refresh token meanwhile.
-            time.sleep(server.token_delay)
+        if grant == "refresh_token":
+            server.delay()
         with server.oauth_lock:
             if grant == "authorization_code":
                 redirect_uri = server.codes.pop(form.get("code", ""), None)
@@ -196,6 +195,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def user_info(self):
         server = self.server
+        server.delay()
         authorization = self.headers.get("Authorization", "")
         token = authorization[7:] if authorization.startswith("Bearer ") else ""
         with server.oauth_lock:
@@ -364,8 +364,9 @@ def main():
     parser.add_argument("--refresh-token", help="issue this refresh token")
     parser.add_argument("--valid-refresh-token", action="append", default=[],
                         help="a refresh token issued earlier; each is good for one renewal")
-    parser.add_argument("--token-delay", type=float, default=0.0,
-                        help="seconds the token endpoint takes to answer a renewal")
+    parser.add_argument("--oauth-delay", type=float, default=0.0,
+                        help="seconds a renewal and the blog list take to answer: long enough "
+                             "for another client to act meanwhile")
     parser.add_argument("--oauth-account",
                         help="e-mail of the account the browser signs in (default: the first)")
     args = parser.parse_args()
@@ -394,7 +395,7 @@ def main():
     server.codes = {}
     server.access_tokens = {}
     server.refresh_tokens = set(args.valid_refresh_token)
-    server.token_delay = args.token_delay
+    server.delay = lambda: time.sleep(args.oauth_delay) if args.oauth_delay > 0 else None
 
     print("PORT %d" % server.server_address[1], flush=True)
     try:

@@ -663,7 +663,7 @@ void tst_commandline::renewingAtOnce()
         ServiceStandIn service(QStringLiteral("ok"),
                                QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"),
                                {QStringLiteral("--valid-refresh-token"), seed,
-                                QStringLiteral("--token-delay"), QStringLiteral("0.4")});
+                                QStringLiteral("--oauth-delay"), QStringLiteral("0.4")});
         service.becomeTheService();
         storeBrowserWay(service);
         const auto runOut = [](const QString &refresh) {
