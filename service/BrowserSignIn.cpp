@@ -260,25 +260,22 @@ QString authorizeAnew(const Client &client, IUserInterface &ui, const MessageBox
 QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
                            const ShouldStop &shouldStop, int waitMs)
 {
-    Client client;
+    const Client client = loadClient(SettingsStore());
+    // A keyring read ends early when the user stops the run: that is no missing secret.
+    if (askShouldStop(shouldStop))
+        return QString();
+    if (client.key.isEmpty() || client.secret.isEmpty()) {
+        boxes.plain(translated(kMissingClient), MsgStyle::Critical);
+        return QString();
+    }
     {
         // Read, renew and store as one step: a refresh token is good for one renewal, so a
         // second process renewing with the same one would be refused and lose the pair the
         // first just stored. Not held across the browser wait, which may take minutes.
         const SettingsLock lock([&shouldStop] { return askShouldStop(shouldStop); });
-        TokenStore::Stored stored;
-        {
-            const SettingsStore store;
-            client = loadClient(store);
-            stored = usableTokens(TokenStore::read(store));
-        }
-        // A keyring read ends early when the user stops the run: that is no missing secret.
+        TokenStore::Stored stored = usableTokens(TokenStore::read(SettingsStore()));
         if (askShouldStop(shouldStop))
             return QString();
-        if (client.key.isEmpty() || client.secret.isEmpty()) {
-            boxes.plain(translated(kMissingClient), MsgStyle::Critical);
-            return QString();
-        }
         if (stillValid(stored.access, stored.expires))
             return stored.access;
 
