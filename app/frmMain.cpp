@@ -296,7 +296,8 @@ void frmMain::Form_Unload()
 
 void frmMain::LoadSettings()
 {
-    const SettingsStore store;
+    m_settings = std::make_unique<SettingsStore>();
+    const SettingsStore &store = *m_settings;
     const StoredInputs inputs = readStoredFields(store);
     txtEMail->setText(inputs.EMail);
     // The keyring may take a moment: the window shows at once, and the field fills when
@@ -330,8 +331,9 @@ void frmMain::SaveSettings()
     // after freeing the file.
     for (;;) {
         try {
-            SettingsStore store;
-            writeStoredInputs(store, inputs, m_passwordKnown);
+            if (!m_settings)
+                m_settings = std::make_unique<SettingsStore>();
+            writeStoredInputs(*m_settings, inputs, m_passwordKnown);
             return;
         } catch (const PlatformError &error) {
             if (boxes().error(cantSaveSettingsMessage(), error.detail(),

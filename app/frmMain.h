@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class SettingsStore;
 
 namespace Ui {
 class frmMain;
@@ -115,6 +116,10 @@ private:
     bool m_unloaded = false;
     // False when the keyring did not answer at load: an empty field then says nothing.
     bool m_passwordKnown = true;
+    // The settings as this window read them at load: its save writes back only what it
+    // changed since, so what a Create from the command line or the user's editor stored
+    // meanwhile stays.
+    std::unique_ptr<SettingsStore> m_settings;
     bool m_passwordTyped = false;
     int m_signInMethod = 0; // as SignInSettings::Method
 };

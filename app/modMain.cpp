@@ -19,6 +19,7 @@
 #include <QByteArrayView>
 #include <QCommandLineParser>
 #include <QLocale>
+#include <QStandardPaths>
 #ifdef LINKWRIGHT_START_PROBE
 #include "ExitAfterFirstPaint.h"
 #endif
@@ -232,9 +233,12 @@ int Main(int argc, char **argv)
     if (!txIsInIDE())
         txSetWindowResIconAll(txGetThunderMainHandle(), QStringLiteral("A_MAIN"));
 
-    // Held until the process ends.
+    // Held until the process ends. The second lock sits beside the settings (where QSettings
+    // keeps them), so one home means one window whatever the runtime folder.
     static StartupGuard StartupGuard;
-    if (!StartupGuard.startCheck(AppGuid)) {
+    if (!StartupGuard.startCheck(
+            AppGuid, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/Corvantis"))) {
         // A start from a terminal would otherwise seem to have done nothing.
         if (RequestActivation(QGuiApplication::desktopFileName(), activation))
             std::puts(qPrintable(QCoreApplication::translate(

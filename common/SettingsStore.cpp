@@ -3,11 +3,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
+#include "platform/UserWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -29,6 +31,27 @@ bool sameValue(const QVariant &expected, const QVariant &read)
     return expected.toString() == read.toString();
 }
 
+QMap<QString, QVariant> valuesOf(const QSettings &settings)
+{
+    QMap<QString, QVariant> values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+// What this process holds of the lock: nested holders share the one QLockFile.
+struct HeldLock
+{
+    int depth = 0;
+    std::unique_ptr<QLockFile> file;
+};
+
+HeldLock &heldLock()
+{
+    static HeldLock lock;
+    return lock;
+}
+
 // A fresh file with data; false when it could not be written whole.
 bool writeNewFile(const QString &path, const QByteArray &data)
 {
@@ -38,7 +61,45 @@ bool writeNewFile(const QString &path, const QByteArray &data)
 }
 } // namespace
 
-SettingsStore::SettingsStore() : m_settings(openStore()) {}
+SettingsLock::SettingsLock(const std::function<bool()> &stop)
+{
+    HeldLock &lock = heldLock();
+    if (lock.depth > 0) {
+        ++lock.depth;
+        m_held = true;
+        return;
+    }
+    const QString path = openStore()->fileName() + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto file = std::make_unique<QLockFile>(path);
+    // A renewal may hold it longer than Qt's 30 s: only a holder that is gone frees it.
+    file->setStaleLockTime(0);
+    bool taken = file->tryLock(0);
+    if (!taken && file->error() == QLockFile::LockFailedError) {
+        UserWait::Wait wait;
+        wait.run(
+            [&] {
+                // Asked again after it said yes: a second try would fail on our own lock.
+                taken = taken || file->tryLock(0);
+                return taken || file->error() != QLockFile::LockFailedError || (stop && stop());
+            },
+            kWaitMs);
+    }
+    if (!taken)
+        return;
+    lock.file = std::move(file);
+    lock.depth = 1;
+    m_held = true;
+}
+
+SettingsLock::~SettingsLock()
+{
+    HeldLock &lock = heldLock();
+    if (m_held && --lock.depth == 0)
+        lock.file.reset(); // unlocks
+}
+
+SettingsStore::SettingsStore() : m_settings(openStore()), m_loaded(valuesOf(*m_settings)) {}
 
 SettingsStore::~SettingsStore()
 {
@@ -109,23 +170,45 @@ void SettingsStore::writeVerified(const QString &file)
     if (target.isDir() || (target.exists() && !target.isWritable()))
         fail();
 
-    m_settings->sync(); // the file as it is now, with changes made elsewhere
-    QMap<QString, QVariant> wanted;
-    for (const QString &key : m_settings->allKeys())
-        wanted.insert(key, m_settings->value(key));
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        if (it.value().isValid())
-            wanted.insert(it.key(), it.value());
-        else
-            wanted.remove(it.key());
-    }
-
+    // Read, merge and replace as one step against the other process's same step.
+    const SettingsLock lock;
     // Mode 0700: the text holds scrambled secrets. Fresh names, so that reading parses
     // what is on the disk rather than a copy QSettings keeps of a file it has seen.
     const QTemporaryDir scratch(QFileInfo(file).absolutePath() +
                                 QStringLiteral("/.Linkwright-XXXXXX"));
     if (!scratch.isValid())
         fail();
+    // The file as it is now, with changes made elsewhere.
+    QMap<QString, QVariant> wanted;
+    if (QFileInfo::exists(file)) {
+        const QString current = scratch.filePath(QStringLiteral("current.conf"));
+        try {
+            if (!writeNewFile(current, readFile(file, kMaxSettingsBytes)))
+                fail();
+        } catch (const PlatformError &) {
+            fail();
+        }
+        wanted = valuesOf(QSettings(current, QSettings::IniFormat));
+    }
+    bool changed = false;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        const auto loaded = m_loaded.constFind(it.key());
+        const bool unchanged = loaded == m_loaded.cend()
+                                   ? !it.value().isValid()
+                                   : it.value().isValid() && sameValue(it.value(), *loaded);
+        if (unchanged)
+            continue; // what the file holds now stays, whoever put it there
+        changed = true;
+        if (it.value().isValid())
+            wanted.insert(it.key(), it.value());
+        else
+            wanted.remove(it.key());
+    }
+    if (!changed) {
+        m_pending.clear();
+        return;
+    }
+
     const QString written = scratch.filePath(QStringLiteral("written.conf"));
     const QString readBack = scratch.filePath(QStringLiteral("read-back.conf"));
     bool whole = false;
@@ -161,6 +244,7 @@ void SettingsStore::writeVerified(const QString &file)
     }
     m_pending.clear();
     m_settings = openStore();
+    m_loaded = wanted;
 }
 
 QString SettingsStore::fileName() const

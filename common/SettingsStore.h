@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -14,8 +15,35 @@ inline QString cantSaveSettingsMessage()
     return QCoreApplication::translate("SettingsStore", "Can't save settings.");
 }
 
+// The lock that the window and the command line (a cron job, a timer) take around what must
+// not interleave between them: reading, renewing and storing the tokens; reading, merging
+// and replacing the settings file. It is Qt's own Linkwright.conf.lock (a QLockFile, which
+// QSettings takes when it writes a file), so a QSettings writer elsewhere waits for us too.
+// QSettings never writes our file here (SettingsStore writes it itself), so holding the
+// lock cannot block us on our own QSettings. Within one process it nests.
+class SettingsLock
+{
+public:
+    // Waits while another process holds it, keeping events running. It gives up, unlocked,
+    // when stop says so, when the wait passes its bound (a holder that hangs must not stop
+    // a save for good), or when no lock file can be made at all.
+    explicit SettingsLock(const std::function<bool()> &stop = {});
+    ~SettingsLock();
+    SettingsLock(const SettingsLock &) = delete;
+    SettingsLock &operator=(const SettingsLock &) = delete;
+
+    bool held() const { return m_held; }
+
+    static constexpr int kWaitMs = 60 * 1000;
+
+private:
+    bool m_held = false;
+};
+
 // The settings store: QSettings of organization "Corvantis", application "Linkwright".
-// The empty section is the unnamed one ([General] in the file).
+// The empty section is the unnamed one ([General] in the file). A sync writes back only
+// the keys this store changed from what it read when it was made, over the file as it is
+// then, so a value another process (or the user, by hand) changed meanwhile stays.
 class SettingsStore
 {
 public:
@@ -43,4 +71,6 @@ private:
     // was read back whole.
     // An invalid value marks a key to remove.
     QMap<QString, QVariant> m_pending;
+    // Every key as this store first read it: a pending value equal to its own is no change.
+    QMap<QString, QVariant> m_loaded;
 };

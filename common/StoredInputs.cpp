@@ -28,10 +28,17 @@ StoredInputs readStoredFields(const SettingsStore &store)
 
 void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs, bool passwordKnown)
 {
+    // Held across the moves too: a token that a Create from the command line renews
+    // meanwhile must not be moved over by the one read before.
+    const SettingsLock lock;
     Settings::write(store, Settings::EMail, inputs.EMail);
     // Only once the keyring answered: a missing one would make each secret wait its bound.
-    if (Secrets::write(store, Secrets::AccountPassword, {inputs.Password, passwordKnown}))
-        Secrets::moveStoredToKeyring(store);
+    if (Secrets::write(store, Secrets::AccountPassword, {inputs.Password, passwordKnown})) {
+        // What is stored now, not what the window read at its start.
+        SettingsStore current;
+        Secrets::moveStoredToKeyring(current);
+        current.sync();
+    }
     Settings::write(store, Settings::CreateFolderIn, inputs.CreateFolderIn);
     Settings::write(store, Settings::FolderName, inputs.FolderName);
     Settings::write(store, Settings::FileName, inputs.FileName);

@@ -25,6 +25,7 @@ struct StoredInputs
 StoredInputs readStoredInputs(const SettingsStore &store, bool *passwordKnown = nullptr);
 // All of them but the password, for a caller that asks Secrets for it without waiting.
 StoredInputs readStoredFields(const SettingsStore &store);
-// Writes all seven inputs (the password through Secrets), then syncs; throws PlatformError
-// naming the file on failure.
+// Writes all seven inputs (the password through Secrets), then syncs under the settings lock:
+// those equal to what store read stay as the file has them now. Throws PlatformError naming
+// the file on failure.
 void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs, bool passwordKnown = true);

@@ -132,6 +132,16 @@ TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const Q
     return TokenOutcome::Ok;
 }
 
+// What an earlier version stored unchecked is not sent either.
+TokenStore::Stored usableTokens(TokenStore::Stored stored)
+{
+    if (!isToken(stored.access))
+        stored.access.clear();
+    if (!isToken(stored.refresh))
+        stored.refresh.clear();
+    return stored;
+}
+
 QString newState()
 {
     quint32 words[8];
@@ -250,52 +260,58 @@ QString authorizeAnew(const Client &client, IUserInterface &ui, const MessageBox
 QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
                            const ShouldStop &shouldStop, int waitMs)
 {
-    Client client;
-    QString access;
-    QString expires;
-    QString refresh;
-    {
-        const SettingsStore store;
-        client = loadClient(store);
-        const TokenStore::Stored stored = TokenStore::read(store);
-        access = stored.access;
-        expires = stored.expires;
-        refresh = stored.refresh;
-    }
+    const Client client = loadClient(SettingsStore());
     // A keyring read ends early when the user stops the run: that is no missing secret.
     if (askShouldStop(shouldStop))
         return QString();
-    // What an earlier version stored unchecked is not sent either.
-    if (!isToken(access))
-        access.clear();
-    if (!isToken(refresh))
-        refresh.clear();
     if (client.key.isEmpty() || client.secret.isEmpty()) {
         boxes.plain(translated(kMissingClient), MsgStyle::Critical);
         return QString();
     }
-    if (stillValid(access, expires))
-        return access;
-
-    if (!refresh.isEmpty()) {
-        RequestFields fields;
-        fields.add(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
-        fields.add(QStringLiteral("refresh_token"), refresh);
-        fields.add(QStringLiteral("client_id"), client.key);
-        fields.add(QStringLiteral("client_secret"), client.secret);
-        Tokens tokens;
-        switch (requestTokens(fields, true, {client.secret, refresh}, shouldStop, boxes, tokens)) {
-        case TokenOutcome::Ok:
-            storeTokens(tokens, true, boxes);
-            return tokens.access;
-        case TokenOutcome::Failed:
+    {
+        // Read, renew and store as one step: a refresh token is good for one renewal, so a
+        // second process renewing with the same one would be refused and lose the pair the
+        // first just stored. Not held across the browser wait, which may take minutes.
+        const SettingsLock lock([&shouldStop] { return askShouldStop(shouldStop); });
+        TokenStore::Stored stored = usableTokens(TokenStore::read(SettingsStore()));
+        if (askShouldStop(shouldStop))
             return QString();
-        case TokenOutcome::Refused:
-            // A dead grant must not be tried again after a cancelled authorization.
-            try {
-                forgetTokens(true);
-            } catch (const PlatformError &error) {
-                boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
+        if (stillValid(stored.access, stored.expires))
+            return stored.access;
+
+        // A second try only with a refresh token that another process stored meanwhile (one
+        // that renewed without the lock, or after this one gave up waiting for it).
+        for (int attempt = 0; attempt < 2 && !stored.refresh.isEmpty(); ++attempt) {
+            RequestFields fields;
+            fields.add(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+            fields.add(QStringLiteral("refresh_token"), stored.refresh);
+            fields.add(QStringLiteral("client_id"), client.key);
+            fields.add(QStringLiteral("client_secret"), client.secret);
+            Tokens tokens;
+            switch (requestTokens(fields, true, {client.secret, stored.refresh}, shouldStop, boxes,
+                                  tokens)) {
+            case TokenOutcome::Ok:
+                storeTokens(tokens, true, boxes);
+                return tokens.access;
+            case TokenOutcome::Failed:
+                return QString();
+            case TokenOutcome::Refused:
+                break;
+            }
+            const TokenStore::Stored now = usableTokens(TokenStore::read(SettingsStore()));
+            if (stillValid(now.access, now.expires))
+                return now.access;
+            if (!now.refresh.isEmpty() && now.refresh != stored.refresh) {
+                stored = now;
+                continue;
+            }
+            if (now.refresh == stored.refresh) {
+                // A dead grant must not be tried again after a cancelled authorization.
+                try {
+                    forgetTokens(true);
+                } catch (const PlatformError &error) {
+                    boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
+                }
             }
             break;
         }
@@ -371,9 +387,11 @@ std::optional<std::vector<CTumblelog>> ReadBrowserAccountBlogs(IUserInterface &u
             return std::nullopt;
         }
         // The token was revoked or ran out early: the next one comes from the refresh
-        // token, or from the browser.
+        // token, or from the browser. One that another process stored since stays.
         try {
-            forgetTokens(false);
+            const SettingsLock lock;
+            if (TokenStore::read(SettingsStore()).access == token)
+                forgetTokens(false);
         } catch (const PlatformError &error) {
             boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
             return std::nullopt;

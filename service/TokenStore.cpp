@@ -26,6 +26,8 @@ Stored read(const SettingsStore &store)
 void storeTokens(const Tokens &tokens, bool keepRefresh, const MessageBoxes &boxes)
 {
     try {
+        // The keyring's part and the settings' part as one step (nested in a renewal's lock).
+        const SettingsLock lock;
         SettingsStore store;
         Secrets::write(store, Secrets::AccessToken, {tokens.access, true});
         if (!(keepRefresh && tokens.refresh.isEmpty()))
@@ -45,6 +47,7 @@ void storeTokens(const Tokens &tokens, bool keepRefresh, const MessageBoxes &box
 
 bool forgetTokens(bool refreshToo)
 {
+    const SettingsLock lock;
     SettingsStore store;
     bool confirmed = Secrets::remove(store, Secrets::AccessToken);
     if (refreshToo)

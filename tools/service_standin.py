@@ -5,7 +5,8 @@ Serves POST /api/authenticate on 127.0.0.1 for the accounts of a JSON fixture an
 misbehave on request (--scenario). For the browser sign-in it also serves the OAuth 2
 authorize page (GET /oauth2/authorize, approving at once), the token endpoint
 (POST /v2/oauth2/token) and the blog list (GET /v2/user/info) for one account of the
-fixture. Prints "PORT <n>" once listening. Standard library only.
+fixture. A refresh token is good for one renewal: a used one is refused with invalid_grant.
+Prints "PORT <n>" once listening. Standard library only.
 """
 
 import argparse
@@ -173,6 +174,8 @@ class Handler(BaseHTTPRequestHandler):
             self.answer_json(401, {"error": "invalid_client"})
             return
         grant = form.get("grant_type")
+        if grant == "refresh_token":
+            server.delay()
         with server.oauth_lock:
             if grant == "authorization_code":
                 redirect_uri = server.codes.pop(form.get("code", ""), None)
@@ -192,6 +195,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def user_info(self):
         server = self.server
+        server.delay()
         authorization = self.headers.get("Authorization", "")
         token = authorization[7:] if authorization.startswith("Bearer ") else ""
         with server.oauth_lock:
@@ -358,6 +362,11 @@ def main():
                         help="access token lifetime in seconds (short, so refreshes happen)")
     parser.add_argument("--access-token", help="issue this access token (a hostile service)")
     parser.add_argument("--refresh-token", help="issue this refresh token")
+    parser.add_argument("--valid-refresh-token", action="append", default=[],
+                        help="a refresh token issued earlier; each is good for one renewal")
+    parser.add_argument("--oauth-delay", type=float, default=0.0,
+                        help="seconds a renewal and the blog list take to answer: long enough "
+                             "for another client to act meanwhile")
     parser.add_argument("--oauth-account",
                         help="e-mail of the account the browser signs in (default: the first)")
     args = parser.parse_args()
@@ -385,7 +394,8 @@ def main():
     server.oauth_lock = threading.Lock()
     server.codes = {}
     server.access_tokens = {}
-    server.refresh_tokens = set()
+    server.refresh_tokens = set(args.valid_refresh_token)
+    server.delay = lambda: time.sleep(args.oauth_delay) if args.oauth_delay > 0 else None
 
     print("PORT %d" % server.server_address[1], flush=True)
     try:

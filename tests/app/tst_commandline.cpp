@@ -174,6 +174,7 @@ private slots:
     void replaceOnAnotherVolume();
     void browserWay();
     void besideAnOpenWindow();
+    void renewingAtOnce();
     void stopDuringAStalledReply_data();
     void stopDuringAStalledReply();
     // Last: once its bus has gone, this process's own requests would wait for it.
@@ -1016,6 +1017,59 @@ void tst_commandline::besideAnOpenWindow()
     ::kill(pid_t(window->processId()), SIGTERM);
     QVERIFY(window->waitForFinished(10000));
     QCOMPARE(window->exitCode(), 0);
+}
+
+// Two scheduled runs find the access token run out and renew it at once. A refresh token is
+// good for one renewal: the second must take the pair the first stored, not lose it.
+void tst_commandline::renewingAtOnce()
+{
+    for (int round = 0; round < 4; ++round) {
+        const QString seed = QStringLiteral("seed-refresh-%1").arg(round);
+        ServiceStandIn service(QStringLiteral("ok"),
+                               QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"),
+                               {QStringLiteral("--valid-refresh-token"), seed,
+                                QStringLiteral("--oauth-delay"), QStringLiteral("0.4")});
+        service.becomeTheService();
+        storeBrowserWay(service);
+        const auto runOut = [](const QString &refresh) {
+            storeSettings([&](SettingsStore &store) {
+                if (!refresh.isEmpty()) {
+                    Secrets::write(store, Secrets::AccessToken, {QStringLiteral("ran-out")});
+                    Secrets::write(store, Secrets::RefreshToken, {refresh});
+                }
+                Settings::write(store, Settings::AccessTokenExpires,
+                                QDateTime::currentDateTimeUtc().addSecs(-5).toString(Qt::ISODate));
+            });
+        };
+        runOut(seed);
+
+        std::unique_ptr<QProcess> runs[2];
+        for (int i = 0; i < 2; ++i)
+            runs[i] = start(
+                {"--create-html", m_out.filePath(QStringLiteral("run%1.html").arg(i)), "--quiet"});
+        for (const auto &process : runs) {
+            // One that lost the tokens would wait minutes for a browser.
+            const bool ended = process->waitForFinished(30000);
+            const QByteArray err = process->readAllStandardError();
+            if (!ended)
+                process->kill();
+            QVERIFY2(ended && process->exitCode() == 0,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(err)));
+        }
+        const QString refresh = Secrets::read(SettingsStore(), Secrets::RefreshToken).text;
+        QVERIFY2(!refresh.isEmpty() && refresh != seed, qPrintable(refresh));
+
+        // What was stored is live: the next run renews it without a browser.
+        runOut(QString());
+        const Finished later =
+            run({"--create-html", m_out.filePath(QStringLiteral("later.html")), "--quiet"});
+        QVERIFY2(later.exitCode == 0, qPrintable(later.lines.join(QLatin1Char('\n'))));
+        int renewals = 0;
+        for (const QJsonObject &request : service.requests())
+            renewals += request.value(QStringLiteral("path")).toString() ==
+                        QStringLiteral("/v2/oauth2/token");
+        QCOMPARE(renewals, 2); // one of the two, then the later run
+    }
 }
 
 void tst_commandline::stopDuringAStalledReply_data()

@@ -6,6 +6,8 @@
 #include "TestMain.h"
 
 #include "app/frmMain.h"
+#include "common/Secrets.h"
+#include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "history/CHistory.h"
 
@@ -26,6 +28,7 @@ private slots:
     void restartKeepsInputs();
     void historiesAreSavedBeforeSettings();
     void unwritableSettingsAreReported();
+    void saveKeepsWhatOthersChanged();
 };
 
 namespace {
@@ -146,6 +149,41 @@ void tst_persistence::unwritableSettingsAreReported()
     QCOMPARE(ui.messages().first().style, 21);
     QCOMPARE(SettingsStore().read(QString(), QStringLiteral("E-Mail")).toString(),
              QStringLiteral("keep@me"));
+}
+
+// The window reads the settings at its start and saves at its exit; meanwhile a Create from
+// the command line stores a renewed token and the user edits the file by hand. The exit
+// writes back only what the window changed.
+void tst_persistence::saveKeepsWhatOthersChanged()
+{
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::EMail, QStringLiteral("me@example.org"));
+        Settings::write(store, Settings::FolderName, QStringLiteral("Links"));
+        Secrets::write(store, Secrets::RefreshToken, {QStringLiteral("used-refresh")});
+        store.sync();
+    }
+    ScriptedUserInterface ui;
+    frmMain form(ui);
+    QCOMPARE(form.txtFolderName->text(), QStringLiteral("Links"));
+
+    {
+        SettingsStore other; // another process's own store
+        Secrets::write(other, Secrets::RefreshToken, {QStringLiteral("renewed-refresh")});
+        other.sync();
+    }
+    const QString file = SettingsStore().fileName();
+    QByteArray text = readFile(file);
+    QVERIFY(text.contains("Name=Links\n"));
+    writeFile(file, text.replace("Name=Links\n", "Name=Edited by hand\n"));
+
+    form.txtEMail->setText(QStringLiteral("you@example.org"));
+    QVERIFY(form.close());
+    QVERIFY(ui.records.isEmpty());
+    const SettingsStore after;
+    QCOMPARE(Settings::read(after, Settings::EMail), QStringLiteral("you@example.org"));
+    QCOMPARE(Settings::read(after, Settings::FolderName), QStringLiteral("Edited by hand"));
+    QCOMPARE(Secrets::read(after, Secrets::RefreshToken).text, QStringLiteral("renewed-refresh"));
 }
 
 LW_TEST_MAIN(tst_persistence)

@@ -62,6 +62,27 @@ void terminate(QProcess &process)
 
 const QString kAppId = QStringLiteral("com.corvantis.Linkwright");
 
+// Starts the window and waits until it has read its settings and its last history.
+std::unique_ptr<QProcess> startWindow(const Sandbox &box)
+{
+    const QString historyDir = box.path("data") + QStringLiteral("/Corvantis/Linkwright");
+    const QString lastLoaded = historyDir + QStringLiteral("/Group Name History.DAT");
+    QFile seed(lastLoaded);
+    if (!QDir().mkpath(historyDir) || !(seed.exists() || seed.open(QIODevice::WriteOnly)))
+        return nullptr;
+    seed.close();
+    FileEvents events({historyDir}, IN_OPEN);
+    auto process = box.start();
+    const bool up =
+        events.watching(1) && process->waitForStarted() && waitFor([&] {
+            const QList<FileEvents::Event> seen = events.take();
+            return std::any_of(seen.cbegin(), seen.cend(), [&](const FileEvents::Event &event) {
+                return event.path == lastLoaded;
+            });
+        });
+    return up ? std::move(process) : nullptr;
+}
+
 } // namespace
 
 class tst_process : public QObject
@@ -73,6 +94,8 @@ private slots:
     void staleLockDoesNotBlock();
     void unusableLockStillStarts();
     void lockNotInASharedFolder();
+    void oneHomeTwoRuntimeFolders();
+    void exitKeepsAHandEdit();
     void fileSizeLimitIsNoDeath();
     void noCoreFileOfTheWindow();
     void noDisplayFailsCleanly();
@@ -215,6 +238,54 @@ void tst_process::lockNotInASharedFolder()
     QCOMPARE(QFileInfo(QFileInfo(own).path()).permissions() & 0x0777,
              QFileDevice::Permissions(0x0700));
     terminate(*process);
+}
+
+// One home, two runtime folders (a second login, another seat): the second start finds the
+// lock beside the settings and leaves the window that owns the data alone.
+void tst_process::oneHomeTwoRuntimeFolders()
+{
+    Sandbox box;
+    auto first = startWindow(box);
+    QVERIFY(first);
+    const auto stopFirst = qScopeGuard([&] {
+        first->kill();
+        first->waitForFinished();
+    });
+    QVERIFY(QFile::exists(box.lockFile()));
+
+    const Sandbox other; // for its runtime folder alone
+    QProcess secondStart;
+    QProcessEnvironment env = box.env;
+    env.insert("XDG_RUNTIME_DIR", other.path("runtime"));
+    secondStart.setProcessEnvironment(env);
+    secondStart.start(kProgram);
+    QProcess *again = &secondStart;
+    const bool ended = again->waitForFinished(10000);
+    if (!ended)
+        again->kill();
+    QVERIFY2(ended, "a second window runs on the same data");
+    QCOMPARE(again->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(again->exitCode(), 0);
+    QCOMPARE(again->readAllStandardOutput(), QByteArray("Linkwright is already running.\n"));
+    QCOMPARE(first->state(), QProcess::Running);
+    terminate(*first);
+}
+
+// The window reads the settings at its start; the user edits the file by hand while it
+// runs. Its exit, having changed nothing, leaves the edit alone.
+void tst_process::exitKeepsAHandEdit()
+{
+    Sandbox box;
+    const QString settings = box.path("config") + QStringLiteral("/Corvantis/Linkwright.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    writeFile(settings, "[General]\nE-Mail=before@example.com\nGroup%20Name=Mine\n");
+    auto window = startWindow(box);
+    QVERIFY(window);
+    writeFile(settings, "[General]\nE-Mail=edited@example.com\nGroup%20Name=Mine\n");
+    terminate(*window);
+    const QByteArray text = readFile(settings);
+    QVERIFY2(text.contains("E-Mail=edited@example.com\n"), text.constData());
+    QVERIFY2(text.contains("Group%20Name=Mine\n"), text.constData());
 }
 
 void tst_process::fileSizeLimitIsNoDeath()

@@ -12,12 +12,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <memory>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(StoredInputs)
@@ -99,6 +103,7 @@ private slots:
     void unwritableStoreNamesFile();
     void symlinkedFileIsWrittenThrough();
     void lastKeyRemoved();
+    void syncWaitsForTheLock();
 };
 
 void tst_settings::scrambleRoundTrip_data()
@@ -441,6 +446,30 @@ void tst_settings::lastKeyRemoved()
     store.sync();
     QVERIFY(!SettingsStore().contains(QString(), QStringLiteral("E-Mail")));
     QCOMPARE(readFile(settingsFile()), QByteArray());
+}
+
+// Another process holds the settings' lock (a renewal of its tokens): a save waits for it
+// and then writes over what that process stored, not over what was there before.
+void tst_settings::syncWaitsForTheLock()
+{
+    SettingsStore store;
+    Settings::write(store, Settings::EMail, QStringLiteral("mine@example.org"));
+    const QString file = store.fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    auto held = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
+    QVERIFY(held->tryLock(0));
+    QTimer::singleShot(400, [&] {
+        writeFile(file, "[General]\nGroup%20Name=Theirs\n");
+        held.reset();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    store.sync();
+    QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!held);
+    const SettingsStore after;
+    QCOMPARE(Settings::read(after, Settings::EMail), QStringLiteral("mine@example.org"));
+    QCOMPARE(Settings::read(after, Settings::GroupName), QStringLiteral("Theirs"));
 }
 
 LW_TEST_MAIN(tst_settings)

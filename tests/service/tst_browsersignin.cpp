@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <memory>
 
 namespace {
 
@@ -143,6 +144,25 @@ struct SignIn
     quint16 port;
 };
 
+// A should-stop check that, once the service has the request to path, stores what another
+// process would have stored meanwhile, as one that renewed without waiting for the lock.
+ShouldStop storesWhileRequested(const ServiceStandIn &standIn, const QString &path,
+                                std::function<void(SettingsStore &)> write)
+{
+    const qsizetype before = requestsTo(standIn, path).size();
+    // Once, in whichever copy of the check asks.
+    auto done = std::make_shared<bool>(false);
+    return [&standIn, path, write = std::move(write), before, done] {
+        if (!*done && requestsTo(standIn, path).size() > before) {
+            *done = true;
+            SettingsStore other;
+            write(other);
+            other.sync();
+        }
+        return false;
+    };
+}
+
 void expireStoredToken(int secondsLeft = -5)
 {
     SettingsStore store;
@@ -195,6 +215,8 @@ private slots:
     void expiredTokenIsRefreshed();
     void refusedRefreshAuthorizesOnce();
     void rejectedTokenIsReplacedOnce();
+    void refusedRefreshTakesTheOneStoredMeanwhile();
+    void rejectedTokenKeepsTheOneStoredMeanwhile();
     void failures_data();
     void failures();
     void silentTokenEndpointTimesOut();
@@ -361,6 +383,60 @@ void tst_browsersignin::rejectedTokenIsReplacedOnce()
     QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/user/info")).size(), 2);
     QCOMPARE(requestsTo(run.standIn, QStringLiteral("/oauth2/authorize")).size(), 1);
     QVERIFY(stored(Secrets::AccessToken) != QLatin1String("revoked"));
+}
+
+// The refresh token read is refused because another process used it and stored the pair it
+// got: the renewal is tried once more with that one, and nothing is forgotten.
+void tst_browsersignin::refusedRefreshTakesTheOneStoredMeanwhile()
+{
+    SignIn run(QStringLiteral("ok"),
+               {"--valid-refresh-token", "fresh-refresh", "--oauth-delay", "0.3"});
+    {
+        SettingsStore store;
+        Secrets::write(store, Secrets::AccessToken, {QStringLiteral("ran-out"), true});
+        Secrets::write(store, Secrets::RefreshToken, {QStringLiteral("used-refresh"), true});
+        store.sync();
+    }
+    expireStoredToken();
+    const ShouldStop meanwhile =
+        storesWhileRequested(run.standIn, QStringLiteral("/v2/oauth2/token"), [](auto &store) {
+            Secrets::write(store, Secrets::RefreshToken, {QStringLiteral("fresh-refresh"), true});
+        });
+    QVERIFY(ReadBrowserAccountBlogs(run.browser, run.boxes, meanwhile, 20000));
+    QVERIFY(run.browser.records.isEmpty()); // no browser, no box
+    const QList<QJsonObject> renewals = requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token"));
+    QCOMPARE(renewals.size(), 2);
+    QCOMPARE(field(renewals.at(0), QStringLiteral("refresh_token")),
+             QStringLiteral("used-refresh"));
+    QCOMPARE(field(renewals.at(1), QStringLiteral("refresh_token")),
+             QStringLiteral("fresh-refresh"));
+    QVERIFY(!stored(Secrets::RefreshToken).isEmpty());
+    QVERIFY(stored(Secrets::RefreshToken) != QLatin1String("fresh-refresh"));
+}
+
+// The blog list refuses the token read, while another process stores a good one: that one
+// stays and serves, with no renewal.
+void tst_browsersignin::rejectedTokenKeepsTheOneStoredMeanwhile()
+{
+    SignIn run(QStringLiteral("ok"), {"--oauth-delay", "0.3"});
+    QVERIFY(run.blogs());
+    const QString good = stored(Secrets::AccessToken);
+    {
+        SettingsStore store;
+        Secrets::write(store, Secrets::AccessToken, {QStringLiteral("revoked"), true});
+        store.sync();
+    }
+    const qsizetype renewalsBefore =
+        requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size();
+    const ShouldStop meanwhile =
+        storesWhileRequested(run.standIn, QStringLiteral("/v2/user/info"), [&](auto &store) {
+            Secrets::write(store, Secrets::AccessToken, {good, true});
+        });
+    run.browser.clear();
+    QVERIFY(ReadBrowserAccountBlogs(run.browser, run.boxes, meanwhile, 20000));
+    QVERIFY(run.browser.records.isEmpty());
+    QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size(), renewalsBefore);
+    QCOMPARE(stored(Secrets::AccessToken), good);
 }
 
 void tst_browsersignin::failures_data()
