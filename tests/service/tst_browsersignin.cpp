@@ -178,9 +178,10 @@ class RawGet
 public:
     explicit RawGet(const QUrl &url, const QByteArray &headers = QByteArray())
     {
-        const QByteArray request =
-            "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
-            " HTTP/1.1\r\nHost: " + url.authority().toLatin1() + "\r\n" + headers + "\r\n";
+        const QByteArray request = "GET " +
+                                   url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                                   " HTTP/1.1\r\nHost: " + url.authority().toLatin1() +
+                                   "\r\nConnection: close\r\n" + headers + "\r\n";
         QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket,
                          [this, request] { m_socket.write(request); });
         QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
