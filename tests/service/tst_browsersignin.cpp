@@ -266,6 +266,7 @@ private slots:
     void answerWithoutTheCookieIsNotRedeemed();
     void startAddressOpenedTwiceEndsTheSignIn_data();
     void startAddressOpenedTwiceEndsTheSignIn();
+    void newStartAddressReplacesTheOld();
     void idleConnectionsDoNotKeepTheAnswerOut();
     void halfRequestIsDroppedWithinASecond();
     void signedInAsTheAccount_data();
@@ -741,6 +742,34 @@ void tst_browsersignin::startAddressOpenedTwiceEndsTheSignIn()
         QVERIFY2(other->reply.startsWith("HTTP/1.1 403 "), other->reply.constData());
         QVERIFY(other->reply.contains("This sign-in address was already used"));
     }
+}
+
+// Open again: the new address signs in, the one it replaced sets no cookie any more and
+// leaves the wait going on.
+void tst_browsersignin::newStartAddressReplacesTheOld()
+{
+    SignIn run;
+    run.browser.fetches = false; // the first address never reached a browser
+    std::unique_ptr<RawGet> replaced;
+    run.browser.onOpen = [&] {
+        if (replaced)
+            return;
+        QTimer::singleShot(100, [&] {
+            const QUrl first(run.browser.records.at(0).extra);
+            const QUrl fresh = run.browser.another();
+            replaced = std::make_unique<RawGet>(first);
+            replaced->onDone = [&run, fresh] {
+                run.browser.fetches = true;
+                run.browser.openUrl(fresh);
+            };
+        });
+    };
+
+    QVERIFY(run.blogs(5000));
+    QVERIFY(run.browser.messages().isEmpty());
+    QVERIFY2(replaced->reply.startsWith("HTTP/1.1 410 "), replaced->reply.constData());
+    QVERIFY(!replaced->reply.contains("Set-Cookie"));
+    QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size(), 1);
 }
 
 // A local user holds many connections that say nothing: the browser's still gets in.
