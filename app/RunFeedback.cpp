@@ -10,19 +10,29 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-BrowserWait::BrowserWait(const QUrl &url, IUserInterface &ui, QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::BrowserWait>())
+BrowserWait::BrowserWait(const QUrl &url, std::function<QUrl()> another, IUserInterface &ui,
+                         QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::BrowserWait>()), m_another(std::move(another))
 {
     m_ui->setupUi(this);
-    const QString address = url.toString(QUrl::FullyEncoded);
-    m_ui->txtAddress->setText(address);
+    m_ui->txtAddress->setText(url.toString(QUrl::FullyEncoded));
     m_ui->txtAddress->setCursorPosition(0);
     connect(m_ui->cmdCopyLink, &QPushButton::clicked, this,
-            [address] { QGuiApplication::clipboard()->setText(address); });
-    connect(m_ui->cmdOpenAgain, &QPushButton::clicked, this, [&ui, url] { ui.openUrl(url); });
+            [this] { QGuiApplication::clipboard()->setText(fresh()); });
+    connect(m_ui->cmdOpenAgain, &QPushButton::clicked, this,
+            [this, &ui] { ui.openUrl(QUrl(fresh(), QUrl::StrictMode)); });
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &BrowserWait::reject);
     // Wide enough for a good part of the address, whatever the font.
     resize(fontMetrics().averageCharWidth() * 70, sizeHint().height());
+}
+
+// A new address, which the field shows from then on.
+QString BrowserWait::fresh()
+{
+    if (m_another)
+        m_ui->txtAddress->setText(m_another().toString(QUrl::FullyEncoded));
+    m_ui->txtAddress->setCursorPosition(0);
+    return m_ui->txtAddress->text();
 }
 
 BrowserWait::~BrowserWait() = default;
@@ -114,12 +124,12 @@ void RunFeedback::show(const QString &what, bool flush)
     }
 }
 
-void RunFeedback::beginBrowserWait(const QUrl &url)
+void RunFeedback::beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another)
 {
-    m_inner.beginBrowserWait(url);
+    m_inner.beginBrowserWait(url, another);
     show(QCoreApplication::translate("RunFeedback", "Waiting for the approval in the browser"),
          true);
-    m_wait = std::make_unique<BrowserWait>(url, m_inner, &m_window);
+    m_wait = std::make_unique<BrowserWait>(url, another, m_inner, &m_window);
     QObject::connect(m_wait.get(), &BrowserWait::cancelled, &m_window,
                      [this] { m_window.CancelRequested = true; });
     m_wait->show();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class frmMain;
@@ -12,13 +13,15 @@ namespace Ui {
 class BrowserWait;
 }
 
-// While the browser sign-in waits: the address to copy or open again, and Cancel.
+// While the browser sign-in waits: the address to copy or open again, and Cancel. An
+// address serves one browser once, so Copy link and Open again each take a new one.
 class BrowserWait : public QDialog
 {
     Q_OBJECT
 
 public:
-    BrowserWait(const QUrl &url, IUserInterface &ui, QWidget *parent);
+    BrowserWait(const QUrl &url, std::function<QUrl()> another, IUserInterface &ui,
+                QWidget *parent);
     ~BrowserWait() override;
 
 signals:
@@ -28,7 +31,10 @@ protected:
     void reject() override;
 
 private:
+    QString fresh();
+
     std::unique_ptr<Ui::BrowserWait> m_ui;
+    std::function<QUrl()> m_another;
 };
 
 // The user interface of one Create from the window: everything goes to the program's own,
@@ -58,7 +64,7 @@ public:
                    const QString &dedication) override;
     void reportStep(const QString &step) override;
     void reportProgress(const QString &what) override;
-    void beginBrowserWait(const QUrl &url) override;
+    void beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another) override;
     void endBrowserWait() override;
 
 private:

@@ -31,9 +31,21 @@ struct Exchange
 
 struct RedirectAnswer
 {
-    enum class Kind { None, Code, Denied, Failed };
+    // Reused: a start address was opened twice, so the browser that sent the answer may not
+    // be the user's.
+    enum class Kind { None, Code, Denied, Failed, Reused };
     Kind kind = Kind::None;
     QString value; // the code, or the service's error
+};
+
+// What the loopback end needs to know of one sign-in.
+struct RedirectSetUp
+{
+    QString state;
+    // The value of the cookie that the start address sets and the answer must bring back.
+    QByteArray cookie;
+    // Where the start address sends the browser.
+    QUrl authorizeUrl;
 };
 
 // The loopback end of the browser sign-in's redirect (see RedirectListener).
@@ -42,6 +54,8 @@ class RedirectEnd
 public:
     virtual ~RedirectEnd() = default;
     virtual bool listen(int port) = 0;
+    // "/start/<token>" becomes the one start address; earlier ones no longer set the cookie.
+    virtual void offerStart(const QByteArray &token) = 0;
     virtual QString errorString() const = 0;
     virtual const RedirectAnswer &answer() const = 0;
     virtual void dropStale() = 0;
@@ -53,7 +67,7 @@ struct Table
     LateLibrary::Header header;
     HttpResult (*exchange)(const Exchange &exchange);
     // onAnswer runs once the answer is in.
-    RedirectEnd *(*redirectEnd)(const QString &state, std::function<void()> onAnswer);
+    RedirectEnd *(*redirectEnd)(const RedirectSetUp &setUp, std::function<void()> onAnswer);
 };
 
 // The table, from the library linked in (the tests) or loaded on the first call; null

@@ -2,6 +2,7 @@
 
 #include <QFlags>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QUrl;
@@ -81,8 +82,9 @@ public:
     // while it lasts; a log has the steps above and passes over these.
     virtual void reportProgress(const QString &) {}
     // Around the wait for the user's approval in the browser at url: a window can offer the
-    // address to copy or open again, and a way to give up.
-    virtual void beginBrowserWait(const QUrl &) {}
+    // address to copy or open again, and a way to give up. url serves one browser once;
+    // another() hands out a new address for the next, valid while the wait lasts.
+    virtual void beginBrowserWait(const QUrl &, const std::function<QUrl()> &) {}
     virtual void endBrowserWait() {}
 };
 

@@ -4,9 +4,10 @@
 
 namespace {
 
-NetworkModule::RedirectEnd *redirectEnd(const QString &state, std::function<void()> onAnswer)
+NetworkModule::RedirectEnd *redirectEnd(const NetworkModule::RedirectSetUp &setUp,
+                                        std::function<void()> onAnswer)
 {
-    return new RedirectServer(state, std::move(onAnswer));
+    return new RedirectServer(setUp, std::move(onAnswer));
 }
 
 const NetworkModule::Table table = {

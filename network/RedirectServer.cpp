@@ -10,12 +10,16 @@
 namespace {
 // What the browser sends to the redirect is one short GET; anything beyond is not it.
 constexpr qsizetype kMaxRedirectRequest = 16 * 1024;
-constexpr int kRedirectReadMs = 5000;
-constexpr int kMaxRedirectConnections = 8;
+// A browser sends its request at once: a connection that has not within a second is
+// dropped, so idle ones cannot keep the real answer out.
+constexpr int kRedirectReadMs = 1000;
+// Beyond this many unanswered connections the oldest goes, so new ones are always heard.
+constexpr std::size_t kMaxRedirectConnections = 32;
+constexpr char kCookieName[] = "linkwright_signin";
 } // namespace
 
-RedirectServer::RedirectServer(QString state, std::function<void()> onAnswer)
-    : m_state(std::move(state)), m_onAnswer(std::move(onAnswer))
+RedirectServer::RedirectServer(NetworkModule::RedirectSetUp setUp, std::function<void()> onAnswer)
+    : m_setUp(std::move(setUp)), m_onAnswer(std::move(onAnswer))
 {
     QObject::connect(&m_server, &QTcpServer::newConnection, &m_context, [this] { accept(); });
 }
@@ -28,6 +32,11 @@ RedirectServer::~RedirectServer()
 bool RedirectServer::listen(int port)
 {
     return m_server.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+void RedirectServer::offerStart(const QByteArray &token)
+{
+    m_starts.push_back({token, false});
 }
 
 void RedirectServer::dropStale()
@@ -60,11 +69,15 @@ void RedirectServer::close()
 void RedirectServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_answer.kind != RedirectAnswer::Kind::None ||
-            m_pending.size() >= kMaxRedirectConnections) {
+        if (m_answer.kind != RedirectAnswer::Kind::None) {
             socket->abort();
             socket->deleteLater();
             continue;
+        }
+        if (m_pending.size() >= kMaxRedirectConnections) {
+            QTcpSocket *oldest = m_pending.front().socket;
+            forget(oldest);
+            oldest->abort();
         }
         Pending pending{socket, QByteArray(), QElapsedTimer()};
         pending.clock.start();
@@ -102,12 +115,19 @@ void RedirectServer::read(QTcpSocket *socket)
     if (!request.contains("\r\n\r\n") && !request.contains("\n\n"))
         return;
     forget(socket);
-    handle(socket, request.left(request.indexOf('\n')).trimmed());
+    handle(socket, request);
 }
 
-void RedirectServer::handle(QTcpSocket *socket, const QByteArray &requestLine)
+void RedirectServer::handle(QTcpSocket *socket, const QByteArray &request)
 {
-    const QList<QByteArray> parts = requestLine.split(' ');
+    // The request line and the headers, up to the blank line.
+    QList<QByteArray> lines;
+    for (const QByteArray &line : request.split('\n')) {
+        if (line.trimmed().isEmpty())
+            break;
+        lines << line.trimmed();
+    }
+    const QList<QByteArray> parts = lines.value(0).split(' ');
     if (parts.size() != 3 || !parts.at(2).startsWith("HTTP/")) {
         reply(socket, "400 Bad Request", "Bad request.");
         return;
@@ -118,7 +138,12 @@ void RedirectServer::handle(QTcpSocket *socket, const QByteArray &requestLine)
     }
     const QByteArray &target = parts.at(1);
     const qsizetype mark = target.indexOf('?');
-    if (target.left(mark) != "/") {
+    const QByteArray path = mark < 0 ? target : target.left(mark);
+    if (path.startsWith("/start/")) {
+        start(socket, path.mid(7));
+        return;
+    }
+    if (path != "/") {
         // A favicon and the like: not the answer, and no reason to stop waiting.
         reply(socket, "404 Not Found", "Not found.");
         return;
@@ -127,16 +152,22 @@ void RedirectServer::handle(QTcpSocket *socket, const QByteArray &requestLine)
     const auto item = [&query](const char *name) {
         return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
     };
-    const bool ourState = query.hasQueryItem(QStringLiteral("state")) && item("state") == m_state &&
-                          !m_state.isEmpty();
+    const bool ourState = query.hasQueryItem(QStringLiteral("state")) &&
+                          item("state") == m_setUp.state && !m_setUp.state.isEmpty();
     const QString error = item("error");
     const QString code = item("code");
 
-    // Any local process or web page can reach this port: only an answer that carries
-    // our state ends the wait, anything else is refused and the wait goes on.
+    // Any local process or web page can reach this port: only an answer that carries our
+    // state ends the wait, and only from the browser that opened the start address, as a
+    // state can be read wherever the address showed; anything else is refused and the
+    // wait goes on.
     if (!ourState) {
         reply(socket, "400 Bad Request",
               "This answer does not belong to the sign-in Linkwright started.");
+    } else if (!carriesCookie(lines)) {
+        reply(socket, "403 Forbidden",
+              "This answer did not come from the browser that Linkwright opened for the "
+              "sign-in, so it was not used.");
     } else if (!error.isEmpty()) {
         const bool denied = error == QLatin1String("access_denied");
         finish(socket, denied ? RedirectAnswer::Kind::Denied : RedirectAnswer::Kind::Failed, error,
@@ -152,17 +183,69 @@ void RedirectServer::handle(QTcpSocket *socket, const QByteArray &requestLine)
     }
 }
 
+void RedirectServer::start(QTcpSocket *socket, const QByteArray &token)
+{
+    const auto it = std::find_if(m_starts.begin(), m_starts.end(),
+                                 [&token](const Start &s) { return s.token == token; });
+    if (token.isEmpty() || it == m_starts.end()) {
+        reply(socket, "404 Not Found", "Not found.");
+        return;
+    }
+    // Twice means someone else may hold the cookie too: the sign-in cannot go on safely.
+    if (it->used) {
+        finish(socket, RedirectAnswer::Kind::Reused, QString(), "403 Forbidden",
+               "This sign-in address was already used, so Linkwright stopped the sign-in. "
+               "Please start it again.");
+        return;
+    }
+    it->used = true;
+    if (std::next(it) != m_starts.end()) {
+        reply(socket, "410 Gone",
+              "This sign-in address was replaced by a newer one. Please use the address "
+              "Linkwright shows now.");
+        return;
+    }
+    const QByteArray location = m_setUp.authorizeUrl.toEncoded(QUrl::FullyEncoded);
+    reply(socket, "303 See Other", "On to the sign-in page.",
+          "Location: " + location + "\r\nSet-Cookie: " + kCookieName + '=' + m_setUp.cookie +
+              "; Path=/; HttpOnly; SameSite=Lax\r\n");
+}
+
+bool RedirectServer::carriesCookie(const QList<QByteArray> &lines) const
+{
+    if (m_setUp.cookie.isEmpty())
+        return false;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QByteArray &line = lines.at(n);
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed().toLower() != "cookie")
+            continue;
+        for (const QByteArray &pair : line.mid(colon + 1).split(';')) {
+            const QByteArray item = pair.trimmed();
+            const qsizetype equals = item.indexOf('=');
+            if (equals > 0 && item.left(equals) == kCookieName &&
+                item.mid(equals + 1) == m_setUp.cookie)
+                return true;
+        }
+    }
+    return false;
+}
+
 void RedirectServer::finish(QTcpSocket *socket, RedirectAnswer::Kind kind, const QString &value,
                             const char *status, const char *page)
 {
-    reply(socket, status, page);
+    // The cookie has served: the browser need not keep it.
+    reply(socket, status, page,
+          QByteArray("Set-Cookie: ") + kCookieName +
+              "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax\r\n");
     m_answer = {kind, value};
     m_server.close();
     if (m_onAnswer)
         m_onAnswer();
 }
 
-void RedirectServer::reply(QTcpSocket *socket, const char *status, const char *line)
+void RedirectServer::reply(QTcpSocket *socket, const char *status, const char *line,
+                           const QByteArray &headers)
 {
     const QByteArray body = QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                                        "<title>Linkwright</title></head>\n<body><p>") +
@@ -170,7 +253,7 @@ void RedirectServer::reply(QTcpSocket *socket, const char *status, const char *l
     socket->write(QByteArray("HTTP/1.1 ") + status +
                   "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                   QByteArray::number(body.size()) +
-                  "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
+                  "\r\nCache-Control: no-store\r\nConnection: close\r\n" + headers + "\r\n" + body);
     socket->flush();
     socket->disconnectFromHost();
 }

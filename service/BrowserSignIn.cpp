@@ -50,6 +50,11 @@ const char *const kDenied =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Sign-in in the browser was denied.");
 const char *const kBrowserFailed =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Sign-in in the browser failed.");
+const char *const kReused = QT_TRANSLATE_NOOP(
+    "BrowserSignIn",
+    "The sign-in address was opened twice, maybe by someone else, so the sign-in was stopped. "
+    "Please try again.");
+const char *const kSignedInAs = QT_TRANSLATE_NOOP("BrowserSignIn", "Signed in as %1");
 
 QString translated(const char *text)
 {
@@ -142,13 +147,13 @@ TokenStore::Stored usableTokens(TokenStore::Stored stored)
     return stored;
 }
 
-QString newState()
+// 256 bits from the system's generator, as URL-safe text.
+QByteArray newSecret()
 {
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(words), sizeof words)
-            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QByteArray(reinterpret_cast<const char *>(words), sizeof words)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
 QUrl authorizeUrl(const Client &client, const QString &state)
@@ -163,6 +168,24 @@ QUrl authorizeUrl(const Client &client, const QString &state)
         QUrl::StrictMode);
 }
 
+// The service's name for the account, on one line that cannot turn the text around.
+QString shownName(const QString &name)
+{
+    constexpr qsizetype kLongest = 100;
+    QString shown;
+    for (const char32_t c : name.toUcs4()) {
+        if (shown.size() >= kLongest) {
+            shown += QChar(0x2026);
+            break;
+        }
+        if (QChar::isPrint(c))
+            shown += QString::fromUcs4(&c, 1);
+        else
+            shown += QLatin1Char(' ');
+    }
+    return shown;
+}
+
 QString spanText(int ms)
 {
     if (ms > 0 && ms % 60000 == 0)
@@ -173,24 +196,34 @@ QString spanText(int ms)
         .arg(QString::number(ms / 1000.0));
 }
 
-// Opens the authorize page and waits for the redirect. The code, or the empty text after
+// Opens the browser at a one-time start address, which sets the cookie and sends it on to
+// the authorize page, and waits for the redirect. The browser's command line, where every
+// local user can read it, holds only that address. The code, or the empty text after
 // telling the user (nothing said on cancel).
 QString authorizationCode(const Client &client, IUserInterface &ui, const MessageBoxes &boxes,
                           const ShouldStop &shouldStop, int waitMs)
 {
-    const QString state = newState();
-    RedirectListener listener(state);
+    const QString state = QString::fromLatin1(newSecret());
+    RedirectListener listener({state, newSecret(), authorizeUrl(client, state)});
     if (!listener.listen(client.port)) {
         boxes.error(translated(kCantListen).arg(client.port), listener.errorString(),
                     MsgStyle::Critical);
         return QString();
     }
-    const QUrl url = authorizeUrl(client, state);
+    // Open again and Copy link each hand out a new address, so the one the browser already
+    // used does not end the sign-in as opened twice.
+    const auto startUrl = [&listener, &client] {
+        const QByteArray token = newSecret();
+        listener.offerStart(token);
+        return QUrl::fromEncoded(BrowserRedirectUri(client.port).toLatin1() + "start/" + token,
+                                 QUrl::StrictMode);
+    };
+    const QUrl url = startUrl();
     if (!ui.openUrl(url)) {
         boxes.error(translated(kNoBrowser), url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
         return QString();
     }
-    ui.beginBrowserWait(url);
+    ui.beginBrowserWait(url, startUrl);
     const auto endWait = qScopeGuard([&ui] { ui.endBrowserWait(); });
 
     QEventLoop loop;
@@ -226,6 +259,9 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         return answer.value;
     case RedirectAnswer::Kind::Denied:
         boxes.plain(translated(kDenied), MsgStyle::Exclamation);
+        break;
+    case RedirectAnswer::Kind::Reused:
+        boxes.plain(translated(kReused), MsgStyle::Critical);
         break;
     case RedirectAnswer::Kind::Failed:
     case RedirectAnswer::Kind::None:
@@ -374,6 +410,9 @@ std::optional<std::vector<CTumblelog>> ReadBrowserAccountBlogs(IUserInterface &u
         const UserInfoReply reply = ReadUserInfoReply(token, shouldStop, boxes);
         switch (reply.outcome) {
         case UserInfoReply::Outcome::Ok:
+            // Whose grant this is, before anything else is said about the list.
+            if (const std::optional<QString> name = userName(reply.body))
+                ui.reportStep(translated(kSignedInAs).arg(shownName(*name)));
             return ReadUserInfo(reply.body, boxes);
         case UserInfoReply::Outcome::Failed:
             return std::nullopt;

@@ -116,6 +116,21 @@ std::optional<QString> serviceMessage(const QByteArray &reply)
     return msg.toString();
 }
 
+std::optional<QString> userName(const QByteArray &reply)
+{
+    const std::optional<QJsonObject> root = boundedJsonObject(reply);
+    if (!root)
+        return std::nullopt;
+    const QJsonValue name = root->value(QLatin1String("response"))
+                                .toObject()
+                                .value(QLatin1String("user"))
+                                .toObject()
+                                .value(QLatin1String("name"));
+    if (!name.isString() || name.toString().isEmpty())
+        return std::nullopt;
+    return name.toString();
+}
+
 std::optional<std::vector<CTumblelog>> ReadUserInfo(const QByteArray &reply,
                                                     const MessageBoxes &boxes)
 {

@@ -22,3 +22,7 @@ std::optional<QJsonObject> boundedJsonObject(const QByteArray &reply);
 
 // meta.msg of a v2 reply, where the reply has one.
 std::optional<QString> serviceMessage(const QByteArray &reply);
+
+// response.user.name of a v2 "/user/info" reply: the account the token belongs to. None
+// when the reply has no such text, or an empty one.
+std::optional<QString> userName(const QByteArray &reply);

@@ -1,9 +1,9 @@
 #include "service/RedirectListener.h"
 
-RedirectListener::RedirectListener(QString state)
+RedirectListener::RedirectListener(const NetworkModule::RedirectSetUp &setUp)
 {
     if (const NetworkModule::Table *network = NetworkModule::table(&m_missing))
-        m_end.reset(network->redirectEnd(state, [this] {
+        m_end.reset(network->redirectEnd(setUp, [this] {
             if (onAnswer)
                 onAnswer();
         }));
@@ -14,6 +14,12 @@ RedirectListener::~RedirectListener() = default;
 bool RedirectListener::listen(int port)
 {
     return m_end && m_end->listen(port);
+}
+
+void RedirectListener::offerStart(const QByteArray &token)
+{
+    if (m_end)
+        m_end->offerStart(token);
 }
 
 QString RedirectListener::errorString() const

@@ -60,7 +60,7 @@ def account_xml(blogs):
     return ("\n".join(lines) + "\n").encode("utf-8")
 
 
-def user_info_json(blogs):
+def user_info_json(blogs, user_name=None):
     """The account's blogs in the v2 /user/info shape; keys the fixture lacks stay out."""
     entries = []
     for index, blog in enumerate(blogs):
@@ -69,6 +69,8 @@ def user_info_json(blogs):
                      tweet="N")
         entries.append(entry)
     name = entries[0].get("name", "") if entries else ""
+    if user_name is not None:
+        name = user_name
     return json_body({"meta": {"status": 200, "msg": "OK"},
                       "response": {"user": {"following": 0, "default_post_format": "html",
                                             "name": name, "likes": 0, "blogs": entries}}})
@@ -210,7 +212,7 @@ class Handler(BaseHTTPRequestHandler):
             self.answer_json(200, {"meta": {"status": 500, "msg": "Internal Server Error"},
                                    "response": {}})
         else:
-            self.answer_json(200, None, body=user_info_json(server.oauth_blogs))
+            self.answer_json(200, None, body=user_info_json(server.oauth_blogs, server.user_name))
 
     def do_POST(self):
         fields, length = self.read_form()
@@ -367,6 +369,8 @@ def main():
     parser.add_argument("--oauth-delay", type=float, default=0.0,
                         help="seconds a renewal and the blog list take to answer: long enough "
                              "for another client to act meanwhile")
+    parser.add_argument("--user-name",
+                        help="the account's name in /v2/user/info (default: its first blog's)")
     parser.add_argument("--oauth-account",
                         help="e-mail of the account the browser signs in (default: the first)")
     args = parser.parse_args()
@@ -391,6 +395,7 @@ def main():
     first = fixture.get("accounts", [{}])[0] if fixture.get("accounts") else {}
     oauth_account = accounts.get((args.oauth_account or "").lower(), first)
     server.oauth_blogs = oauth_account.get("blogs", [])
+    server.user_name = args.user_name
     server.oauth_lock = threading.Lock()
     server.codes = {}
     server.access_tokens = {}

@@ -82,6 +82,14 @@
         <source>%1 seconds</source>
         <translation>%1 Sekunden</translation>
     </message>
+    <message>
+        <source>The sign-in address was opened twice, maybe by someone else, so the sign-in was stopped. Please try again.</source>
+        <translation>Die Anmeldeadresse wurde zweimal geöffnet, vielleicht von jemand anderem, deshalb wurde die Anmeldung abgebrochen. Bitte versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>Signed in as %1</source>
+        <translation>Angemeldet als %1</translation>
+    </message>
 </context>
 <context>
     <name>BrowserWait</name>

@@ -964,6 +964,7 @@ void tst_commandline::browserWay()
     QVERIFY(waitFor([&] { return first->state() == QProcess::NotRunning; }, 30000));
     err += first->readAllStandardError();
     QVERIFY2(first->exitCode() == 0, err.constData());
+    QVERIFY(err.contains("\nSigned in as fernsandfronds\n"));
     QCOMPARE(browser.pageStatus, 200);
     QCOMPARE(readFile(file), expected);
     QCOMPARE(count(QStringLiteral("/oauth2/authorize")), 1);
@@ -974,7 +975,9 @@ void tst_commandline::browserWay()
     QFile::remove(file);
     Finished done = run({"--create-html", file});
     QCOMPARE(done.exitCode, 0);
-    QCOMPARE(done.lines.size(), 3);
+    // The account the stored grant belongs to is the step after the sign-in.
+    QCOMPARE(done.lines.size(), 4);
+    QCOMPARE(done.lines.at(1), QStringLiteral("Signed in as fernsandfronds"));
     QCOMPARE(readFile(file), expected);
     QCOMPARE(count(QStringLiteral("/oauth2/authorize")), 1);
     QCOMPARE(count(QStringLiteral("/v2/oauth2/token")), 1);

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -419,8 +420,14 @@ void tst_signin::browserCreateLinkSet()
     BrowserRun run;
     QVERIFY(run.service.port() > 0);
     run.ui.messageAnswers = {MsgResult::Cancel};
+    QStringList titles;
+    QObject::connect(run.form.get(), &QWidget::windowTitleChanged, run.form.get(),
+                     [&titles](const QString &title) { titles << title; });
     run.create();
     QCOMPARE(readFile(run.file()), expectedBookmarks(run.service.baseUrl(), classic));
+    // The account the grant belongs to, in the run's step line.
+    QVERIFY2(titles.contains(QStringLiteral("Linkwright - Signed in as fernsandfronds")),
+             qPrintable(titles.join(QLatin1Char('|'))));
 }
 
 void tst_signin::browserCannotStart_data()
@@ -487,6 +494,8 @@ void tst_signin::waitWindowOffersTheAddress()
     BrowserRun run;
     run.ui.fetches = false; // the user has not answered in the browser yet
     QString address;
+    QString copied;
+    QString reopened;
     QString title;
     bool checked = false;
     run.ui.onOpen = [&] {
@@ -497,10 +506,13 @@ void tst_signin::waitWindowOffersTheAddress()
             auto *wait = run.form->findChild<QDialog *>(QStringLiteral("BrowserWait"));
             QVERIFY(wait && wait->isVisible());
             title = run.form->windowTitle();
-            QCOMPARE(wait->findChild<QLineEdit *>(QStringLiteral("txtAddress"))->text(), address);
+            auto *field = wait->findChild<QLineEdit *>(QStringLiteral("txtAddress"));
+            QCOMPARE(field->text(), address);
             wait->findChild<QPushButton *>(QStringLiteral("cmdCopyLink"))->click();
-            QCOMPARE(QGuiApplication::clipboard()->text(), address);
+            copied = QGuiApplication::clipboard()->text();
+            QCOMPARE(field->text(), copied);
             wait->findChild<QPushButton *>(QStringLiteral("cmdOpenAgain"))->click();
+            reopened = field->text();
             checked = true;
             wait->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
         });
@@ -513,7 +525,13 @@ void tst_signin::waitWindowOffersTheAddress()
     for (const auto &record : run.ui.records)
         if (record.kind == QLatin1String("url"))
             opened << record.extra;
-    QCOMPARE(opened, QStringList({address, address}));
+    QCOMPARE(opened, QStringList({address, reopened}));
+    // A start address serves one browser once: each button hands out a new one.
+    const QString start = QStringLiteral("http://127.0.0.1:%1/start/")
+                              .arg(Settings::read(SettingsStore(), Settings::RedirectPort));
+    for (const QString &each : {address, copied, reopened})
+        QVERIFY2(each.startsWith(start), qPrintable(each));
+    QCOMPARE(QSet<QString>({address, copied, reopened}).size(), 3);
     // Cancel there is the user's own: no box, the window idle, the wait window gone.
     QVERIFY(run.ui.messages().isEmpty());
     run.verifyIdle();

@@ -30,6 +30,9 @@ const QString kBadTokens = QStringLiteral("The sign-in reply from Tumblr contain
 const QString kInvalid = QStringLiteral("JSON from Tumblr received but it contains invalid data.");
 const QString kNoBlogs = QStringLiteral("No blogs were found in the reply from Tumblr.");
 const QString kRefused = QStringLiteral("Can't authenticate on Tumblr. ");
+const QString kOpenedTwice =
+    QStringLiteral("The sign-in address was opened twice, maybe by someone else, so the sign-in "
+                   "was stopped. Please try again.");
 
 quint16 freePort()
 {
@@ -188,6 +191,62 @@ std::vector<CTumblelog> recordsByPassword()
     return *records;
 }
 
+// One GET as another local program sends it, over a plain socket: no cookie unless it
+// brings one. onDone runs when the reply is in or the connection failed.
+class RawGet
+{
+public:
+    explicit RawGet(const QUrl &url, const QByteArray &headers = QByteArray())
+    {
+        const QByteArray request = "GET " +
+                                   url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                                   " HTTP/1.1\r\nHost: " + url.authority().toLatin1() +
+                                   "\r\nConnection: close\r\n" + headers + "\r\n";
+        QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket,
+                         [this, request] { m_socket.write(request); });
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
+                         [this] { reply += m_socket.readAll(); });
+        QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { end(); });
+        QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &m_socket, [this] { end(); });
+        m_socket.connectToHost(url.host(), quint16(url.port()));
+    }
+
+    QByteArray reply;
+    bool done = false;
+    std::function<void()> onDone;
+
+private:
+    void end()
+    {
+        if (done)
+            return;
+        reply += m_socket.readAll();
+        done = true;
+        if (onDone)
+            onDone();
+    }
+
+    QTcpSocket m_socket;
+};
+
+// The address a redirect of the stand-in (another process) points to, fetched blocking.
+QUrl redirectOf(const QUrl &url)
+{
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    if (!socket.waitForConnected(5000))
+        return QUrl();
+    socket.write("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                 " HTTP/1.1\r\nHost: " + url.authority().toLatin1() + "\r\n\r\n");
+    QByteArray reply;
+    while (!reply.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    for (const QByteArray &line : reply.split('\n'))
+        if (line.toLower().startsWith("location:"))
+            return QUrl::fromEncoded(line.mid(9).trimmed());
+    return QUrl();
+}
+
 QByteArray userInfo(const QByteArray &blogs)
 {
     return R"({"meta":{"status":200,"msg":"OK"},"response":{"user":{"name":"a","blogs":)" + blogs +
@@ -225,6 +284,15 @@ private slots:
     void strayConnectionsDoNotEndTheWait();
     void foreignAnswersDoNotEndTheWait_data();
     void foreignAnswersDoNotEndTheWait();
+    void answerWithoutTheCookieIsNotRedeemed_data();
+    void answerWithoutTheCookieIsNotRedeemed();
+    void startAddressOpenedTwiceEndsTheSignIn_data();
+    void startAddressOpenedTwiceEndsTheSignIn();
+    void newStartAddressReplacesTheOld();
+    void idleConnectionsDoNotKeepTheAnswerOut();
+    void halfRequestIsDroppedWithinASecond();
+    void signedInAsTheAccount_data();
+    void signedInAsTheAccount();
     void forgetRemovesTheTokens();
     void requestsGoThroughTheProxy();
 
@@ -255,13 +323,18 @@ void tst_browsersignin::firstSignInReadsTheBlogs()
     QCOMPARE(expected.size(), size_t(4));
     QVERIFY(*blogs == expected);
 
-    // The authorize page, as the documentation asks for it.
+    // The browser starts at a one-time address of the listener, which holds no state and
+    // sends it on to the authorize page, as the documentation asks for it.
     const QString opened = run.browser.records.at(0).extra;
     const QString redirect = QStringLiteral("http://127.0.0.1:%1/").arg(run.port);
-    QVERIFY2(opened.startsWith(run.standIn.baseUrl() + QStringLiteral("/oauth2/authorize?")),
-             qPrintable(opened));
-    QVERIFY(opened.contains(QLatin1String("&scope=basic%20offline_access&")));
-    const QUrlQuery query(QUrl(opened).query(QUrl::FullyEncoded));
+    QVERIFY2(opened.startsWith(redirect + QStringLiteral("start/")), qPrintable(opened));
+    QVERIFY(opened.size() >= redirect.size() + 6 + 40);
+    const QList<QJsonObject> authorize =
+        requestsTo(run.standIn, QStringLiteral("/oauth2/authorize"));
+    QCOMPARE(authorize.size(), 1);
+    const QString asked = authorize.at(0).value(QStringLiteral("path")).toString();
+    QVERIFY(asked.contains(QLatin1String("&scope=basic%20offline_access&")));
+    const QUrlQuery query(QUrl(asked).query(QUrl::FullyEncoded));
     QCOMPARE(query.queryItemValue(QStringLiteral("client_id")), kKey);
     QCOMPARE(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
     QCOMPARE(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), redirect);
@@ -660,6 +733,194 @@ void tst_browsersignin::foreignAnswersDoNotEndTheWait()
     QVERIFY(run.browser.page.contains(
         "This answer does not belong to the sign-in Linkwright started."));
     QVERIFY(stored(Secrets::AccessToken).isEmpty());
+}
+
+void tst_browsersignin::answerWithoutTheCookieIsNotRedeemed_data()
+{
+    QTest::addColumn<QByteArray>("headers"); // what the other program sends beside the answer
+    QTest::newRow("no cookie") << QByteArray();
+    QTest::newRow("a cookie of its own")
+        << QByteArray("Cookie: linkwright_signin=guessed; other=1\r\n");
+}
+
+// Another local user read the state (the browser's command line once showed it), got a code of
+// his own for the same application and sends it before the user's answer comes.
+void tst_browsersignin::answerWithoutTheCookieIsNotRedeemed()
+{
+    QFETCH(QByteArray, headers);
+    SignIn run;
+    QString forgedCode;
+    std::unique_ptr<RawGet> forged;
+    run.browser.beforeFetch = [&](const QUrl &url, const std::function<void()> &go) {
+        if (forged || url.path() != QLatin1String("/oauth2/authorize")) {
+            go();
+            return;
+        }
+        const QUrl his = redirectOf(url);
+        forgedCode = QUrlQuery(his).queryItemValue(QStringLiteral("code"));
+        forged = std::make_unique<RawGet>(his, headers);
+        forged->onDone = go; // the user approves after the other's answer is in
+    };
+
+    const auto blogs = run.blogs(5000);
+    QVERIFY(!forgedCode.isEmpty());
+    QTRY_VERIFY(forged->done);
+    QVERIFY2(forged->reply.startsWith("HTTP/1.1 403 "), forged->reply.constData());
+    QVERIFY(forged->reply.contains("did not come from the browser that Linkwright opened"));
+    // His code was never redeemed; the user's own sign-in went on to the end.
+    const QList<QJsonObject> token = requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token"));
+    QCOMPARE(token.size(), 1);
+    QVERIFY(field(token.at(0), QStringLiteral("code")) != forgedCode);
+    QVERIFY2(run.browser.messages().isEmpty(),
+             qPrintable(run.browser.messageTexts().join(QLatin1Char('|'))));
+    QVERIFY(blogs);
+    QTRY_COMPARE(run.browser.pageStatus, 200);
+}
+
+void tst_browsersignin::startAddressOpenedTwiceEndsTheSignIn_data()
+{
+    QTest::addColumn<bool>("otherFirst"); // the other program is there before the browser
+    QTest::newRow("before the browser") << true;
+    QTest::newRow("after the browser") << false;
+}
+
+void tst_browsersignin::startAddressOpenedTwiceEndsTheSignIn()
+{
+    QFETCH(bool, otherFirst);
+    SignIn run;
+    std::unique_ptr<RawGet> other;
+    run.browser.beforeFetch = [&](const QUrl &url, const std::function<void()> &go) {
+        const QUrl opened(run.browser.records.at(0).extra);
+        if (other || (url == opened) != otherFirst) {
+            go();
+            return;
+        }
+        // The address as another local user reads it on the browser's command line.
+        other = std::make_unique<RawGet>(opened);
+        other->onDone = go;
+    };
+
+    QVERIFY(!run.blogs(5000));
+    QVERIFY(other);
+    QCOMPARE(run.browser.messageTexts(), QStringList{kOpenedTwice});
+    QCOMPARE(run.browser.messages().at(0).style, int(MsgStyle::Critical));
+    QVERIFY(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).isEmpty());
+    QVERIFY(stored(Secrets::AccessToken).isEmpty());
+    QVERIFY(portIsFree(run.port));
+    QTRY_VERIFY(other->done);
+    if (otherFirst) {
+        // He was sent on with the cookie; the browser that came second was told why not.
+        QVERIFY2(other->reply.startsWith("HTTP/1.1 303 "), other->reply.constData());
+        QVERIFY(other->reply.contains("\r\nSet-Cookie: linkwright_signin="));
+        QTRY_COMPARE(run.browser.pageStatus, 403);
+        QVERIFY(run.browser.page.contains("This sign-in address was already used"));
+    } else {
+        QVERIFY2(other->reply.startsWith("HTTP/1.1 403 "), other->reply.constData());
+        QVERIFY(other->reply.contains("This sign-in address was already used"));
+    }
+}
+
+// Open again: the new address signs in, the one it replaced sets no cookie any more and
+// leaves the wait going on.
+void tst_browsersignin::newStartAddressReplacesTheOld()
+{
+    SignIn run;
+    run.browser.fetches = false; // the first address never reached a browser
+    std::unique_ptr<RawGet> replaced;
+    run.browser.onOpen = [&] {
+        if (replaced)
+            return;
+        QTimer::singleShot(100, [&] {
+            const QUrl first(run.browser.records.at(0).extra);
+            const QUrl fresh = run.browser.another();
+            replaced = std::make_unique<RawGet>(first);
+            replaced->onDone = [&run, fresh] {
+                run.browser.fetches = true;
+                run.browser.openUrl(fresh);
+            };
+        });
+    };
+
+    QVERIFY(run.blogs(5000));
+    QVERIFY(run.browser.messages().isEmpty());
+    QVERIFY2(replaced->reply.startsWith("HTTP/1.1 410 "), replaced->reply.constData());
+    QVERIFY(!replaced->reply.contains("Set-Cookie"));
+    QCOMPARE(requestsTo(run.standIn, QStringLiteral("/v2/oauth2/token")).size(), 1);
+}
+
+// A local user holds many connections that say nothing: the browser's still gets in.
+void tst_browsersignin::idleConnectionsDoNotKeepTheAnswerOut()
+{
+    SignIn run;
+    run.browser.delayMs = 300;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    run.browser.onOpen = [&] {
+        for (int n = 0; n < 50; ++n) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, run.port);
+        }
+    };
+    QElapsedTimer clock;
+    run.browser.beforeFetch = [&](const QUrl &, const std::function<void()> &go) {
+        if (!clock.isValid())
+            clock.start();
+        go();
+    };
+
+    const auto blogs = run.blogs(4000);
+    const qint64 took = clock.isValid() ? clock.elapsed() : -1;
+    qInfo("from the browser's first request to the blog list: %lld ms", took);
+    QVERIFY2(run.browser.messages().isEmpty(),
+             qPrintable(run.browser.messageTexts().join(QLatin1Char('|'))));
+    QVERIFY(blogs);
+    QVERIFY2(took >= 0 && took < 2000, qPrintable(QString::number(took)));
+}
+
+void tst_browsersignin::halfRequestIsDroppedWithinASecond()
+{
+    SignIn run;
+    run.browser.fetches = false;
+    QTcpSocket slow;
+    QElapsedTimer clock;
+    qint64 droppedAfter = -1;
+    QObject::connect(&slow, &QTcpSocket::connected, &slow, [&] {
+        clock.start();
+        slow.write("GET /?code=x&state=y HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    });
+    QObject::connect(&slow, &QTcpSocket::disconnected, &slow,
+                     [&] { droppedAfter = clock.elapsed(); });
+    run.browser.onOpen = [&] { slow.connectToHost(QHostAddress::LocalHost, run.port); };
+
+    QVERIFY(!run.blogs(4000));
+    qInfo("the half request was dropped after %lld ms", droppedAfter);
+    QVERIFY2(droppedAfter >= 0 && droppedAfter < 3000, qPrintable(QString::number(droppedAfter)));
+    QVERIFY(slow.readAll().isEmpty());
+}
+
+void tst_browsersignin::signedInAsTheAccount_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("the service's name")
+        << QStringList() << QStringLiteral("Signed in as fernsandfronds");
+    // A name on one line, which cannot turn the line around.
+    QTest::newRow("line break and bidi control")
+        << QStringList{"--user-name", QStringLiteral("evil\nX\u202Egnp.exe")}
+        << QStringLiteral("Signed in as evil X gnp.exe");
+    QTest::newRow("no name") << QStringList{"--user-name", QString()} << QString();
+}
+
+void tst_browsersignin::signedInAsTheAccount()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, step);
+    SignIn run(QStringLiteral("ok"), options);
+    QVERIFY(run.blogs());
+    QCOMPARE(run.browser.steps, step.isEmpty() ? QStringList() : QStringList{step});
+    // Also when the stored token serves.
+    run.browser.steps.clear();
+    QVERIFY(run.blogs());
+    QCOMPARE(run.browser.steps, step.isEmpty() ? QStringList() : QStringList{step});
 }
 
 void tst_browsersignin::forgetRemovesTheTokens()
