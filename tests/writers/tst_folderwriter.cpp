@@ -774,8 +774,8 @@ void tst_folderwriter::groupFolderPrompt_data()
     QTest::newRow("typed name goes a level down")
         << QStringList{"Same", "Same"} << QStringList{"Same/b", "Same 2"}
         << QStringList{"Same", "Same 2"} << QStringList{"Same", "Same/b"} << true;
-    // Cancel for the second of three: the first blog's folder only, and the user is told.
-    QTest::newRow("cancel leaves an incomplete folder")
+    // Cancel for the second of three: the user is told, and no half folder is left.
+    QTest::newRow("cancel leaves no incomplete folder")
         << QStringList{"One", "One", "Three"} << QStringList{} << QStringList{"One"}
         << QStringList{"One"} << false;
 }
@@ -794,8 +794,9 @@ void tst_folderwriter::groupFolderPrompt()
 
     const QString top = m_dir->filePath(QStringLiteral("Links"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"Links"});
-    QCOMPARE(listing(top), expectedListing(root, folders, finished));
+             finished ? QStringList{"Links"} : QStringList());
+    if (finished)
+        QCOMPARE(listing(top), expectedListing(root, folders, finished));
     QStringList asked;
     for (const auto &record : m_ui.records) {
         if (record.kind == QLatin1String("ask"))
@@ -1034,14 +1035,23 @@ void tst_folderwriter::trashTakesTheIconAlong()
     WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), name, m_boxes);
     QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
 
-    // Again, and given up at the first blog: the new folder gets no icon of its own.
+    // Given up at the first blog, the old folder stays where it was, icon and all.
     m_ui = ScriptedUserInterface();
     m_ui.messageAnswers = {MsgResult::Ok};
     WriteShortcutFolder(tree({QString()}), m_dir->path(), name, m_boxes);
     QCOMPARE(m_ui.records.last().text, top + incompleteText);
     const QString trashed = trashFolder() + "/files/" + name;
+    QVERIFY(!QFileInfo::exists(trashed));
+    QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
+
+    // Again, whole: the old folder takes its icon into the trash, the new one in its place
+    // gets one of its own, set after the swap at its final path.
+    m_ui = ScriptedUserInterface();
+    m_ui.messageAnswers = {MsgResult::Ok, MsgResult::Cancel};
+    WriteShortcutFolder(tree({QStringLiteral("Other")}), m_dir->path(), name, m_boxes);
     QVERIFY(QFileInfo(trashed + '/' + pngName).isFile());
-    QCOMPARE(customIcon(top), QUrl());
+    QVERIFY(QFileInfo(top + QStringLiteral("/Other")).isDir());
+    QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
     QCOMPARE(customIcon(trashed), QUrl::fromLocalFile(trashed + '/' + pngName));
 }
 
