@@ -736,7 +736,7 @@ void tst_commandline::sigtermAtEachStageKeepsTheOldOutput()
     const QString accounts = ServiceStandIn::writeManyBlogsAccount(
         fixture.filePath(QStringLiteral("accounts.json")), 20000, 200);
     ServiceStandIn service(stage == QLatin1String("sign-in") ? QStringLiteral("hang")
-                                                               : QStringLiteral("ok"),
+                                                             : QStringLiteral("ok"),
                            accounts);
     service.becomeTheService();
     const QString file = m_out.filePath(QStringLiteral("bookmarks.html"));
@@ -816,16 +816,16 @@ void tst_commandline::killedWriteLeavesNoTemporary()
         writeFile(file, "earlier bookmarks");
     }
     const QStringList args =
-        (folder ? QStringList{"--create-folder", m_out.path(), "--folder-name", "Links",
-                              "--replace"}
-                : QStringList{"--create-html", file}) +
+        (folder
+             ? QStringList{"--create-folder", m_out.path(), "--folder-name", "Links", "--replace"}
+             : QStringList{"--create-html", file}) +
         QStringList{"--email", "demo@example.com", "--password-stdin", "--quiet"};
     auto killed = start(args, "demo\n");
     const qint64 pid = killed->processId();
     QElapsedTimer waited;
     waited.start();
-    while (openFilesInside(pid, m_out.path()).isEmpty() &&
-           killed->state() == QProcess::Running && waited.elapsed() < 30000) {
+    while (openFilesInside(pid, m_out.path()).isEmpty() && killed->state() == QProcess::Running &&
+           waited.elapsed() < 30000) {
         QCoreApplication::processEvents();
         QThread::usleep(200);
     }

@@ -25,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 // GIO's headers use "signals" as a name, which Qt makes a keyword.
 #pragma push_macro("signals")
@@ -266,6 +268,7 @@ class tst_folderwriter : public QObject
 
 private slots:
     void init();
+    void targetMovedAwayMeanwhile();
     void writesTreeAndOffersToOpen_data();
     void writesTreeAndOffersToOpen();
     void existingTop_data();
@@ -1021,6 +1024,43 @@ void tst_folderwriter::folderCustomIcon()
         QVERIFY(clearCustomIcon(top));
         QCOMPARE(customIcon(top), QUrl());
     }
+}
+
+void tst_folderwriter::targetMovedAwayMeanwhile()
+{
+    // Another program takes the folder that is being written (by its name in the
+    // destination, whatever that is) and puts it elsewhere.
+    QStringList titles;
+    for (int i = 0; i < 3000; ++i)
+        titles << QStringLiteral("Blog %1").arg(i);
+    const QString moved = m_dir->filePath(QStringLiteral("moved"));
+    std::atomic<bool> done{false};
+    std::atomic<bool> taken{false};
+    std::thread mover([&] {
+        while (!done && !taken) {
+            for (const QString &name :
+                 QDir(m_dir->path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                const QString path = m_dir->filePath(name);
+                if (QFileInfo::exists(path + QStringLiteral("/Blog 10")) &&
+                    ::rename(QFile::encodeName(path).constData(),
+                             QFile::encodeName(moved).constData()) == 0)
+                    taken = true;
+            }
+        }
+    });
+    const bool written =
+        WriteShortcutFolder(tree(titles), m_dir->path(), QStringLiteral("Links"), m_boxes);
+    done = true;
+    mover.join();
+    QVERIFY(taken);
+
+    const QString top = m_dir->filePath(QStringLiteral("Links"));
+    QVERIFY(!written);
+    QVERIFY(!QFileInfo::exists(top));
+    QCOMPARE(m_ui.records.size(), 1);
+    QCOMPARE(m_ui.records.last().text, top + QStringLiteral("\r\n\r\nCan't create folder."));
+    QVERIFY2(m_ui.records.last().detail.contains(QLatin1String("moved it away")),
+             qPrintable(m_ui.records.last().detail));
 }
 
 void tst_folderwriter::trashTakesTheIconAlong()
