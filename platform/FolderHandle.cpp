@@ -14,9 +14,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -155,6 +158,30 @@ void removeContents(int folder, int depth = 0)
             ::unlinkat(folder, name.constData(), 0);
         }
     }
+}
+
+// The removals under way; joined at the end of the program at the latest.
+struct Removals
+{
+    std::mutex lock;
+    std::vector<std::thread> threads;
+    void joinAll()
+    {
+        std::vector<std::thread> running;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            running.swap(threads);
+        }
+        for (std::thread &thread : running)
+            thread.join();
+    }
+    ~Removals() { joinAll(); }
+};
+
+Removals &removals()
+{
+    static Removals all;
+    return all;
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
@@ -347,6 +374,20 @@ void FolderHandle::removeWithContents()
         ::unlinkat(parent.fd, name.constData(), AT_REMOVEDIR);
     ::close(m_fd);
     m_fd = -1;
+}
+
+void FolderHandle::removeInBackground(FolderHandle folder)
+{
+    if (!folder.isOpen())
+        return;
+    Removals &all = removals();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    all.threads.emplace_back([held = std::move(folder)]() mutable { held.removeWithContents(); });
+}
+
+void FolderHandle::waitForRemovals()
+{
+    removals().joinAll();
 }
 
 void FolderHandle::renameTo(const QString &newName)

@@ -46,6 +46,10 @@ public:
     // Removes everything inside, never following a link, then the folder itself if it is
     // still at its path; closes the handle. Quiet: what cannot be removed stays.
     void removeWithContents();
+    // The same on a thread of its own, so that a folder of many files does not hold up a
+    // stop; waitForRemovals waits for every one begun, and so does the program's end.
+    static void removeInBackground(FolderHandle folder);
+    static void waitForRemovals();
     // Renames the folder to newName beside it, never over anything that has that name;
     // path() becomes the new one. Fails when the folder is no longer at its path (another
     // process moved it away) or the name is taken. The caller checks with isAt afterwards.

@@ -138,7 +138,7 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     bool placed = false;
     const auto removePartial = qScopeGuard([&] {
         if (!placed)
-            folder.removeWithContents();
+            FolderHandle::removeInBackground(std::move(folder));
     });
 
     WriteStopPoll stop(shouldStop);

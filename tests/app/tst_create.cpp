@@ -568,10 +568,8 @@ void tst_create::exitAtEachStageKeepsTheOldOutput()
             return title.startsWith(QLatin1String("Linkwright - Writing"));
         return complete();
     };
-    // Exit stops the writing at once; a folder that was whole by then is removed first.
     const bool written =
         stage == QLatin1String("writing") || stage == QLatin1String("before the swap");
-    const qint64 bound = !html && stage == QLatin1String("before the swap") ? 30000 : 1000;
     QElapsedTimer sinceExit;
     QTimer watch;
     watch.setInterval(0);
@@ -587,15 +585,17 @@ void tst_create::exitAtEachStageKeepsTheOldOutput()
     QVERIFY2(sinceExit.isValid(), "the stage was never reached");
     const qint64 took = sinceExit.elapsed();
     qInfo("Exit at %s took effect after %lld ms", qPrintable(stage), took);
-    QVERIFY2(took < bound, qPrintable(QString::number(took)));
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
 
     // The old output as it was, quietly, and nothing of the new one beside it.
     QCOMPARE(run.ui.messageTexts(),
              html || !written
                  ? QStringList()
                  : QStringList{top + QStringLiteral("\r\n\r\nFolder already exist. Delete it?")});
-    QCOMPARE(QDir(run.out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             before);
+    // The partial folder goes on a thread of its own, so that the window is idle at once.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QDir(run.out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        before, 20000);
     if (html) {
         QCOMPARE(readFile(run.file()), QByteArray("earlier bookmarks"));
     } else {

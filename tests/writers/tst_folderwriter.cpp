@@ -796,6 +796,7 @@ void tst_folderwriter::groupFolderPrompt()
     WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes);
 
     const QString top = m_dir->filePath(QStringLiteral("Links"));
+    FolderHandle::waitForRemovals(); // of a partial folder given up
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              finished ? QStringList{"Links"} : QStringList());
     if (finished)
