@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -275,4 +276,19 @@ void replaceFileInFolder(int folder, const QString &path, const QByteArray &name
     replaceAtomically(
         path, folder, true, name, [&data](const auto &put) { put(data.constData(), data.size()); },
         false);
+}
+
+bool renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without the flag: the same, with a look first.
+    struct stat there = {};
+    if (::fstatat(folder, to.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
 }

@@ -30,3 +30,7 @@ void writeFileAtomically(const QString &path, const FileBytes &bytes, bool owner
 // name is always refused.
 void replaceFileInFolder(int folder, const QString &path, const QByteArray &name,
                          const QByteArray &data);
+
+// Renames from to to inside the open folder descriptor, never over anything that has the
+// name to (renameat2 with RENAME_NOREPLACE). False with errno set otherwise.
+bool renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to);

@@ -410,16 +410,7 @@ void FolderHandle::renameTo(const QString &newName)
     if (::fstatat(parent.fd, from.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameFile(mine, there))
         fail(kCannotCreateFolder, newPath, movedAway);
-    int renamed =
-        ::renameat2(parent.fd, from.constData(), parent.fd, to.constData(), RENAME_NOREPLACE);
-    if (renamed != 0 && errno == EINVAL) {
-        // A file system without the flag: the same, with a look first.
-        if (::fstatat(parent.fd, to.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-            errno = EEXIST;
-        else
-            renamed = ::renameat(parent.fd, from.constData(), parent.fd, to.constData());
-    }
-    if (renamed != 0)
+    if (!renameWithoutReplacing(parent.fd, from, to))
         fail(kCannotCreateFolder, newPath, errno == ENOENT ? movedAway : lastError());
     m_path = newPath;
 }
