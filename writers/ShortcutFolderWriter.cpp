@@ -78,16 +78,32 @@ struct LinkCounter
 
 } // namespace
 
+namespace {
+
+// The part of the folder's name that its partial name keeps: all of it, unless the whole
+// would be longer than a name may be.
+QString partialStem(const QString &topName)
+{
+    // ".", ".", 13 letters of the random number and ".partial" around it.
+    constexpr qsizetype kAround = 1 + 1 + 13 + 8;
+    QString stem = topName;
+    while (!stem.isEmpty() && QFile::encodeName(stem).size() + kAround > 255)
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    return stem;
+}
+
+} // namespace
+
 QString partialFolderName(const QString &topName)
 {
-    return QLatin1Char('.') + topName + QLatin1Char('.') +
+    return QLatin1Char('.') + partialStem(topName) + QLatin1Char('.') +
            QString::number(QRandomGenerator::global()->generate64(), 36) +
            QStringLiteral(".partial");
 }
 
 bool isPartialFolderName(const QString &name, const QString &topName)
 {
-    const QString prefix = QLatin1Char('.') + topName + QLatin1Char('.');
+    const QString prefix = QLatin1Char('.') + partialStem(topName) + QLatin1Char('.');
     const QString suffix = QStringLiteral(".partial");
     if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) ||
         !name.endsWith(suffix))

@@ -269,6 +269,7 @@ class tst_folderwriter : public QObject
 private slots:
     void init();
     void targetMovedAwayMeanwhile();
+    void longestFolderNameStillSwapsIn();
     void writesTreeAndOffersToOpen_data();
     void writesTreeAndOffersToOpen();
     void existingTop_data();
@@ -1062,6 +1063,18 @@ void tst_folderwriter::targetMovedAwayMeanwhile()
     QCOMPARE(m_ui.records.last().text, top + QStringLiteral("\r\n\r\nCan't create folder."));
     QVERIFY2(m_ui.records.last().detail.contains(QLatin1String("moved it away")),
              qPrintable(m_ui.records.last().detail));
+}
+
+void tst_folderwriter::longestFolderNameStillSwapsIn()
+{
+    // 255 bytes, the most a name may have: its hidden partial name is shortened to fit.
+    const QString name = QString(127, QChar(0x00E4)) + QLatin1Char('x');
+    QCOMPARE(QFile::encodeName(name).size(), 255);
+    m_ui.messageAnswers = {MsgResult::Cancel};
+    QVERIFY(WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), name, m_boxes));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+    QVERIFY(QFileInfo(m_dir->filePath(name + QStringLiteral("/Blog"))).isDir());
 }
 
 void tst_folderwriter::trashTakesTheIconAlong()
