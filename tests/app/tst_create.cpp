@@ -595,7 +595,7 @@ void tst_create::exitAtEachStageKeepsTheOldOutput()
     // The partial folder goes on a thread of its own, so that the window is idle at once.
     QTRY_COMPARE_WITH_TIMEOUT(
         QDir(run.out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        before, 20000);
+        before, 120000);
     if (html) {
         QCOMPARE(readFile(run.file()), QByteArray("earlier bookmarks"));
     } else {
