@@ -76,10 +76,6 @@ struct LinkCounter
     }
 };
 
-} // namespace
-
-namespace {
-
 // The part of the folder's name that its partial name keeps: all of it, unless the whole
 // would be longer than a name may be.
 QString partialStem(const QString &topName)
