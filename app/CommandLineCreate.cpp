@@ -9,6 +9,7 @@
 #include "common/StoredInputs.h"
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
+#include "platform/FolderHandle.h"
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
 #include "platform/Signals.h"
@@ -262,6 +263,9 @@ int create(const CommandLineCreateOptions &options)
     } catch (const std::exception &error) {
         printError(QStringLiteral("The command stopped because of an error."), errorDetail(error));
     }
+    // The process may end by the signal, past every destructor: what a stopped write made
+    // goes first.
+    FolderHandle::waitForRemovals();
     if (const int signal = terminationSignal()) {
         printError(QStringLiteral("Stopped by %1.").arg(signalName(signal)),
                    written ? QStringLiteral("the output was written whole before")

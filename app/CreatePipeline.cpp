@@ -138,16 +138,20 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
             : QCoreApplication::translate("CreatePipeline", "Read %1 blogs").arg(records->size()));
     const CLinkGroup root =
         BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(), request.links);
+    // A stop that came while the reply was read or the tree was built ends the run here.
+    if (askShouldStop(shouldStop))
+        return false;
     switch (request.output) {
     case 0:
-        if (!WriteShortcutFolder(root, request.createFolderIn, request.folderName, boxes))
+        if (!WriteShortcutFolder(root, request.createFolderIn, request.folderName, boxes,
+                                 shouldStop))
             return false;
         ui.reportStep(
             QCoreApplication::translate("CreatePipeline", "Wrote the shortcut folder ") +
             txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName)));
         return true;
     case 1:
-        if (!WriteBookmarkFile(root, request.fileName, boxes))
+        if (!WriteBookmarkFile(root, request.fileName, boxes, shouldStop))
             return false;
         ui.reportStep(QCoreApplication::translate("CreatePipeline", "Wrote the bookmark file ") +
                       request.fileName());

@@ -23,9 +23,10 @@ void writeAll(const QString &path, const QByteArray &data, Access access)
     writeFileAtomically(path, data, access == Access::OwnerOnly);
 }
 
-void writeAll(const QString &path, const FileBytes &bytes, Access access)
+void writeAll(const QString &path, const FileBytes &bytes, Access access,
+              const std::function<void()> &beforeReplace)
 {
-    writeFileAtomically(path, bytes, access == Access::OwnerOnly);
+    writeFileAtomically(path, bytes, access == Access::OwnerOnly, beforeReplace);
 }
 
 void writeNew(const QString &path, const QByteArray &data)

@@ -15,8 +15,10 @@ enum class Access { Default, OwnerOnly };
 // target, so a crash or a full disk leaves the old file whole. A target the user may not
 // write (read-only) is refused rather than replaced.
 void writeAll(const QString &path, const QByteArray &data, Access access = Access::Default);
-// The same with the bytes handed over piece by piece while they are written.
-void writeAll(const QString &path, const FileBytes &bytes, Access access = Access::Default);
+// The same with the bytes handed over piece by piece while they are written; beforeReplace
+// runs when they are on the disk, and whatever it throws leaves the old file.
+void writeAll(const QString &path, const FileBytes &bytes, Access access = Access::Default,
+              const std::function<void()> &beforeReplace = {});
 
 // Plain write, for files that are new in a folder of our own (shortcut files).
 void writeNew(const QString &path, const QByteArray &data);

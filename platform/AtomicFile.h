@@ -19,10 +19,19 @@ void writeFileAtomically(const QString &path, const QByteArray &data, bool owner
 using FileBytes = std::function<void(const std::function<void(const char *, qsizetype)> &put)>;
 
 // The same with the bytes made while they are written, so a large file needs no copy of
-// itself in memory.
-void writeFileAtomically(const QString &path, const FileBytes &bytes, bool ownerOnly);
+// itself in memory. beforeReplace runs once the bytes are on the disk and before the file
+// takes the name; whatever it throws (or the bytes throw) leaves the old file and no copy.
+// The new file has no name until it is whole where the file system allows (O_TMPFILE);
+// elsewhere it is a hidden ".NAME.<random>.tmp", and such copies that a killed writer of
+// ours left are removed by the next write of the same target.
+void writeFileAtomically(const QString &path, const FileBytes &bytes, bool ownerOnly,
+                         const std::function<void()> &beforeReplace = {});
 
 // The same for name inside the open folder descriptor: a symlink or another user's file at
 // name is always refused.
 void replaceFileInFolder(int folder, const QString &path, const QByteArray &name,
                          const QByteArray &data);
+
+// Renames from to to inside the open folder descriptor, never over anything that has the
+// name to (renameat2 with RENAME_NOREPLACE). False with errno set otherwise.
+bool renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to);

@@ -12,7 +12,14 @@ class FolderHandle;
 // hidden and system attributes, on Linux they join the files below. Cosmetic: every
 // failure is passed over silently.
 // Every file goes in relative to the open folder, never following a link.
-void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles);
+// GNOME keeps the icon by the folder's path: a folder that is yet to be renamed into place
+// gets it Later, from showFolderIcon at its final path.
+enum class FolderIconShown { Now, Later };
+void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles,
+                    FolderIconShown show = FolderIconShown::Now);
+
+// Points GNOME's icon of the folder at the picture decorateFolder put into it.
+void showFolderIcon(const FolderHandle &folder);
 
 // The names of the files decorateFolder may add to a folder.
 QStringList folderDecorationFileNames();

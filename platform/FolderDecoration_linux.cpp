@@ -49,7 +49,7 @@ QStringList folderDecorationFileNames()
             QStringLiteral(".hidden")};
 }
 
-void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles)
+void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles, FolderIconShown show)
 {
     // Linux file managers read neither: GNOME and KDE get the picture as PNG.
     const QString pngName = QString::fromLatin1(FolderPngFileName);
@@ -82,8 +82,15 @@ void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles)
     } catch (const PlatformError &) {
     }
 
+    if (pngWritten && show == FolderIconShown::Now)
+        showFolderIcon(folder);
+}
+
+void showFolderIcon(const FolderHandle &folder)
+{
     // Without a session bus or its metadata daemon GNOME shows the plain folder; the
     // .directory file still serves KDE.
-    if (pngWritten)
+    const QString pngName = QString::fromLatin1(FolderPngFileName);
+    if (folder.hasFile(pngName))
         setFolderCustomIcon(folder.path(), folder.filePath(pngName));
 }

@@ -8,12 +8,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -110,6 +117,82 @@ QByteArray readBounded(int fd, const QString &path, qint64 maxBytes)
     }
     data.truncate(done);
     return data;
+}
+
+// The names in an open folder, without "." and "..".
+QList<QByteArray> entryNames(int folder)
+{
+    QList<QByteArray> names;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return names;
+    DIR *entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return names;
+    }
+    while (const struct dirent *entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(entries);
+    return names;
+}
+
+// Empties an open folder, descending into real folders only.
+void removeContents(int folder, int depth = 0)
+{
+    for (const QByteArray &name : entryNames(folder)) {
+        struct stat info = {};
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode) && depth < 64) {
+            Descriptor sub;
+            sub.fd =
+                ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub.fd < 0)
+                continue;
+            removeContents(sub.fd, depth + 1);
+            ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(folder, name.constData(), 0);
+        }
+    }
+}
+
+// The removals under way; joined at the end of the program at the latest.
+struct Removals
+{
+    std::mutex lock;
+    std::vector<std::thread> threads;
+    void joinAll()
+    {
+        std::vector<std::thread> running;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            running.swap(threads);
+        }
+        for (std::thread &thread : running)
+            thread.join();
+    }
+    ~Removals() { joinAll(); }
+};
+
+Removals &removals()
+{
+    static Removals all;
+    return all;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+QString parentOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
 }
 
 } // namespace
@@ -262,4 +345,98 @@ bool FolderHandle::hasFile(const QString &name) const
     struct stat info = {};
     return ::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(info.st_mode);
+}
+
+void FolderHandle::holdAsWriter() const
+{
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+}
+
+bool FolderHandle::isAt(const QString &path) const
+{
+    struct stat mine = {};
+    struct stat there = {};
+    return m_fd >= 0 && ::fstat(m_fd, &mine) == 0 &&
+           ::lstat(encoded(path).constData(), &there) == 0 && sameFile(mine, there);
+}
+
+void FolderHandle::removeWithContents()
+{
+    if (m_fd < 0)
+        return;
+    removeContents(m_fd);
+    struct stat mine = {};
+    struct stat there = {};
+    Descriptor parent;
+    parent.fd = ::open(encoded(parentOf(m_path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = encoded(QFileInfo(m_path).fileName());
+    // Only ours: another process may have put something else at the name meanwhile.
+    if (parent.fd >= 0 && ::fstat(m_fd, &mine) == 0 &&
+        ::fstatat(parent.fd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(mine, there))
+        ::unlinkat(parent.fd, name.constData(), AT_REMOVEDIR);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void FolderHandle::removeInBackground(FolderHandle folder)
+{
+    if (!folder.isOpen())
+        return;
+    Removals &all = removals();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    all.threads.emplace_back([held = std::move(folder)]() mutable { held.removeWithContents(); });
+}
+
+void FolderHandle::waitForRemovals()
+{
+    removals().joinAll();
+}
+
+void FolderHandle::renameTo(const QString &newName)
+{
+    const QString parentPath = parentOf(m_path);
+    const QString newPath = parentPath + QLatin1Char('/') + newName;
+    checkName(newPath, newName);
+    const QByteArray from = encoded(QFileInfo(m_path).fileName());
+    const QByteArray to = encoded(newName);
+    Descriptor parent;
+    parent.fd = ::open(encoded(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent.fd < 0)
+        fail(kCannotCreateFolder, newPath, lastError());
+    const QString movedAway =
+        QCoreApplication::translate("FileErrors", "another program moved it away meanwhile");
+    struct stat mine = {};
+    struct stat there = {};
+    if (::fstat(m_fd, &mine) != 0)
+        fail(kCannotCreateFolder, newPath, lastError());
+    if (::fstatat(parent.fd, from.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(mine, there))
+        fail(kCannotCreateFolder, newPath, movedAway);
+    if (!renameWithoutReplacing(parent.fd, from, to))
+        fail(kCannotCreateFolder, newPath, errno == ENOENT ? movedAway : lastError());
+    m_path = newPath;
+}
+
+void FolderHandle::removeStaleFolders(const QString &parentPath,
+                                      const std::function<bool(const QString &)> &matches)
+{
+    Descriptor parent;
+    parent.fd = ::open(encoded(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent.fd < 0)
+        return;
+    for (const QByteArray &name : entryNames(parent.fd)) {
+        if (!matches(QFile::decodeName(name)))
+            continue;
+        Descriptor folder;
+        folder.fd =
+            ::openat(parent.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info = {};
+        if (folder.fd < 0 || ::fstat(folder.fd, &info) != 0 || info.st_uid != ::geteuid() ||
+            ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        FolderHandle stale(folder.release(),
+                           parentPath + QLatin1Char('/') + QFile::decodeName(name));
+        stale.removeWithContents();
+    }
 }

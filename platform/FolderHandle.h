@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // A folder held open by its descriptor. Every name inside it is made, read and changed
 // relative to that descriptor, never through the folder's path, and no link in it is ever
@@ -38,6 +39,27 @@ public:
     void setReadOnly(const QString &name) const;
     // A regular file (not a link) of that name is there.
     bool hasFile(const QString &name) const;
+
+    // Marks the folder as one a writer of ours is filling (an advisory lock, held while the
+    // handle is open), so removeStaleFolders in another process passes it by.
+    void holdAsWriter() const;
+    // Removes everything inside, never following a link, then the folder itself if it is
+    // still at its path; closes the handle. Quiet: what cannot be removed stays.
+    void removeWithContents();
+    // The same on a thread of its own, so that a folder of many files does not hold up a
+    // stop; waitForRemovals waits for every one begun, and so does the program's end.
+    static void removeInBackground(FolderHandle folder);
+    static void waitForRemovals();
+    // Renames the folder to newName beside it, never over anything that has that name;
+    // path() becomes the new one. Fails when the folder is no longer at its path (another
+    // process moved it away) or the name is taken. The caller checks with isAt afterwards.
+    void renameTo(const QString &newName);
+    // True when path names this very folder, with no link followed.
+    bool isAt(const QString &path) const;
+    // Removes the folders in parentPath whose names match: only real folders of our own
+    // that no writer holds (what a killed writer left), never a link or another user's.
+    static void removeStaleFolders(const QString &parentPath,
+                                   const std::function<bool(const QString &)> &matches);
 
     bool isOpen() const { return m_fd >= 0; }
     const QString &path() const { return m_path; }

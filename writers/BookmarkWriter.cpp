@@ -5,6 +5,7 @@
 #include "common/UserInterface.h"
 #include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
+#include "writers/WriteStop.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -303,12 +304,17 @@ QString BuildBookmarkDocument(const CLinkGroup &root)
 }
 
 bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &readPath,
-                       const MessageBoxes &boxes)
+                       const MessageBoxes &boxes, const std::function<bool()> &shouldStop)
 {
+    WriteStopPoll stop(shouldStop);
     // The same bytes as txUNICODEToUTF8(BuildBookmarkDocument(root)), made while they are
-    // written; a Retry makes them again.
-    const FileBytes document = [&root](const Utf8Sink::Put &put) {
-        Utf8Sink out(put);
+    // written; a Retry makes them again. A stop is looked for between the pieces.
+    const FileBytes document = [&root, &stop](const Utf8Sink::Put &put) {
+        const Utf8Sink::Put checked = [&put, &stop](const char *data, qsizetype size) {
+            put(data, size);
+            stop.between();
+        };
+        Utf8Sink out(checked);
         buildDocument(out, root);
         out.finish();
     };
@@ -323,8 +329,10 @@ bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
     for (;;) {
         path = readPath();
         try {
-            TextFile::writeAll(path, document);
+            TextFile::writeAll(path, document, TextFile::Access::Default, [&stop] { stop.now(); });
             break;
+        } catch (const WriteStopped &) {
+            return false; // the old file stays as it was
         } catch (const PlatformError &error) {
             const int answer =
                 boxes.error(pathMessage(path, QCoreApplication::translate("BookmarkWriter",

@@ -20,6 +20,8 @@ QString BuildBookmarkDocument(const CLinkGroup &root);
 // Writes the root as a UTF-8 bookmark file and talks to the user about it: Retry/Cancel
 // on a failed write, then the offer to open the file. readPath gives the current text of
 // the file name field; it is asked before every write attempt and before opening. True when
-// the file was written (whether or not it was opened).
+// the file was written (whether or not it was opened). shouldStop is asked between the
+// pieces of the write and once more before the file is replaced; a stop leaves the old file
+// and returns false without a box.
 bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &readPath,
-                       const MessageBoxes &boxes);
+                       const MessageBoxes &boxes, const std::function<bool()> &shouldStop = {});

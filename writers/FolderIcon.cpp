@@ -36,7 +36,13 @@ void writeFolderIconFrom(const QString &folder, const QString &iconResource)
     }
 }
 
-void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource)
+void writeFolderIconFiles(const FolderHandle &folder)
+{
+    writeFolderIconFrom(folder, QStringLiteral(":/icons/folder.ico"), FolderIconShown::Later);
+}
+
+void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource,
+                         FolderIconShown show)
 {
     QFile resource(iconResource);
     if (!resource.open(QIODevice::ReadOnly))
@@ -59,5 +65,5 @@ void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource
     } catch (const PlatformError &) {
     }
 
-    decorateFolder(folder, {iconName, iniName});
+    decorateFolder(folder, {iconName, iniName}, show);
 }

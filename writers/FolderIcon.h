@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderDecoration.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,7 +19,11 @@ void WriteFolderIcon(const FolderHandle &folder);
 
 // The same, with the icon read from the given resource (tests point it at a missing one).
 void writeFolderIconFrom(const QString &folder, const QString &iconResource);
-void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource);
+void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource,
+                         FolderIconShown show = FolderIconShown::Now);
+// The files alone, for a folder that is renamed into place afterwards; showFolderIcon then
+// shows the icon at the folder's final path.
+void writeFolderIconFiles(const FolderHandle &folder);
 
 // The four lines of Desktop.INI, CR LF.
 QByteArray desktopIniBytes();

@@ -13,12 +13,16 @@
 #include "platform/ShortcutFolderAdvice.h"
 #include "platform/txSupport.h"
 #include "writers/FolderIcon.h"
+#include "writers/WriteStop.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include <algorithm>
 
@@ -58,9 +62,11 @@ struct LinkCounter
 {
     static inline LinkCounter *current = nullptr;
     IUserInterface &ui;
+    WriteStopPoll &stop;
     int total = 0;
     int done = 0;
-    LinkCounter(IUserInterface &userInterface, const CLinkGroup &root) : ui(userInterface)
+    LinkCounter(IUserInterface &userInterface, const CLinkGroup &root, WriteStopPoll &poll)
+        : ui(userInterface), stop(poll)
     {
         total = int(root.Links.size());
         for (const CLinkGroup &group : root.SubGroups)
@@ -72,6 +78,7 @@ struct LinkCounter
     LinkCounter &operator=(const LinkCounter &) = delete;
     void next()
     {
+        stop.between();
         ui.reportProgress(
             QCoreApplication::translate("ShortcutFolderWriter", "Writing link %1 of %2")
                 .arg(++done)
@@ -79,10 +86,44 @@ struct LinkCounter
     }
 };
 
+// The part of the folder's name that its partial name keeps: all of it, unless the whole
+// would be longer than a name may be.
+QString partialStem(const QString &topName)
+{
+    // ".", ".", 13 letters of the random number and ".partial" around it.
+    constexpr qsizetype kAround = 1 + 1 + 13 + 8;
+    QString stem = topName;
+    while (!stem.isEmpty() && QFile::encodeName(stem).size() + kAround > 255)
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    return stem;
+}
+
 } // namespace
 
+QString partialFolderName(const QString &topName)
+{
+    return QLatin1Char('.') + partialStem(topName) + QLatin1Char('.') +
+           QString::number(QRandomGenerator::global()->generate64(), 36) +
+           QStringLiteral(".partial");
+}
+
+bool isPartialFolderName(const QString &name, const QString &topName)
+{
+    const QString prefix = QLatin1Char('.') + partialStem(topName) + QLatin1Char('.');
+    const QString suffix = QStringLiteral(".partial");
+    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) ||
+        !name.endsWith(suffix))
+        return false;
+    const QStringView middle =
+        QStringView(name).mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::all_of(middle.begin(), middle.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
+    });
+}
+
 bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
-                         const QString &folderName, const MessageBoxes &boxes)
+                         const QString &folderName, const MessageBoxes &boxes,
+                         const std::function<bool()> &shouldStop)
 {
     // The caller has checked already; a top folder that is the destination or outside it
     // would be deleted below, so the writer does not rely on that.
@@ -90,6 +131,7 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
         return false;
     const QString top = txBuildFileName(createFolderIn, folderName);
 
+    bool replaceOld = false;
     if (txIsFileOrDirectoryExist(top)) {
         const int answer = boxes.plain(
             pathMessage(top, QCoreApplication::translate("ShortcutFolderWriter",
@@ -97,31 +139,72 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
             MsgStyle::Question | MsgStyle::OkCancel);
         if (answer != MsgResult::Ok)
             return false;
-        if (!DeleteFolder(top, false, true, boxes))
-            return false;
+        // It goes to the trash only once the new one is whole.
+        replaceOld = true;
     }
 
+    // The new folder is made whole under a hidden name beside the old one, which stays as it
+    // is until the swap: a stop, a failure or a kill before it leaves the old folder alone.
+    const QFileInfo topInfo(QDir::cleanPath(QFileInfo(top).absoluteFilePath()));
+    const QString topName = topInfo.fileName();
+    FolderHandle::removeStaleFolders(topInfo.absolutePath(), [&topName](const QString &name) {
+        return isPartialFolderName(name, topName);
+    });
     // Held open from here on: every write goes in through the handle, so a folder renamed
     // into the freed name, or ours renamed away, cannot redirect one.
-    const FolderHandle folder = CreateTopFolder(top, boxes);
+    FolderHandle folder = CreateTopFolder(
+        topInfo.absolutePath() + QLatin1Char('/') + partialFolderName(topName), boxes, top);
     if (!folder.isOpen())
         return false;
+    folder.holdAsWriter();
+    bool placed = false;
+    const auto removePartial = qScopeGuard([&] {
+        if (!placed)
+            FolderHandle::removeInBackground(std::move(folder));
+    });
 
-    const LinkCounter counter(boxes.ui(), root);
-    const QStringList taken = topFolderFileNames(root);
-    for (const CLinkGroup &group : root.SubGroups) {
-        if (!CreateGroupFolder(group, folder, boxes, taken)) {
-            // The user gave up: what was made stays, but it lacks the rest.
-            boxes.plain(pathMessage(top, QCoreApplication::translate(
-                                             "ShortcutFolderWriter",
-                                             "Folder with shortcuts is incomplete. "
-                                             "Create it again to get all shortcuts.")),
-                        MsgStyle::Critical | MsgStyle::OkOnly);
-            return false;
+    WriteStopPoll stop(shouldStop);
+    try {
+        const LinkCounter counter(boxes.ui(), root, stop);
+        const QStringList taken = topFolderFileNames(root);
+        for (const CLinkGroup &group : root.SubGroups) {
+            if (!CreateGroupFolder(group, folder, boxes, taken)) {
+                // The user gave up: the new folder would lack the rest.
+                boxes.plain(pathMessage(top, QCoreApplication::translate(
+                                                 "ShortcutFolderWriter",
+                                                 "Folder with shortcuts is incomplete. "
+                                                 "Create it again to get all shortcuts.")),
+                            MsgStyle::Critical | MsgStyle::OkOnly);
+                return false;
+            }
         }
+        WriteShortcutFiles(root, folder);
+        writeFolderIconFiles(folder);
+        stop.now();
+    } catch (const WriteStopped &) {
+        return false; // quietly, as every cancel
     }
-    WriteShortcutFiles(root, folder);
-    WriteFolderIcon(folder);
+
+    if (replaceOld && txIsFileOrDirectoryExist(top) && !DeleteFolder(top, false, true, boxes))
+        return false;
+    const auto cannotCreate = [&](const QString &detail) {
+        boxes.error(pathMessage(top, QCoreApplication::translate("ShortcutFolderWriter",
+                                                                 "Can't create folder.")),
+                    detail, MsgStyle::Critical | MsgStyle::OkOnly);
+        return false;
+    };
+    try {
+        // Never over a name that something took meanwhile.
+        folder.renameTo(topName);
+    } catch (const PlatformError &error) {
+        return cannotCreate(error.detail());
+    }
+    placed = true;
+    // GNOME keeps the icon by path, so only now that the folder is where it stays.
+    showFolderIcon(folder);
+    if (!folder.isAt(top))
+        return cannotCreate(QCoreApplication::translate(
+            "ShortcutFolderWriter", "Another program moved the folder away while it was written."));
 
     const QString where =
         isDesktopFolder(createFolderIn)
@@ -145,7 +228,8 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     return true;
 }
 
-FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes)
+FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes,
+                             const QString &shownPath)
 {
     for (;;) {
         // A name that is taken, even by a folder, is not ours to fill.
@@ -153,8 +237,9 @@ FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes)
             return FolderHandle::createNew(path);
         } catch (const PlatformError &) {
         }
-        if (boxes.plain(pathMessage(path, QCoreApplication::translate("ShortcutFolderWriter",
-                                                                      "Can't create folder.")),
+        if (boxes.plain(pathMessage(shownPath.isEmpty() ? path : shownPath,
+                                    QCoreApplication::translate("ShortcutFolderWriter",
+                                                                "Can't create folder.")),
                         MsgStyle::Question | MsgStyle::RetryCancel) != MsgResult::Retry)
             return FolderHandle();
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class MessageBoxes;
 
@@ -12,13 +13,25 @@ class MessageBoxes;
 // group, one Internet Shortcut file per link, then the folder icon and the offer to open
 // it. Talks to the user itself. True when the folder was written whole (whether or not it
 // was opened). A failing shortcut write throws PlatformError to the caller.
+// The folder is made under a hidden partial name beside its place (partialFolderName) and
+// renamed into place only when whole; an old folder there goes to the trash just before.
+// A stop (shouldStop, asked between the files and before the swap), a failure or a kill
+// before the swap leaves the old folder as it was; the partial one is removed, and so are
+// those a killed run left, at the next write of the same folder.
 bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
-                         const QString &folderName, const MessageBoxes &boxes);
+                         const QString &folderName, const MessageBoxes &boxes,
+                         const std::function<bool()> &shouldStop = {});
+
+// ".NAME.<random>.partial": the hidden name a new folder NAME is written under.
+QString partialFolderName(const QString &topName);
+// True when name is one partialFolderName gives for topName.
+bool isPartialFolderName(const QString &name, const QString &topName);
 
 // Creates path as a new folder (with every missing level above it) and holds it open,
-// asking Retry/Cancel on failure; a name that is taken already fails. Not open when the
-// user gives up.
-FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes);
+// asking Retry/Cancel on failure (about shownPath, when given); a name that is taken
+// already fails. Not open when the user gives up.
+FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes,
+                             const QString &shownPath = {});
 
 // Creates the group's folder (one level) in parentPath and fills it. When the folder
 // cannot be made, or its name is not usableGroupFolderName against takenNames, the user is

@@ -246,6 +246,10 @@
         <translation>Ein Ordner eines anderen Benutzers hat seinen Platz eingenommen</translation>
     </message>
     <message>
+        <source>another program moved it away meanwhile</source>
+        <translation>Ein anderes Programm hat ihn inzwischen verschoben</translation>
+    </message>
+    <message>
         <source>it is not a regular file</source>
         <translation>Es ist keine gewöhnliche Datei</translation>
     </message>
@@ -616,6 +620,10 @@
     <message>
         <source>Can&apos;t create folder.</source>
         <translation>Der Ordner kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Another program moved the folder away while it was written.</source>
+        <translation>Ein anderes Programm hat den Ordner verschoben, während er geschrieben wurde.</translation>
     </message>
     <message>
         <source>Can&apos;t create folder with blog&apos;s name. Correct it&apos;s name and try again.</source>

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QThread>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -177,6 +178,10 @@ private slots:
     void renewingAtOnce();
     void stopDuringAStalledReply_data();
     void stopDuringAStalledReply();
+    void sigtermAtEachStageKeepsTheOldOutput_data();
+    void sigtermAtEachStageKeepsTheOldOutput();
+    void killedWriteLeavesNoTemporary_data();
+    void killedWriteLeavesNoTemporary();
     // Last: once its bus has gone, this process's own requests would wait for it.
     void storedPasswordFromTheKeyring();
 
@@ -1130,6 +1135,137 @@ void tst_commandline::stopDuringAStalledReply()
                           ". (nothing was written)\n"),
              err.constData());
     QCOMPARE(treeOf(m_out.path()), before);
+}
+
+void tst_commandline::sigtermAtEachStageKeepsTheOldOutput_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("stage");
+    for (const bool folder : {true, false})
+        for (const char *stage : {"sign-in", "reading", "writing"})
+            QTest::newRow(qPrintable(QLatin1String(folder ? "folder, " : "bookmark file, ") +
+                                     QLatin1String(stage)))
+                << folder << QString::fromLatin1(stage);
+}
+
+// SIGTERM during a run of 20,000 blogs: the process ends by it at once, the old folder or
+// file as it was, no copy beside it, nothing in the trash.
+void tst_commandline::sigtermAtEachStageKeepsTheOldOutput()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, stage);
+    QTemporaryDir fixture;
+    const QString accounts = ServiceStandIn::writeManyBlogsAccount(
+        fixture.filePath(QStringLiteral("accounts.json")), 20000, 200);
+    ServiceStandIn service(stage == QLatin1String("sign-in") ? QStringLiteral("hang")
+                                                             : QStringLiteral("ok"),
+                           accounts);
+    service.becomeTheService();
+    const QString file = m_out.filePath(QStringLiteral("bookmarks.html"));
+    const QString top = m_out.filePath(QStringLiteral("Links"));
+    if (folder) {
+        QVERIFY(QDir().mkpath(top));
+        writeFile(top + QStringLiteral("/mine.txt"), "the user's own");
+    } else {
+        writeFile(file, "earlier bookmarks");
+    }
+    const auto before = treeOf(m_out.path());
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+    const QStringList output =
+        folder ? QStringList{"--create-folder", m_out.path(), "--folder-name", "Links", "--replace"}
+               : QStringList{"--create-html", file};
+    auto process =
+        start(output + QStringList{"--email", "demo@example.com", "--password-stdin"}, "demo\n");
+    const qint64 pid = process->processId();
+
+    QByteArray err;
+    const auto reached = [&] {
+        if (stage == QLatin1String("sign-in"))
+            return service.requests().size() == 1;
+        if (stage == QLatin1String("reading")) {
+            // Read, and the link tree in the making: nothing written yet.
+            err += process->readAllStandardError();
+            return err.contains("Read 20000 blogs\n");
+        }
+        return !openFilesInside(pid, m_out.path()).isEmpty();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    // Polled tightly: the write of a bookmark file takes a few tens of milliseconds.
+    while (!reached() && process->state() == QProcess::Running && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
+    QCOMPARE(process->state(), QProcess::Running);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(pid), SIGTERM);
+    QVERIFY(process->waitForFinished(30000));
+    const qint64 took = sinceSignal.elapsed();
+    qInfo("SIGTERM at %s: the process ended after %lld ms", qPrintable(stage), took);
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process->exitCode(), int(SIGTERM));
+    err += process->readAllStandardError();
+    QVERIFY2(err.endsWith("linkwright: Stopped by SIGTERM. (nothing was written)\n"),
+             (err.right(300) + " / " + QByteArray::number(process->exitCode())).constData());
+    QCOMPARE(treeOf(m_out.path()), before);
+    QCOMPARE(entriesOf(trash + QStringLiteral("/files")), QStringList());
+}
+
+void tst_commandline::killedWriteLeavesNoTemporary_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("bookmark file") << false;
+    QTest::newRow("folder") << true;
+}
+
+// Killed in the middle of the write, then run again: no copy of the first run stays.
+void tst_commandline::killedWriteLeavesNoTemporary()
+{
+    QFETCH(bool, folder);
+    QTemporaryDir fixture;
+    const QString accounts = ServiceStandIn::writeManyBlogsAccount(
+        fixture.filePath(QStringLiteral("accounts.json")), 20000, 200);
+    ServiceStandIn service(QStringLiteral("ok"), accounts);
+    service.becomeTheService();
+    const QString file = m_out.filePath(QStringLiteral("bookmarks.html"));
+    const QString top = m_out.filePath(QStringLiteral("Links"));
+    if (folder) {
+        QVERIFY(QDir().mkpath(top));
+        writeFile(top + QStringLiteral("/mine.txt"), "the user's own");
+    } else {
+        writeFile(file, "earlier bookmarks");
+    }
+    const QStringList args =
+        (folder
+             ? QStringList{"--create-folder", m_out.path(), "--folder-name", "Links", "--replace"}
+             : QStringList{"--create-html", file}) +
+        QStringList{"--email", "demo@example.com", "--password-stdin", "--quiet"};
+    auto killed = start(args, "demo\n");
+    const qint64 pid = killed->processId();
+    QElapsedTimer waited;
+    waited.start();
+    while (openFilesInside(pid, m_out.path()).isEmpty() && killed->state() == QProcess::Running &&
+           waited.elapsed() < 30000) {
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
+    QCOMPARE(killed->state(), QProcess::Running);
+    ::kill(pid_t(pid), SIGKILL);
+    QVERIFY(killed->waitForFinished(10000));
+    if (folder) // not yet swapped: the old folder as it was
+        QCOMPARE(entriesOf(top), QStringList{"mine.txt"});
+    else
+        QCOMPARE(readFile(file), QByteArray("earlier bookmarks"));
+
+    const Finished again = run(args, "demo\n");
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(entriesOf(m_out.path()), QStringList{folder ? "Links" : "bookmarks.html"});
+    if (folder)
+        QVERIFY(QFileInfo::exists(top + QStringLiteral("/Blog 19999/Dashboard.URL")));
+    else
+        QVERIFY(readFile(file).endsWith("</DL><p>\r\n"));
 }
 
 LW_TEST_MAIN(tst_commandline)

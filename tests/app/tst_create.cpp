@@ -59,6 +59,8 @@ private slots:
     void enterWhileBusyDoesNothing_data();
     void enterWhileBusyDoesNothing();
     void runAfterCancelProceeds();
+    void exitAtEachStageKeepsTheOldOutput_data();
+    void exitAtEachStageKeepsTheOldOutput();
     void proxyButtonSavesHoweverClosed_data();
     void proxyButtonSavesHoweverClosed();
 };
@@ -555,6 +557,106 @@ void tst_create::runAfterCancelProceeds()
     QVERIFY(QFile::exists(run.file()));
     QCOMPARE(run.ui.messages().size(), 1);
     QCOMPARE(run.ui.messages()[0].style, 65);
+}
+
+void tst_create::exitAtEachStageKeepsTheOldOutput_data()
+{
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<QString>("stage");
+    for (const bool html : {false, true})
+        for (const char *stage : {"sign-in", "reading", "writing", "before the swap"})
+            QTest::newRow(qPrintable(QLatin1String(html ? "bookmark file, " : "folder, ") +
+                                     QLatin1String(stage)))
+                << html << QString::fromLatin1(stage);
+}
+
+void tst_create::exitAtEachStageKeepsTheOldOutput()
+{
+    QFETCH(bool, html);
+    QFETCH(QString, stage);
+    QTemporaryDir fixture;
+    const QString accounts = ServiceStandIn::writeManyBlogsAccount(
+        fixture.filePath(QStringLiteral("accounts.json")), 20000, 200);
+    ServiceStandIn service(stage == QLatin1String("sign-in") ? QStringLiteral("hang")
+                                                             : QStringLiteral("ok"),
+                           accounts);
+    service.becomeTheService();
+    CreateRun run(html);
+    QVERIFY(QTest::qWaitForWindowActive(run.form.get()));
+    const QString top = run.out.filePath(QStringLiteral("Links"));
+    if (html) {
+        writeFile(run.file(), "earlier bookmarks");
+    } else {
+        QVERIFY(QDir().mkpath(top));
+        writeFile(top + QStringLiteral("/mine.txt"), "the user's own");
+        run.ui.messageAnswers = {MsgResult::Ok}; // "Folder already exist. Delete it?"
+    }
+    const QStringList before =
+        QDir(run.out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    // Whole, and not yet in place: the folder's last file is in, or the file's last line.
+    const auto complete = [&] {
+        if (!html) {
+            for (const QString &name : QDir(run.out.path()).entryList(QDir::Dirs | QDir::Hidden))
+                if (name.endsWith(QLatin1String(".partial")) &&
+                    QFileInfo::exists(run.out.filePath(name + QStringLiteral("/.hidden"))))
+                    return true;
+            return false;
+        }
+        for (const QString &fd : openFilesInside(0, run.out.path())) {
+            QFile copy(fd);
+            if (copy.open(QIODevice::ReadOnly) && copy.size() > 20 && copy.seek(copy.size() - 20) &&
+                copy.read(20).endsWith("</DL><p>\r\n</DL><p>\r\n"))
+                return true;
+        }
+        return false;
+    };
+    const auto reached = [&] {
+        const QString title = run.form->windowTitle();
+        if (stage == QLatin1String("sign-in"))
+            return service.requests().size() == 1;
+        if (stage == QLatin1String("reading"))
+            return title == QLatin1String("Linkwright - Read 20000 blogs");
+        if (stage == QLatin1String("writing"))
+            return title.startsWith(QLatin1String("Linkwright - Writing"));
+        return complete();
+    };
+    const bool written =
+        stage == QLatin1String("writing") || stage == QLatin1String("before the swap");
+    QElapsedTimer sinceExit;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, run.form.get(), [&] {
+        if (!reached())
+            return;
+        watch.stop();
+        sinceExit.start();
+        run.form->cmdCancel->click();
+    });
+    watch.start();
+    run.create();
+    QVERIFY2(sinceExit.isValid(), "the stage was never reached");
+    const qint64 took = sinceExit.elapsed();
+    qInfo("Exit at %s took effect after %lld ms", qPrintable(stage), took);
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+
+    // The old output as it was, quietly, and nothing of the new one beside it.
+    QCOMPARE(run.ui.messageTexts(),
+             html || !written
+                 ? QStringList()
+                 : QStringList{top + QStringLiteral("\r\n\r\nFolder already exist. Delete it?")});
+    // The partial folder goes on a thread of its own, so that the window is idle at once.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QDir(run.out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        before, 120000);
+    if (html) {
+        QCOMPARE(readFile(run.file()), QByteArray("earlier bookmarks"));
+    } else {
+        QCOMPARE(QDir(top).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"mine.txt"});
+        QCOMPARE(readFile(top + QStringLiteral("/mine.txt")), QByteArray("the user's own"));
+    }
+    run.verifyIdle();
 }
 
 void tst_create::proxyButtonSavesHoweverClosed_data()

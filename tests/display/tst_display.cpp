@@ -60,7 +60,8 @@ enum class Act {
     ScreenReader,
     LargeFont,
     German,
-    BrowserWait
+    BrowserWait,
+    ExitDuringFolderWrite
 };
 
 // What a screen reader reads of the program: role, name and states per object.
@@ -236,6 +237,8 @@ void tst_display::userAtTheDisplay_data()
                                                << "browser" << Act::BrowserWait;
     QTest::newRow("no bus: none left behind") << Bus::Absent << "ok"
                                               << "e-mail" << Act::NoBusLeft;
+    QTest::newRow("Exit during a long folder write") << Bus::Absent << "ok"
+                                                     << "folder" << Act::ExitDuringFolderWrite;
 }
 
 void tst_display::userAtTheDisplay()
@@ -273,7 +276,19 @@ void tst_display::userAtTheDisplay()
         box.env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
     }
 
-    ServiceStandIn service(scenario);
+    // A long write: 20,000 blogs, over a folder of the user's that must survive the Exit.
+    const bool longWrite = act == Act::ExitDuringFolderWrite;
+    const QString desktop = box.path("home/Desktop");
+    const QString top = desktop + QStringLiteral("/Links");
+    if (longWrite) {
+        QVERIFY(QDir().mkpath(top));
+        QFile mine(top + QStringLiteral("/mine.txt"));
+        QVERIFY(mine.open(QIODevice::WriteOnly) && mine.write("the user's own") == 14);
+    }
+    ServiceStandIn service(
+        scenario, longWrite
+                      ? ServiceStandIn::writeManyBlogsAccount(box.path("accounts.json"), 20000, 200)
+                      : QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"));
     QVERIFY(service.port() > 0);
     {
         QSettings settings(box.path("config") + QStringLiteral("/Corvantis/Linkwright.conf"),
@@ -483,6 +498,42 @@ void tst_display::userAtTheDisplay()
         QVERIFY2(waitFor([&] { return x.title(main) == QLatin1String("Linkwright"); }, 2000),
                  qPrintable(x.title(main)));
         QVERIFY2(closeAndExit(), "the program did not end after the close box");
+        return;
+    }
+    if (act == Act::ExitDuringFolderWrite) {
+        // "Folder already exist. Delete it?": yes. Then the new folder fills up.
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "no question came");
+        x.focus(*boxes().begin());
+        x.key(XK_Return);
+        const auto writing = [&] {
+            for (const QString &name :
+                 QDir(desktop).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+                if (QFileInfo::exists(desktop + '/' + name + QStringLiteral("/Blog 100")))
+                    return true;
+            return false;
+        };
+        QVERIFY2(waitFor(writing, 20000), "the folder was never written");
+        QElapsedTimer sinceExit;
+        sinceExit.start();
+        x.click(frame.topLeft() + QPoint(360, 246));
+        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 10000),
+                 "the window was still busy 10 s after Exit");
+        const qint64 toIdle = sinceExit.elapsed();
+        // Exit again, now that nothing runs: the program ends.
+        sinceExit.restart();
+        x.click(frame.topLeft() + QPoint(360, 246));
+        QVERIFY2(linkwright.waitForFinished(10000), "the program did not end after Exit");
+        const qint64 toEnd = sinceExit.elapsed();
+        qInfo("Exit during the write: idle after %lld ms; the second Exit ended it after %lld ms",
+              toIdle, toEnd);
+        QVERIFY2(toIdle < 1000, qPrintable(QString::number(toIdle)));
+        QVERIFY2(toEnd < 1000, qPrintable(QString::number(toEnd)));
+        QCOMPARE(linkwright.exitCode(), 0);
+        // The old folder as it was, and nothing of the new one beside it.
+        QCOMPARE(QDir(desktop).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Links"});
+        QCOMPARE(QDir(top).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"mine.txt"});
         return;
     }
     if (act == Act::Finish) {

@@ -4,7 +4,9 @@
 
 #include "common/txStrings.h"
 #include "platform/Activation.h"
+#include "platform/AtomicFile.h"
 #include "platform/DisplayPlatforms.h"
+#include "platform/FolderHandle.h"
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
 #include "platform/Shell.h"
@@ -25,6 +27,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +50,7 @@ class tst_platform : public QObject
     Q_OBJECT
 
 private slots:
+    void staleCopiesOfOursOnly();
     void showInFileManager_data();
     void showInFileManager();
     void buildFileName_data();
@@ -600,6 +605,57 @@ void tst_platform::lateLibrary()
                             .replace(QLatin1String("%1"), path)
                             .replace(QLatin1String("%2"), elsewhere.path()));
     }
+}
+
+// What a killed writer of ours left beside a target goes at its next write: only our own
+// pattern, only our own, and none that a writer at work still holds.
+void tst_platform::staleCopiesOfOursOnly()
+{
+    QTemporaryDir dir;
+    const auto plant = [&](const QString &name) {
+        writeFile(dir.filePath(name), "left over");
+        return dir.filePath(name);
+    };
+    plant(QStringLiteral(".bookmarks.html.k3x9q0.tmp"));   // ours, its writer killed
+    plant(QStringLiteral(".bookmarks.html.K3X9.tmp"));     // not a name we give
+    plant(QStringLiteral(".bookmarks.html.k3x9.tmp.bak")); // nor this
+    plant(QStringLiteral(".other.html.k3x9.tmp"));         // another target's
+    const QString held = plant(QStringLiteral(".bookmarks.html.held1.tmp"));
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+    const auto release = qScopeGuard([&] { ::close(holder); });
+    QStringList kept{".bookmarks.html.K3X9.tmp", ".bookmarks.html.held1.tmp",
+                     ".bookmarks.html.k3x9.tmp.bak", ".other.html.k3x9.tmp", "bookmarks.html"};
+    if (::geteuid() == 0) { // another user's copy, which only root can plant here
+        const QString theirs = plant(QStringLiteral(".bookmarks.html.their5.tmp"));
+        QVERIFY(::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
+        kept << QStringLiteral(".bookmarks.html.their5.tmp");
+    }
+    kept.sort();
+
+    writeFileAtomically(dir.filePath(QStringLiteral("bookmarks.html")), QByteArray("new"), false);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("bookmarks.html"))), QByteArray("new"));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, kept);
+
+    // The same for the folders a killed folder write left.
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral(".Links.ab12.partial/Blog/x"))));
+    writeFile(dir.filePath(QStringLiteral(".Links.ab12.partial/Blog/Web.URL")), "[x]");
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral(".Links.cd34.partial"))));
+    FolderHandle busy = FolderHandle::open(dir.filePath(QStringLiteral(".Links.cd34.partial")));
+    busy.holdAsWriter();
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere/keep"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")),
+                        dir.filePath(QStringLiteral(".Links.ef56.partial"))));
+    FolderHandle::removeStaleFolders(dir.path(), [](const QString &name) {
+        return name.startsWith(QLatin1String(".Links.")) &&
+               name.endsWith(QLatin1String(".partial"));
+    });
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral(".Links.ab12.partial"))));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".Links.cd34.partial"))).isDir());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".Links.ef56.partial"))).isSymLink());
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere/keep"))));
 }
 
 LW_TEST_MAIN(tst_platform)

@@ -25,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 // GIO's headers use "signals" as a name, which Qt makes a keyword.
 #pragma push_macro("signals")
@@ -266,6 +268,8 @@ class tst_folderwriter : public QObject
 
 private slots:
     void init();
+    void targetMovedAwayMeanwhile();
+    void longestFolderNameStillSwapsIn();
     void writesTreeAndOffersToOpen_data();
     void writesTreeAndOffersToOpen();
     void existingTop_data();
@@ -795,8 +799,8 @@ void tst_folderwriter::groupFolderPrompt_data()
     QTest::newRow("typed name goes a level down")
         << QStringList{"Same", "Same"} << QStringList{"Same/b", "Same 2"}
         << QStringList{"Same", "Same 2"} << QStringList{"Same", "Same/b"} << true;
-    // Cancel for the second of three: the first blog's folder only, and the user is told.
-    QTest::newRow("cancel leaves an incomplete folder")
+    // Cancel for the second of three: the user is told, and no half folder is left.
+    QTest::newRow("cancel leaves no incomplete folder")
         << QStringList{"One", "One", "Three"} << QStringList{} << QStringList{"One"}
         << QStringList{"One"} << false;
 }
@@ -814,9 +818,11 @@ void tst_folderwriter::groupFolderPrompt()
     WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes);
 
     const QString top = m_dir->filePath(QStringLiteral("Links"));
+    FolderHandle::waitForRemovals(); // of a partial folder given up
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"Links"});
-    QCOMPARE(listing(top), expectedListing(root, folders, finished));
+             finished ? QStringList{"Links"} : QStringList());
+    if (finished)
+        QCOMPARE(listing(top), expectedListing(root, folders, finished));
     QStringList asked;
     for (const auto &record : m_ui.records) {
         if (record.kind == QLatin1String("ask"))
@@ -1043,6 +1049,55 @@ void tst_folderwriter::folderCustomIcon()
     }
 }
 
+void tst_folderwriter::targetMovedAwayMeanwhile()
+{
+    // Another program takes the folder that is being written (by its name in the
+    // destination, whatever that is) and puts it elsewhere.
+    QStringList titles;
+    for (int i = 0; i < 3000; ++i)
+        titles << QStringLiteral("Blog %1").arg(i);
+    const QString moved = m_dir->filePath(QStringLiteral("moved"));
+    std::atomic<bool> done{false};
+    std::atomic<bool> taken{false};
+    std::thread mover([&] {
+        while (!done && !taken) {
+            for (const QString &name :
+                 QDir(m_dir->path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                const QString path = m_dir->filePath(name);
+                if (QFileInfo::exists(path + QStringLiteral("/Blog 10")) &&
+                    ::rename(QFile::encodeName(path).constData(),
+                             QFile::encodeName(moved).constData()) == 0)
+                    taken = true;
+            }
+        }
+    });
+    const bool written =
+        WriteShortcutFolder(tree(titles), m_dir->path(), QStringLiteral("Links"), m_boxes);
+    done = true;
+    mover.join();
+    QVERIFY(taken);
+
+    const QString top = m_dir->filePath(QStringLiteral("Links"));
+    QVERIFY(!written);
+    QVERIFY(!QFileInfo::exists(top));
+    QCOMPARE(m_ui.records.size(), 1);
+    QCOMPARE(m_ui.records.last().text, top + QStringLiteral("\r\n\r\nCan't create folder."));
+    QVERIFY2(m_ui.records.last().detail.contains(QLatin1String("moved it away")),
+             qPrintable(m_ui.records.last().detail));
+}
+
+void tst_folderwriter::longestFolderNameStillSwapsIn()
+{
+    // 255 bytes, the most a name may have: its hidden partial name is shortened to fit.
+    const QString name = QString(127, QChar(0x00E4)) + QLatin1Char('x');
+    QCOMPARE(QFile::encodeName(name).size(), 255);
+    m_ui.messageAnswers = {MsgResult::Cancel};
+    QVERIFY(WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), name, m_boxes));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+    QVERIFY(QFileInfo(m_dir->filePath(name + QStringLiteral("/Blog"))).isDir());
+}
+
 void tst_folderwriter::trashTakesTheIconAlong()
 {
     auto noBus = qScopeGuard([] { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); });
@@ -1055,14 +1110,23 @@ void tst_folderwriter::trashTakesTheIconAlong()
     WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), name, m_boxes);
     QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
 
-    // Again, and given up at the first blog: the new folder gets no icon of its own.
+    // Given up at the first blog, the old folder stays where it was, icon and all.
     m_ui = ScriptedUserInterface();
     m_ui.messageAnswers = {MsgResult::Ok};
     WriteShortcutFolder(tree({QString()}), m_dir->path(), name, m_boxes);
     QCOMPARE(m_ui.records.last().text, top + incompleteText);
     const QString trashed = trashFolder() + "/files/" + name;
+    QVERIFY(!QFileInfo::exists(trashed));
+    QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
+
+    // Again, whole: the old folder takes its icon into the trash, the new one in its place
+    // gets one of its own, set after the swap at its final path.
+    m_ui = ScriptedUserInterface();
+    m_ui.messageAnswers = {MsgResult::Ok, MsgResult::Cancel};
+    WriteShortcutFolder(tree({QStringLiteral("Other")}), m_dir->path(), name, m_boxes);
     QVERIFY(QFileInfo(trashed + '/' + pngName).isFile());
-    QCOMPARE(customIcon(top), QUrl());
+    QVERIFY(QFileInfo(top + QStringLiteral("/Other")).isDir());
+    QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
     QCOMPARE(customIcon(trashed), QUrl::fromLocalFile(trashed + '/' + pngName));
 }
 
