@@ -256,5 +256,12 @@ int Main(int argc, char **argv)
     // Start-up timing build only (bench/).
     window.installEventFilter(new ExitAfterFirstPaint(&window));
 #endif
-    return app.exec();
+    const int exitCode = app.exec();
+    if (sessionBusConnectAbandoned()) {
+        // Qt's D-Bus thread still waits on a bus that stopped answering, and Qt would wait
+        // for that thread at exit. Everything is saved by now.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

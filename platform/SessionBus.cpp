@@ -1,13 +1,20 @@
 #include "platform/SessionBus.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QList>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +28,31 @@ bool &probedAbsent()
 {
     static bool absent = false;
     return absent;
+}
+
+// A bus that works answers its Hello within milliseconds.
+constexpr int kHelloMs = 500;
+
+std::atomic<bool> g_abandoned{false};
+
+// DBUS_SESSION_BUS_ADDRESS as we were started with it, once the probe has replaced it.
+std::optional<QByteArray> &startAddress()
+{
+    static std::optional<QByteArray> address;
+    return address;
+}
+bool g_startAddressSet = false;
+
+// From now on no bus: for us, and for Qt and GIO, whose waits on a bus have no bound.
+void giveUpBus()
+{
+    probedAbsent() = true;
+    if (!g_startAddressSet) {
+        g_startAddressSet = true;
+        if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+            startAddress() = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress);
 }
 
 QString environmentAddress()
@@ -202,21 +234,75 @@ QString sessionBusAddress()
     return environmentAddress();
 }
 
-bool probeSessionBus(int timeoutMs)
+namespace {
+
+// Our own Hello to the bus at address within timeoutMs.
+bool answers(const QString &address, int timeoutMs)
 {
-    const QString address = environmentAddress();
+    if (address.isEmpty())
+        return false;
     sockaddr_un where{};
     socklen_t length = 0;
-    bool answered = false;
-    if (!address.isEmpty()) {
-        // Other transports (tcp, …) are taken as they are: we cannot ask them cheaply.
-        if (!unixSocketOf(address, where, length))
-            return true;
-        answered = Probe(timeoutMs).run(where, length);
-    }
-    if (!answered) {
-        probedAbsent() = true;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress);
-    }
+    // Other transports (tcp, …) are taken as they are: we cannot ask them cheaply.
+    if (!unixSocketOf(address, where, length))
+        return true;
+    return Probe(timeoutMs).run(where, length);
+}
+
+} // namespace
+
+bool probeSessionBus(int timeoutMs)
+{
+    const bool answered = answers(environmentAddress(), timeoutMs);
+    if (!answered)
+        giveUpBus();
     return answered;
+}
+
+std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeoutMs)
+{
+    const QString address = sessionBusAddress();
+    if (address.isEmpty() || g_abandoned)
+        return std::nullopt;
+    // A bus that answered at the start may have stopped since (frozen, or a peer that only
+    // pretends): our own Hello finds out within the bound, Qt's would wait for good.
+    if (!answers(address, std::min(timeoutMs, kHelloMs))) {
+        giveUpBus();
+        return std::nullopt;
+    }
+    // It answered a moment ago; should it stop now, Qt's connect must not hold us either.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> connected = done->get_future();
+    std::thread([done, address, name] {
+        QDBusConnection::connectToBus(address, name);
+        done->set_value();
+    }).detach();
+    if (connected.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+        g_abandoned = true;
+        giveUpBus();
+        return std::nullopt;
+    }
+    QDBusConnection connection(name);
+    if (connection.isConnected())
+        return connection;
+    QDBusConnection::disconnectFromBus(name);
+    return std::nullopt;
+}
+
+bool sessionBusConnectAbandoned()
+{
+    return g_abandoned;
+}
+
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!g_startAddressSet)
+        return environment;
+    if (startAddress())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QString::fromLocal8Bit(*startAddress()));
+    else
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    return environment;
 }

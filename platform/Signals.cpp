@@ -15,6 +15,9 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_noted = 0;
+// RLIMIT_CORE as we were started with it.
+rlimit g_coreLimit{};
+bool g_coreLimitKept = false;
 
 void onTerminate(int)
 {
@@ -109,8 +112,30 @@ void forbidCoreDumps()
 {
     // Both: the limit stops a plain core file; the flag also stops a core_pattern pipe
     // (systemd-coredump), which the kernel does not hold to the limit, and keeps other
-    // processes of the user from reading our memory through ptrace.
-    const rlimit none{0, 0};
+    // processes of the user from reading our memory through ptrace. The hard limit stays,
+    // so that the programs we start get theirs back (exec makes them dumpable again).
+    if (!g_coreLimitKept && ::getrlimit(RLIMIT_CORE, &g_coreLimit) == 0)
+        g_coreLimitKept = true;
+    rlimit none{0, g_coreLimitKept ? g_coreLimit.rlim_max : 0};
     ::setrlimit(RLIMIT_CORE, &none);
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+void restoreCoreDumpLimit()
+{
+    if (g_coreLimitKept)
+        ::setrlimit(RLIMIT_CORE, &g_coreLimit);
+}
+
+CoreDumpLimitLent::CoreDumpLimitLent()
+{
+    restoreCoreDumpLimit();
+}
+
+CoreDumpLimitLent::~CoreDumpLimitLent()
+{
+    if (!g_coreLimitKept)
+        return;
+    const rlimit none{0, g_coreLimit.rlim_max};
+    ::setrlimit(RLIMIT_CORE, &none);
 }

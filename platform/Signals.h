@@ -26,3 +26,18 @@ int terminationSignal();
 // The window holds the password, the tokens and the application secret in memory: no
 // core file may carry them to the disk or to a crash reporter.
 void forbidCoreDumps();
+
+// In a program we start, between fork and exec: the core-file limit we were started with,
+// which is the user's and not ours to take away. Async-signal-safe.
+void restoreCoreDumpLimit();
+
+// While one lives, our own limit is the one we were started with: for a start where no
+// code runs between fork and exec (a detached start).
+class CoreDumpLimitLent
+{
+public:
+    CoreDumpLimitLent();
+    ~CoreDumpLimitLent();
+    CoreDumpLimitLent(const CoreDumpLimitLent &) = delete;
+    CoreDumpLimitLent &operator=(const CoreDumpLimitLent &) = delete;
+};
