@@ -12,14 +12,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <future>
-#include <optional>
-#include <thread>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/Signals.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -19,8 +20,9 @@ volatile std::sig_atomic_t g_noted = 0;
 rlimit g_coreLimit{};
 bool g_coreLimitKept = false;
 
-void onTerminate(int)
+void onTerminate(int signal)
 {
+    g_noted = signal;
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(g_signalPipe[1], &byte, 1);
 }
@@ -56,7 +58,14 @@ void routeTerminationTo(QWidget *window)
         char buffer[16];
         while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        window->close();
+        if (window->close())
+            return;
+        // A run is in progress and the window stays until it ends (it then closes, as
+        // terminationSignal() says). A box of the run would keep it waiting for a user who
+        // may have logged out: it gets the answer of its close box now.
+        for (QWidget *box : QApplication::topLevelWidgets())
+            if (box != window && box->isVisible() && box->isModal())
+                box->close();
     });
     struct sigaction action = {};
     action.sa_handler = onTerminate;
