@@ -12,11 +12,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <future>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -259,6 +262,52 @@ bool probeSessionBus(int timeoutMs)
     return answered;
 }
 
+namespace {
+
+// A unix socket's name as the kernel reports it: with or without the closing NUL.
+QByteArray socketName(const sockaddr_un &address, socklen_t length)
+{
+    if (address.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+        return QByteArray();
+    QByteArray name(address.sun_path, qsizetype(length - offsetof(sockaddr_un, sun_path)));
+    if (!name.startsWith('\0') && name.contains('\0'))
+        name.truncate(name.indexOf('\0'));
+    return name;
+}
+
+std::set<int> openDescriptors()
+{
+    std::set<int> open;
+    if (DIR *folder = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(folder))
+            if (entry->d_name[0] != '.')
+                open.insert(std::atoi(entry->d_name));
+        ::closedir(folder);
+    }
+    return open;
+}
+
+// Ends the connections to the bus at where that were not open before: a connect that waits
+// on them then fails at once.
+void cutNewConnections(const QString &address, const std::set<int> &before)
+{
+    sockaddr_un where{};
+    socklen_t length = 0;
+    if (!unixSocketOf(address, where, length))
+        return;
+    for (int fd : openDescriptors()) {
+        if (before.count(fd))
+            continue;
+        sockaddr_un peer{};
+        socklen_t peerLength = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0 &&
+            socketName(peer, peerLength) == socketName(where, length))
+            ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+} // namespace
+
 std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeoutMs)
 {
     const QString address = sessionBusAddress();
@@ -271,6 +320,9 @@ std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeou
         return std::nullopt;
     }
     // It answered a moment ago; should it stop now, Qt's connect must not hold us either.
+    // Qt's D-Bus thread makes the connection, and waits in it; a connect that takes too long
+    // is ended by cutting its socket, which frees that thread too.
+    const std::set<int> before = openDescriptors();
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> connected = done->get_future();
     std::thread([done, address, name] {
@@ -278,8 +330,13 @@ std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeou
         done->set_value();
     }).detach();
     if (connected.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
-        g_abandoned = true;
         giveUpBus();
+        cutNewConnections(address, before);
+        if (connected.wait_for(std::chrono::milliseconds(kHelloMs)) != std::future_status::ready) {
+            g_abandoned = true;
+            return std::nullopt;
+        }
+        QDBusConnection::disconnectFromBus(name);
         return std::nullopt;
     }
     QDBusConnection connection(name);

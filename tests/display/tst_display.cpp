@@ -48,6 +48,7 @@ enum class Bus {
     Private,     // a dbus-daemon of the test's own
     Silent,      // a socket that accepts and never says a word
     AnswersOnce, // a socket that answers the start-up probe, then never says a word again
+    StallsQt,    // a socket that answers each probe, never libdbus's fd negotiation
     Frozen,      // a dbus-daemon stopped with SIGSTOP before the start
     SlowAtStart, // the same, resumed once the window is up
     FreezesLate  // a dbus-daemon stopped once the window is up
@@ -158,12 +159,15 @@ struct SilentSocket
     }
 };
 
-// A socket that answers the first connection's hand-shake and Hello as a bus would, and
-// then says nothing more, to that connection or to any later one.
+// A socket that answers the hand-shake and Hello of the program's probe as a bus would:
+// only the first connection's (then nothing more, to it or to any later one), or every
+// connection's that asks as the probe does, so that libdbus, which first asks to pass file
+// descriptors, waits for good.
 struct AnswersOnceSocket : SilentSocket
 {
     std::thread server;
-    explicit AnswersOnceSocket(const QString &where) : SilentSocket(where)
+    bool everyProbe = false;
+    AnswersOnceSocket(const QString &where, bool every) : SilentSocket(where), everyProbe(every)
     {
         if (fd >= 0) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -183,7 +187,7 @@ struct AnswersOnceSocket : SilentSocket
             if (client < 0)
                 return;
             accepted.push_back(client);
-            if (!first)
+            if (!first && !everyProbe)
                 continue;
             QByteArray in;
             const auto readUntil = [&](const std::function<bool()> &enough) {
@@ -202,9 +206,12 @@ struct AnswersOnceSocket : SilentSocket
             ::send(client, ok.constData(), size_t(ok.size()), MSG_NOSIGNAL);
             if (!readUntil([&] {
                     const qsizetype begin = in.indexOf("BEGIN\r\n");
-                    return begin >= 0 && in.size() >= begin + 7 + 16;
+                    return in.contains("NEGOTIATE_UNIX_FD") ||
+                           (begin >= 0 && in.size() >= begin + 7 + 16);
                 }))
                 continue;
+            if (in.contains("NEGOTIATE_UNIX_FD"))
+                continue; // silent until the client hangs up
             // A method return, as far as the caller of a Hello looks.
             const char reply[16] = {'l', 2, 1, 1};
             ::send(client, reply, sizeof reply, MSG_NOSIGNAL);
@@ -290,6 +297,8 @@ void tst_display::userAtTheDisplay_data()
                                             << "e-mail" << Act::StartOnly;
     QTest::newRow("bus silent after the start-up probe") << Bus::AnswersOnce << "ok"
                                                          << "e-mail" << Act::StartOnly;
+    QTest::newRow("bus that stalls Qt's own connect") << Bus::StallsQt << "ok"
+                                                      << "e-mail" << Act::StartOnly;
     QTest::newRow("the browser gets the bus slow at start and the core limit")
         << Bus::SlowAtStart << "ok"
         << "browser" << Act::ProgramEnvironment;
@@ -350,8 +359,8 @@ void tst_display::userAtTheDisplay()
         silent = std::make_unique<SilentSocket>(socket);
         QVERIFY(silent->fd >= 0);
         box.env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
-    } else if (bus == Bus::AnswersOnce) {
-        answersOnce = std::make_unique<AnswersOnceSocket>(socket);
+    } else if (bus == Bus::AnswersOnce || bus == Bus::StallsQt) {
+        answersOnce = std::make_unique<AnswersOnceSocket>(socket, bus == Bus::StallsQt);
         QVERIFY(answersOnce->fd >= 0);
         box.env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
     }
@@ -431,7 +440,7 @@ void tst_display::userAtTheDisplay()
     startClock.start();
     QVERIFY2(waitFor([&] { return (main = x.programWindow()) != 0; }, 5000),
              "no window within 5 s");
-    if (bus == Bus::AnswersOnce)
+    if (bus == Bus::AnswersOnce || bus == Bus::StallsQt)
         qInfo("the window came after %lld ms", qlonglong(startClock.elapsed()));
     if (bus == Bus::SlowAtStart)
         daemon->signal(SIGCONT);
