@@ -228,17 +228,6 @@ private:
     int m_fd = -1;
 };
 
-} // namespace
-
-QString sessionBusAddress()
-{
-    if (probedAbsent())
-        return QString();
-    return environmentAddress();
-}
-
-namespace {
-
 // Our own Hello to the bus at address within timeoutMs.
 bool answers(const QString &address, int timeoutMs)
 {
@@ -251,18 +240,6 @@ bool answers(const QString &address, int timeoutMs)
         return true;
     return Probe(timeoutMs).run(where, length);
 }
-
-} // namespace
-
-bool probeSessionBus(int timeoutMs)
-{
-    const bool answered = answers(environmentAddress(), timeoutMs);
-    if (!answered)
-        giveUpBus();
-    return answered;
-}
-
-namespace {
 
 // A unix socket's name as the kernel reports it: with or without the closing NUL.
 QByteArray socketName(const sockaddr_un &address, socklen_t length)
@@ -307,6 +284,21 @@ void cutNewConnections(const QString &address, const std::set<int> &before)
 }
 
 } // namespace
+
+QString sessionBusAddress()
+{
+    if (probedAbsent())
+        return QString();
+    return environmentAddress();
+}
+
+bool probeSessionBus(int timeoutMs)
+{
+    const bool answered = answers(environmentAddress(), timeoutMs);
+    if (!answered)
+        giveUpBus();
+    return answered;
+}
 
 std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeoutMs)
 {

@@ -23,15 +23,16 @@ inline constexpr char kNoSessionBusAddress[] = "unix:path=/dev/null/no-session-b
 inline constexpr int kSessionBusConnectMs = 1500;
 
 // Qt's connection under name, made within timeoutMs. Qt's own connect waits for the bus's
-// answer without bound, so our Hello goes first on a socket of our own, and Qt's connect then
-// runs on a thread of its own. A bus that fails either counts as none from then on, as after
-// the probe. Nothing when there is no bus: no call of Qt's may follow a connect that it left
+// answer without bound, so our Hello goes first on a socket of our own; Qt's connect then
+// runs on a thread of its own, and one that outlives the bound is ended by cutting its new
+// socket to the bus. A bus that fails either counts as none from then on, as after the
+// probe. Nothing when there is no bus: no call of Qt's may follow a connect that it left
 // waiting, its D-Bus thread is stuck in it.
 std::optional<QDBusConnection> connectSessionBus(const QString &name,
                                                  int timeoutMs = kSessionBusConnectMs);
 
-// True once a connect of Qt's was left waiting on a bus that stopped answering: Qt's D-Bus
-// thread is stuck in it, and waits for it at exit.
+// True once a connect of Qt's was left waiting even after its socket was cut: Qt's D-Bus
+// thread is stuck in it, and Qt waits for that thread at exit.
 bool sessionBusConnectAbandoned();
 
 // What the programs we start get: our environment with the session bus we were started with,
