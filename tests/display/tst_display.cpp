@@ -422,6 +422,11 @@ void tst_display::userAtTheDisplay()
         if (coreLimit.rlim_max == 0)
             QSKIP("the hard core-file limit is 0 here");
         coreLimit.rlim_cur = std::min<rlim_t>(coreLimit.rlim_max, 7340032);
+        // AddressSanitizer would set the limit to 0 itself before the program starts.
+        const QString sanitizer = box.env.value("ASAN_OPTIONS");
+        box.env.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                                           QStringLiteral("disable_coredump=0"));
+        linkwright.setProcessEnvironment(box.env);
         linkwright.setChildProcessModifier([] { ::setrlimit(RLIMIT_CORE, &coreLimit); });
     }
     linkwright.setProcessChannelMode(QProcess::ForwardedErrorChannel);
