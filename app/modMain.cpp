@@ -245,6 +245,9 @@ int Main(int argc, char **argv)
         return 0;
     }
 
+    // Qt's accessibility bridge and the keyring connect to the bus without bound: the
+    // connection they share is made here, within one.
+    connectQtSessionBus();
     installAccessibleSeparators();
     ToolbarShow();
     QtUserInterface ui;

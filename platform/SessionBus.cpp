@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <optional>
 #include <poll.h>
@@ -300,16 +301,18 @@ bool probeSessionBus(int timeoutMs)
     return answered;
 }
 
-std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeoutMs)
+namespace {
+
+// Runs connect, one of Qt's connects to the bus at address, within timeoutMs: first our own
+// Hello, then Qt's connect on a thread of its own. False when either took too long; the bus
+// then counts as none.
+bool connectsInTime(const QString &address, const std::function<void()> &connect, int timeoutMs)
 {
-    const QString address = sessionBusAddress();
-    if (address.isEmpty() || g_abandoned)
-        return std::nullopt;
     // A bus that answered at the start may have stopped since (frozen, or a peer that only
     // pretends): our own Hello finds out within the bound, Qt's would wait for good.
     if (!answers(address, std::min(timeoutMs, kHelloMs))) {
         giveUpBus();
-        return std::nullopt;
+        return false;
     }
     // It answered a moment ago; should it stop now, Qt's connect must not hold us either.
     // Qt's D-Bus thread makes the connection, and waits in it; a connect that takes too long
@@ -317,25 +320,44 @@ std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeou
     const std::set<int> before = openDescriptors();
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> connected = done->get_future();
-    std::thread([done, address, name] {
-        QDBusConnection::connectToBus(address, name);
+    std::thread([done, connect] {
+        connect();
         done->set_value();
     }).detach();
-    if (connected.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
-        giveUpBus();
-        cutNewConnections(address, before);
-        if (connected.wait_for(std::chrono::milliseconds(kHelloMs)) != std::future_status::ready) {
-            g_abandoned = true;
-            return std::nullopt;
-        }
-        QDBusConnection::disconnectFromBus(name);
+    if (connected.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
+        return true;
+    giveUpBus();
+    cutNewConnections(address, before);
+    if (connected.wait_for(std::chrono::milliseconds(kHelloMs)) != std::future_status::ready)
+        g_abandoned = true;
+    return false;
+}
+
+} // namespace
+
+std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeoutMs)
+{
+    const QString address = sessionBusAddress();
+    if (address.isEmpty() || g_abandoned)
         return std::nullopt;
-    }
+    const bool inTime = connectsInTime(
+        address, [address, name] { QDBusConnection::connectToBus(address, name); }, timeoutMs);
+    if (g_abandoned)
+        return std::nullopt;
     QDBusConnection connection(name);
-    if (connection.isConnected())
+    if (inTime && connection.isConnected())
         return connection;
     QDBusConnection::disconnectFromBus(name);
     return std::nullopt;
+}
+
+void connectQtSessionBus(int timeoutMs)
+{
+    const QString address = sessionBusAddress();
+    if (address.isEmpty() || g_abandoned)
+        return;
+    connectsInTime(
+        address, [] { QDBusConnection::sessionBus(); }, timeoutMs);
 }
 
 bool sessionBusConnectAbandoned()

@@ -31,6 +31,10 @@ inline constexpr int kSessionBusConnectMs = 1500;
 std::optional<QDBusConnection> connectSessionBus(const QString &name,
                                                  int timeoutMs = kSessionBusConnectMs);
 
+// The same for the connection that Qt's own users share (the accessibility bridge, the
+// keyring's jobs), made before any of them asks for it, so that each finds it made.
+void connectQtSessionBus(int timeoutMs = kSessionBusConnectMs);
+
 // True once a connect of Qt's was left waiting even after its socket was cut: Qt's D-Bus
 // thread is stuck in it, and Qt waits for that thread at exit.
 bool sessionBusConnectAbandoned();
