@@ -2,6 +2,7 @@
 
 #include "common/AppIdentity.h"
 #include "platform/Shell.h"
+#include "platform/Signals.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -53,6 +54,9 @@ QString spokenText(const QString &text)
 
 int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
 {
+    // After a logout nobody answers: a box would only keep the program from ending.
+    if (terminationSignal())
+        return AbsentUserInterface().showMessage(owner, request);
     QMessageBox box(owner);
     box.setWindowTitle(request.caption);
     box.setTextFormat(Qt::PlainText);

@@ -17,6 +17,7 @@
 #include "history/CHistory.h"
 #include "links/LinkSet.h"
 #include "platform/PlatformError.h"
+#include "platform/Signals.h"
 #include "platform/UserWait.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
@@ -285,13 +286,17 @@ void frmMain::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    for (const HistoryFile &file : kHistoryFiles) {
-        auto &history = this->*file.member;
-        history->SaveHistory();
-        history.reset();
-    }
+    SaveHistories();
+    for (const HistoryFile &file : kHistoryFiles)
+        (this->*file.member).reset();
     ToolbarUnMarkForm(this);
     SaveSettings();
+}
+
+void frmMain::SaveHistories()
+{
+    for (const HistoryFile &file : kHistoryFiles)
+        (this->*file.member)->SaveHistory();
 }
 
 void frmMain::LoadSettings()
@@ -523,6 +528,15 @@ void frmMain::cmdCreate_Click()
     QApplication::restoreOverrideCursor();
     IsBusy = false;
     RefreshControlStates();
+    // Kept now, not only at exit: a session's SIGKILL after the logout, or a display that
+    // goes away (Qt then ends the process at once), must not take the run's entries along.
+    SaveHistories();
+    SaveSettings();
+    // A logout during the run was held off by it; it closes the window now.
+    if (terminationSignal()) {
+        close();
+        return;
+    }
     (browser ? static_cast<QWidget *>(cmdCreate) : txtEMail)->setFocus();
 }
 

@@ -86,6 +86,7 @@ private:
     void buildControls();
     void Form_Load();
     void Form_Unload();
+    void SaveHistories();
     void LoadSettings();
     void SaveSettings();
     // Runs a slot's work; an error that escapes it is shown, never passed to Qt.

@@ -249,6 +249,9 @@ int Main(int argc, char **argv)
         return 0;
     }
 
+    // Qt's accessibility bridge and the keyring connect to the bus without bound: the
+    // connection they share is made here, within one.
+    connectQtSessionBus();
     installAccessibleSeparators();
     ToolbarShow();
     QtUserInterface ui;
@@ -260,5 +263,12 @@ int Main(int argc, char **argv)
     // Start-up timing build only (bench/).
     window.installEventFilter(new ExitAfterFirstPaint(&window));
 #endif
-    return app.exec();
+    const int exitCode = app.exec();
+    if (sessionBusConnectAbandoned()) {
+        // Qt's D-Bus thread still waits on a bus that stopped answering, and Qt would wait
+        // for that thread at exit. Everything is saved by now.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

@@ -63,44 +63,35 @@ QVariantMap ActivationPlatformData()
 
 bool RequestActivation(const QString &appId, const QVariantMap &platformData)
 {
-    const QString address = sessionBusAddress();
-    if (address.isEmpty())
-        return false;
-    bool answered = false;
     const QString name = QStringLiteral("linkwright-activation-request");
-    {
-        QDBusConnection connection = QDBusConnection::connectToBus(address, name);
-        if (connection.isConnected()) {
-            QDBusMessage message = QDBusMessage::createMethodCall(
-                appId, objectPath(appId), kInterface, QStringLiteral("Activate"));
-            message.setArguments({platformData});
-            // A first instance that hangs must not hang us: wait briefly, then give up.
-            answered =
-                connection.call(message, QDBus::Block, 1500).type() == QDBusMessage::ReplyMessage;
-        }
-    }
+    std::optional<QDBusConnection> connection = connectSessionBus(name);
+    if (!connection)
+        return false;
+    QDBusMessage message = QDBusMessage::createMethodCall(appId, objectPath(appId), kInterface,
+                                                          QStringLiteral("Activate"));
+    message.setArguments({platformData});
+    // A first instance that hangs must not hang us: wait briefly, then give up.
+    const bool answered =
+        connection->call(message, QDBus::Block, 1500).type() == QDBusMessage::ReplyMessage;
     QDBusConnection::disconnectFromBus(name);
     return answered;
 }
 
 void ServeActivation(const QString &appId, QWidget *window)
 {
-    const QString address = sessionBusAddress();
-    if (address.isEmpty())
+    std::optional<QDBusConnection> connection =
+        connectSessionBus(QStringLiteral("linkwright-activation"));
+    if (!connection)
         return;
-    QDBusConnection connection =
-        QDBusConnection::connectToBus(address, QStringLiteral("linkwright-activation"));
-    if (!connection.isConnected())
-        return;
-    connection.registerObject(objectPath(appId), new ApplicationObject(window),
-                              QDBusConnection::ExportAllSlots);
+    connection->registerObject(objectPath(appId), new ApplicationObject(window),
+                               QDBusConnection::ExportAllSlots);
     // Asked for without waiting: start-up goes on whatever the bus answers. Not queued, so
     // a name that is taken stays with its owner.
     QDBusMessage request = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
     request.setArguments({appId, quint32(4) /* DBUS_NAME_FLAG_DO_NOT_QUEUE */});
-    connection.send(request);
+    connection->send(request);
 }
 
 void BringForward(QWidget *window, const QVariantMap &platformData)

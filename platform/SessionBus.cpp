@@ -1,18 +1,29 @@
 #include "platform/SessionBus.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QList>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <future>
+#include <optional>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +32,31 @@ bool &probedAbsent()
 {
     static bool absent = false;
     return absent;
+}
+
+// A bus that works answers its Hello within milliseconds.
+constexpr int kHelloMs = 500;
+
+std::atomic<bool> g_abandoned{false};
+
+// DBUS_SESSION_BUS_ADDRESS as we were started with it, once the probe has replaced it.
+std::optional<QByteArray> &startAddress()
+{
+    static std::optional<QByteArray> address;
+    return address;
+}
+bool g_startAddressSet = false;
+
+// From now on no bus: for us, and for Qt and GIO, whose waits on a bus have no bound.
+void giveUpBus()
+{
+    probedAbsent() = true;
+    if (!g_startAddressSet) {
+        g_startAddressSet = true;
+        if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+            startAddress() = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress);
 }
 
 QString environmentAddress()
@@ -193,6 +229,61 @@ private:
     int m_fd = -1;
 };
 
+// Our own Hello to the bus at address within timeoutMs.
+bool answers(const QString &address, int timeoutMs)
+{
+    if (address.isEmpty())
+        return false;
+    sockaddr_un where{};
+    socklen_t length = 0;
+    // Other transports (tcp, …) are taken as they are: we cannot ask them cheaply.
+    if (!unixSocketOf(address, where, length))
+        return true;
+    return Probe(timeoutMs).run(where, length);
+}
+
+// A unix socket's name as the kernel reports it: with or without the closing NUL.
+QByteArray socketName(const sockaddr_un &address, socklen_t length)
+{
+    if (address.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+        return QByteArray();
+    QByteArray name(address.sun_path, qsizetype(length - offsetof(sockaddr_un, sun_path)));
+    if (!name.startsWith('\0') && name.contains('\0'))
+        name.truncate(name.indexOf('\0'));
+    return name;
+}
+
+std::set<int> openDescriptors()
+{
+    std::set<int> open;
+    if (DIR *folder = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(folder))
+            if (entry->d_name[0] != '.')
+                open.insert(std::atoi(entry->d_name));
+        ::closedir(folder);
+    }
+    return open;
+}
+
+// Ends the connections to the bus at where that were not open before: a connect that waits
+// on them then fails at once.
+void cutNewConnections(const QString &address, const std::set<int> &before)
+{
+    sockaddr_un where{};
+    socklen_t length = 0;
+    if (!unixSocketOf(address, where, length))
+        return;
+    for (int fd : openDescriptors()) {
+        if (before.count(fd))
+            continue;
+        sockaddr_un peer{};
+        socklen_t peerLength = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0 &&
+            socketName(peer, peerLength) == socketName(where, length))
+            ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
 } // namespace
 
 QString sessionBusAddress()
@@ -204,19 +295,85 @@ QString sessionBusAddress()
 
 bool probeSessionBus(int timeoutMs)
 {
-    const QString address = environmentAddress();
-    sockaddr_un where{};
-    socklen_t length = 0;
-    bool answered = false;
-    if (!address.isEmpty()) {
-        // Other transports (tcp, …) are taken as they are: we cannot ask them cheaply.
-        if (!unixSocketOf(address, where, length))
-            return true;
-        answered = Probe(timeoutMs).run(where, length);
-    }
-    if (!answered) {
-        probedAbsent() = true;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress);
-    }
+    const bool answered = answers(environmentAddress(), timeoutMs);
+    if (!answered)
+        giveUpBus();
     return answered;
+}
+
+namespace {
+
+// Runs connect, one of Qt's connects to the bus at address, within timeoutMs: first our own
+// Hello, then Qt's connect on a thread of its own. False when either took too long; the bus
+// then counts as none.
+bool connectsInTime(const QString &address, const std::function<void()> &connect, int timeoutMs)
+{
+    // A bus that answered at the start may have stopped since (frozen, or a peer that only
+    // pretends): our own Hello finds out within the bound, Qt's would wait for good.
+    if (!answers(address, std::min(timeoutMs, kHelloMs))) {
+        giveUpBus();
+        return false;
+    }
+    // It answered a moment ago; should it stop now, Qt's connect must not hold us either.
+    // Qt's D-Bus thread makes the connection, and waits in it; a connect that takes too long
+    // is ended by cutting its socket, which frees that thread too.
+    const std::set<int> before = openDescriptors();
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> connected = done->get_future();
+    std::thread([done, connect] {
+        connect();
+        done->set_value();
+    }).detach();
+    if (connected.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
+        return true;
+    giveUpBus();
+    cutNewConnections(address, before);
+    if (connected.wait_for(std::chrono::milliseconds(kHelloMs)) != std::future_status::ready)
+        g_abandoned = true;
+    return false;
+}
+
+} // namespace
+
+std::optional<QDBusConnection> connectSessionBus(const QString &name, int timeoutMs)
+{
+    const QString address = sessionBusAddress();
+    if (address.isEmpty() || g_abandoned)
+        return std::nullopt;
+    const bool inTime = connectsInTime(
+        address, [address, name] { QDBusConnection::connectToBus(address, name); }, timeoutMs);
+    if (g_abandoned)
+        return std::nullopt;
+    QDBusConnection connection(name);
+    if (inTime && connection.isConnected())
+        return connection;
+    QDBusConnection::disconnectFromBus(name);
+    return std::nullopt;
+}
+
+void connectQtSessionBus(int timeoutMs)
+{
+    const QString address = sessionBusAddress();
+    if (address.isEmpty() || g_abandoned)
+        return;
+    connectsInTime(
+        address, [] { QDBusConnection::sessionBus(); }, timeoutMs);
+}
+
+bool sessionBusConnectAbandoned()
+{
+    return g_abandoned;
+}
+
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!g_startAddressSet)
+        return environment;
+    if (startAddress())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QString::fromLocal8Bit(*startAddress()));
+    else
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    return environment;
 }

@@ -3,6 +3,7 @@
 #include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
 #include "platform/SessionBus.h"
+#include "platform/Signals.h"
 #include "platform/UserWait.h"
 #include "platform/VolumeTrash.h"
 
@@ -145,11 +146,32 @@ void deleteTree(const QString &path)
             QCoreApplication::translate("Shell", "\"%1\" cannot be deleted.").arg(path));
 }
 
+namespace {
+
+// A program we start is the user's, not ours: it gets the session bus and the core-file
+// limit that we were started with.
+void prepareProgram(QProcess &process)
+{
+    process.setProcessEnvironment(programEnvironment());
+    process.setChildProcessModifier([] { restoreCoreDumpLimit(); });
+}
+
+} // namespace
+
 bool openWithDesktop(const QUrl &url)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
     // The address goes as one argument, never through a shell.
-    return !opener.isEmpty() && QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
+    QProcess process;
+    process.setProgram(opener);
+    process.setArguments({url.toString(QUrl::FullyEncoded)});
+    prepareProgram(process);
+    // Qt runs no child modifier for a detached start: the limit goes back for the fork alone
+    // (no core file of ours can come in that moment: we are not dumpable anyway).
+    const CoreDumpLimitLent lent;
+    return process.startDetached();
 }
 
 bool runDesktopOpener(const QUrl &url, int waitMs)
@@ -162,6 +184,7 @@ bool runDesktopOpener(const QUrl &url, int waitMs)
     // Owned by the application, so one that outlives us is still ended and freed.
     auto *process = new QProcess(QCoreApplication::instance());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    prepareProgram(*process);
     process->start(opener,
                    {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
     if (!process->waitForStarted(waitMs)) {
@@ -185,26 +208,18 @@ bool runDesktopOpener(const QUrl &url, int waitMs)
 
 bool showInFileManager(const QString &path)
 {
-    const QString address = sessionBusAddress();
-    if (!address.isEmpty()) {
-        const QString name = QStringLiteral("linkwright-file-manager");
-        bool shown = false;
-        {
-            QDBusConnection bus = QDBusConnection::connectToBus(address, name);
-            if (bus.isConnected()) {
-                QDBusMessage call = QDBusMessage::createMethodCall(
-                    QStringLiteral("org.freedesktop.FileManager1"),
-                    QStringLiteral("/org/freedesktop/FileManager1"),
-                    QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-                call.setArguments({QStringList{QUrl::fromLocalFile(path).toString()}, QString()});
-                // A file manager that is slow to start must not freeze the window.
-                QDBusPendingCall pending = bus.asyncCall(call, 5000);
-                UserWait::Wait wait;
-                wait.run([&pending] { return pending.isFinished(); }, 5000,
-                         UserWait::Stop::Ignored);
-                shown = pending.isFinished() && !pending.isError();
-            }
-        }
+    const QString name = QStringLiteral("linkwright-file-manager");
+    if (std::optional<QDBusConnection> bus = connectSessionBus(name)) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call.setArguments({QStringList{QUrl::fromLocalFile(path).toString()}, QString()});
+        // A file manager that is slow to start must not freeze the window.
+        QDBusPendingCall pending = bus->asyncCall(call, 5000);
+        UserWait::Wait wait;
+        wait.run([&pending] { return pending.isFinished(); }, 5000, UserWait::Stop::Ignored);
+        const bool shown = pending.isFinished() && !pending.isError();
         QDBusConnection::disconnectFromBus(name);
         if (shown)
             return true;

@@ -1,5 +1,6 @@
 #include "platform/Signals.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -15,9 +16,13 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_noted = 0;
+// RLIMIT_CORE as we were started with it.
+rlimit g_coreLimit{};
+bool g_coreLimitKept = false;
 
-void onTerminate(int)
+void onTerminate(int signal)
 {
+    g_noted = signal;
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(g_signalPipe[1], &byte, 1);
 }
@@ -53,7 +58,14 @@ void routeTerminationTo(QWidget *window)
         char buffer[16];
         while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        window->close();
+        if (window->close())
+            return;
+        // A run is in progress and the window stays until it ends (it then closes, as
+        // terminationSignal() says). A box of the run would keep it waiting for a user who
+        // may have logged out: it gets the answer of its close box now.
+        for (QWidget *box : QApplication::topLevelWidgets())
+            if (box != window && box->isVisible() && box->isModal())
+                box->close();
     });
     struct sigaction action = {};
     action.sa_handler = onTerminate;
@@ -109,8 +121,30 @@ void forbidCoreDumps()
 {
     // Both: the limit stops a plain core file; the flag also stops a core_pattern pipe
     // (systemd-coredump), which the kernel does not hold to the limit, and keeps other
-    // processes of the user from reading our memory through ptrace.
-    const rlimit none{0, 0};
+    // processes of the user from reading our memory through ptrace. The hard limit stays,
+    // so that the programs we start get theirs back (exec makes them dumpable again).
+    if (!g_coreLimitKept && ::getrlimit(RLIMIT_CORE, &g_coreLimit) == 0)
+        g_coreLimitKept = true;
+    rlimit none{0, g_coreLimitKept ? g_coreLimit.rlim_max : 0};
     ::setrlimit(RLIMIT_CORE, &none);
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+void restoreCoreDumpLimit()
+{
+    if (g_coreLimitKept)
+        ::setrlimit(RLIMIT_CORE, &g_coreLimit);
+}
+
+CoreDumpLimitLent::CoreDumpLimitLent()
+{
+    restoreCoreDumpLimit();
+}
+
+CoreDumpLimitLent::~CoreDumpLimitLent()
+{
+    if (!g_coreLimitKept)
+        return;
+    const rlimit none{0, g_coreLimit.rlim_max};
+    ::setrlimit(RLIMIT_CORE, &none);
 }

@@ -42,12 +42,7 @@ void ToolbarShow()
     if (tried)
         return;
     tried = true;
-    const QString address = sessionBusAddress();
-    if (!address.isEmpty()) {
-        QDBusConnection connection = QDBusConnection::connectToBus(address, kConnectionName);
-        if (connection.isConnected())
-            ToolbarProxy() = connection;
-    }
+    ToolbarProxy() = connectSessionBus(kConnectionName);
     call(QStringLiteral("ShowToolBar"), {});
 }
 

@@ -332,7 +332,11 @@ void tst_process::noCoreFileOfTheWindow()
         if (line.startsWith("Max core file size"))
             core = line.simplified();
     }
-    QCOMPARE(core, QByteArray("Max core file size 0 0 bytes"));
+    // The hard limit stays the user's, so that the programs the window starts get theirs back.
+    const QByteArray hard = inherited.rlim_max == RLIM_INFINITY
+                                ? QByteArray("unlimited")
+                                : QByteArray::number(qulonglong(inherited.rlim_max));
+    QCOMPARE(core, "Max core file size 0 " + hard + " bytes");
     terminate(process);
 }
 

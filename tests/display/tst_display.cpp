@@ -21,12 +21,16 @@
 
 #include "XDisplay.h"
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <set>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -40,11 +44,14 @@ QString program()
 
 // How the session bus looks to the program.
 enum class Bus {
-    Absent,     // no address, no socket in the runtime folder
-    Private,    // a dbus-daemon of the test's own
-    Silent,     // a socket that accepts and never says a word
-    Frozen,     // a dbus-daemon stopped with SIGSTOP before the start
-    FreezesLate // a dbus-daemon stopped once the window is up
+    Absent,      // no address, no socket in the runtime folder
+    Private,     // a dbus-daemon of the test's own
+    Silent,      // a socket that accepts and never says a word
+    AnswersOnce, // a socket that answers the start-up probe, then never says a word again
+    StallsQt,    // a socket that answers each probe, never libdbus's fd negotiation
+    Frozen,      // a dbus-daemon stopped with SIGSTOP before the start
+    SlowAtStart, // the same, resumed once the window is up
+    FreezesLate  // a dbus-daemon stopped once the window is up
 };
 
 // What the user does during the run.
@@ -61,7 +68,10 @@ enum class Act {
     LargeFont,
     German,
     BrowserWait,
-    ExitDuringFolderWrite
+    ExitDuringFolderWrite,
+    ProgramEnvironment, // what the browser that the program starts gets
+    TermAtBox,          // SIGTERM while the box at the end of a Create is open
+    KillAfterCreate     // SIGKILL once a Create has ended
 };
 
 // What a screen reader reads of the program: role, name and states per object.
@@ -99,11 +109,16 @@ struct Sandbox : ProgramHome
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_ACCESSIBILITY");
         env.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-        // The browser the program opens records the address and comes back with nothing.
+        // The browser the program opens records the address, its session bus and its
+        // core-file limit, and comes back with nothing.
         const QString opener = path("bin") + QStringLiteral("/xdg-open");
         QFile script(opener);
         if (script.open(QIODevice::WriteOnly))
-            script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+            script.write("#!/bin/sh\n"
+                         "{ echo \"DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS-unset}\"\n"
+                         "  grep '^Max core file size' /proc/self/limits\n"
+                         "} > \"$(dirname \"$0\")/opened-environment\"\n"
+                         "echo \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
         script.close();
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("PATH", path("bin") + QLatin1Char(':') + env.value("PATH"));
@@ -142,6 +157,66 @@ struct SilentSocket
             ::close(client);
         if (fd >= 0)
             ::close(fd);
+    }
+};
+
+// A socket that answers the hand-shake and Hello of the program's probe as a bus would:
+// only the first connection's (then nothing more, to it or to any later one), or every
+// connection's that asks as the probe does, so that libdbus, which first asks to pass file
+// descriptors, waits for good.
+struct AnswersOnceSocket : SilentSocket
+{
+    std::thread server;
+    bool everyProbe = false;
+    AnswersOnceSocket(const QString &where, bool every) : SilentSocket(where), everyProbe(every)
+    {
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            server = std::thread([this] { serve(); });
+        }
+    }
+    ~AnswersOnceSocket()
+    {
+        ::shutdown(fd, SHUT_RDWR); // ends the accept
+        if (server.joinable())
+            server.join();
+    }
+    void serve()
+    {
+        for (bool first = true;; first = false) {
+            const int client = ::accept(fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            accepted.push_back(client);
+            if (!first && !everyProbe)
+                continue;
+            QByteArray in;
+            const auto readUntil = [&](const std::function<bool()> &enough) {
+                char buffer[512];
+                while (!enough()) {
+                    const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+                    if (got <= 0)
+                        return false;
+                    in.append(buffer, got);
+                }
+                return true;
+            };
+            if (!readUntil([&] { return in.contains("\r\n"); }))
+                continue;
+            const QByteArray ok = "OK 0123456789abcdef0123456789abcdef\r\n";
+            ::send(client, ok.constData(), size_t(ok.size()), MSG_NOSIGNAL);
+            if (!readUntil([&] {
+                    const qsizetype begin = in.indexOf("BEGIN\r\n");
+                    return in.contains("NEGOTIATE_UNIX_FD") ||
+                           (begin >= 0 && in.size() >= begin + 7 + 16);
+                }))
+                continue;
+            if (in.contains("NEGOTIATE_UNIX_FD"))
+                continue; // silent until the client hangs up
+            // A method return, as far as the caller of a Hello looks.
+            const char reply[16] = {'l', 2, 1, 1};
+            ::send(client, reply, sizeof reply, MSG_NOSIGNAL);
+        }
     }
 };
 
@@ -221,6 +296,17 @@ void tst_display::userAtTheDisplay_data()
                                             << "e-mail" << Act::StartOnly;
     QTest::newRow("frozen bus at start-up") << Bus::Frozen << "ok"
                                             << "e-mail" << Act::StartOnly;
+    QTest::newRow("bus silent after the start-up probe") << Bus::AnswersOnce << "ok"
+                                                         << "e-mail" << Act::StartOnly;
+    QTest::newRow("bus that stalls Qt's own connect") << Bus::StallsQt << "ok"
+                                                      << "e-mail" << Act::StartOnly;
+    QTest::newRow("the browser gets the bus slow at start and the core limit")
+        << Bus::SlowAtStart << "ok"
+        << "browser" << Act::ProgramEnvironment;
+    QTest::newRow("SIGTERM while the Create's last box is open") << Bus::Absent << "ok"
+                                                                 << "folder" << Act::TermAtBox;
+    QTest::newRow("SIGKILL after a Create") << Bus::Absent << "ok"
+                                            << "folder" << Act::KillAfterCreate;
     QTest::newRow("Esc while the keyring does not answer") << Bus::FreezesLate << "ok"
                                                            << "browser" << Act::Esc;
     QTest::newRow("bus freezes before a folder Create") << Bus::FreezesLate << "ok"
@@ -252,6 +338,7 @@ void tst_display::userAtTheDisplay()
     QVERIFY(box.dir.isValid());
     std::unique_ptr<DBusDaemon> daemon;
     std::unique_ptr<SilentSocket> silent;
+    std::unique_ptr<AnswersOnceSocket> answersOnce;
     const QString socket = box.path("runtime") + QStringLiteral("/test-bus");
     if (act == Act::ScreenReader) {
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
@@ -263,16 +350,21 @@ void tst_display::userAtTheDisplay()
     }
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtime); });
-    if (bus == Bus::Private || bus == Bus::Frozen || bus == Bus::FreezesLate) {
+    if (bus == Bus::Private || bus == Bus::Frozen || bus == Bus::SlowAtStart ||
+        bus == Bus::FreezesLate) {
         daemon = std::make_unique<DBusDaemon>(socket);
         if (daemon->address.isEmpty())
             QSKIP("dbus-daemon is not installed");
         box.env.insert("DBUS_SESSION_BUS_ADDRESS", daemon->address);
-        if (bus == Bus::Frozen)
+        if (bus == Bus::Frozen || bus == Bus::SlowAtStart)
             daemon->signal(SIGSTOP);
     } else if (bus == Bus::Silent) {
         silent = std::make_unique<SilentSocket>(socket);
         QVERIFY(silent->fd >= 0);
+        box.env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
+    } else if (bus == Bus::AnswersOnce || bus == Bus::StallsQt) {
+        answersOnce = std::make_unique<AnswersOnceSocket>(socket, bus == Bus::StallsQt);
+        QVERIFY(answersOnce->fd >= 0);
         box.env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
     }
 
@@ -338,6 +430,20 @@ void tst_display::userAtTheDisplay()
     box.env.insert("DISPLAY", m_server->display);
     QProcess linkwright;
     linkwright.setProcessEnvironment(box.env);
+    // A core-file limit of the user's own, which the programs started for him keep.
+    static rlimit coreLimit{};
+    ::getrlimit(RLIMIT_CORE, &coreLimit);
+    if (act == Act::ProgramEnvironment) {
+        if (coreLimit.rlim_max == 0)
+            QSKIP("the hard core-file limit is 0 here");
+        coreLimit.rlim_cur = std::min<rlim_t>(coreLimit.rlim_max, 7340032);
+        // AddressSanitizer would set the limit to 0 itself before the program starts.
+        const QString sanitizer = box.env.value("ASAN_OPTIONS");
+        box.env.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                                           QStringLiteral("disable_coredump=0"));
+        linkwright.setProcessEnvironment(box.env);
+        linkwright.setChildProcessModifier([] { ::setrlimit(RLIMIT_CORE, &coreLimit); });
+    }
     linkwright.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     linkwright.start(program(), QStringList());
     QVERIFY(linkwright.waitForStarted());
@@ -350,8 +456,14 @@ void tst_display::userAtTheDisplay()
 
     // Start-up: the window appears in a few seconds, whatever the bus does.
     Window main = 0;
+    QElapsedTimer startClock;
+    startClock.start();
     QVERIFY2(waitFor([&] { return (main = x.programWindow()) != 0; }, 5000),
              "no window within 5 s");
+    if (bus == Bus::AnswersOnce || bus == Bus::StallsQt)
+        qInfo("the window came after %lld ms", qlonglong(startClock.elapsed()));
+    if (bus == Bus::SlowAtStart)
+        daemon->signal(SIGCONT);
     // Boxes are the top-level windows that come beside it.
     const auto boxes = [&] {
         std::set<Window> now = x.mappedWindows();
@@ -436,6 +548,25 @@ void tst_display::userAtTheDisplay()
         daemon->signal(SIGSTOP);
 
     const QRect frame = x.geometry(main);
+    const QString settingsFile = box.path("config") + QStringLiteral("/Corvantis/Linkwright.conf");
+    const bool edits = act == Act::TermAtBox || act == Act::KillAfterCreate;
+    if (edits) {
+        // An edit that only a save keeps: "Links" becomes "Links2".
+        x.click(frame.topLeft() + QPoint(300, 126));
+        x.key(XK_End);
+        x.key(XK_2);
+        QTest::qWait(200);
+    }
+    // What a save leaves: the folder name in its history and in the settings.
+    const auto saved = [&] {
+        QFile history(box.path("data") +
+                      QStringLiteral("/Corvantis/Linkwright/Folder Name History.DAT"));
+        const bool inHistory =
+            history.open(QIODevice::ReadOnly) && history.readAll().split('\0').contains("Links2");
+        return inHistory &&
+               QSettings(settingsFile, QSettings::IniFormat).value("Folder Name").toString() ==
+                   QLatin1String("Links2");
+    };
     // The pointer rests on a plain part of the window, so its shape says busy or idle.
     x.movePointer(frame.topLeft() + QPoint(204, 246));
     QTest::qWait(100);
@@ -534,6 +665,61 @@ void tst_display::userAtTheDisplay()
                  QStringList{"Links"});
         QCOMPARE(QDir(top).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"mine.txt"});
+        return;
+    }
+    if (act == Act::ProgramEnvironment) {
+        // The bus only came late; the browser gets it all the same, and the core-file limit
+        // the program was started with.
+        const QString recorded = box.path("bin") + QStringLiteral("/opened-environment");
+        QVERIFY2(waitFor([&] { return QFileInfo(recorded).size() > 0; }, 8000),
+                 "the browser was not started");
+        QTest::qWait(200);
+        QFile file(recorded);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        const QList<QByteArray> limits = lines.value(1).mid(26).simplified().split(' ');
+        // Both in one line, so that a failure shows both.
+        QCOMPARE(lines.value(0) + ", core " + limits.value(0),
+                 "DBUS_SESSION_BUS_ADDRESS=" + daemon->address.toUtf8() + ", core " +
+                     QByteArray::number(qulonglong(coreLimit.rlim_cur)));
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 5000), "no window during the wait");
+        x.focus(*boxes().begin());
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 3000),
+                 "still busy after Cancel in the wait's window");
+        QVERIFY2(closeAndExit(), "the program did not end after the close box");
+        return;
+    }
+    if (act == Act::TermAtBox) {
+        // A logout while the run waits for the user: the box goes, the run ends, and the
+        // program saves and ends, before the session's SIGKILL comes.
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
+        QVERIFY2(waitFor(
+                     [&] {
+                         return QFileInfo::exists(box.path("home/Desktop") +
+                                                  QStringLiteral("/Links2"));
+                     },
+                     5000),
+                 "the box came, but not the folder");
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(linkwright.processId()), SIGTERM);
+        QVERIFY2(linkwright.waitForFinished(5000), "the program outlived the SIGTERM by 5 s");
+        qInfo("ended %lld ms after the SIGTERM", qlonglong(clock.elapsed()));
+        QCOMPARE(linkwright.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(saved(), "the history or the settings lost the run's folder name");
+        return;
+    }
+    if (act == Act::KillAfterCreate) {
+        // The run is over once its box is answered; a kill from then on loses nothing.
+        QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
+        x.focus(*boxes().begin());
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the box did not close");
+        waitFor(saved, 3000);
+        linkwright.kill();
+        QVERIFY(linkwright.waitForFinished(5000));
+        QVERIFY2(saved(), "the history or the settings lost the run's folder name");
         return;
     }
     if (act == Act::Finish) {
