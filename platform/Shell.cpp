@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include "platform/Activation.h"
 #include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
 #include "platform/SessionBus.h"
@@ -19,6 +20,18 @@
 #include <unistd.h>
 
 namespace {
+
+// A started browser or file manager comes forward only with a token from the desktop.
+QProcessEnvironment withActivationToken()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString token = takeActivationToken();
+    if (!token.isEmpty()) {
+        env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);
+        env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), token);
+    }
+    return env;
+}
 
 QString canonical(const QString &path)
 {
@@ -129,7 +142,13 @@ bool openWithDesktop(const QUrl &url)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     // The address goes as one argument, never through a shell.
-    return !opener.isEmpty() && QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
+    if (opener.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(opener);
+    process.setArguments({url.toString(QUrl::FullyEncoded)});
+    process.setProcessEnvironment(withActivationToken());
+    return process.startDetached();
 }
 
 bool runDesktopOpener(const QUrl &url, int waitMs)
@@ -142,6 +161,7 @@ bool runDesktopOpener(const QUrl &url, int waitMs)
     // Owned by the application, so one that outlives us is still ended and freed.
     auto *process = new QProcess(QCoreApplication::instance());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setProcessEnvironment(withActivationToken());
     process->start(opener,
                    {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
     if (!process->waitForStarted(waitMs)) {
@@ -176,7 +196,8 @@ bool showInFileManager(const QString &path)
                     QStringLiteral("org.freedesktop.FileManager1"),
                     QStringLiteral("/org/freedesktop/FileManager1"),
                     QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-                call.setArguments({QStringList{QUrl::fromLocalFile(path).toString()}, QString()});
+                call.setArguments(
+                    {QStringList{QUrl::fromLocalFile(path).toString()}, takeActivationToken()});
                 // A file manager that is slow to start must not freeze the window.
                 QDBusPendingCall pending = bus.asyncCall(call, 5000);
                 UserWait::Wait wait;
