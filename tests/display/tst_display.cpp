@@ -489,6 +489,9 @@ void tst_display::userAtTheDisplay()
         // A folder Create ends with the offer to open the folder, and the window idle.
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
         QVERIFY(QFileInfo::exists(box.path("home/Desktop") + QStringLiteral("/Links")));
+        // The box waits for the user: the arrow, though the run is not over until it closes.
+        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 2000),
+                 "a wait cursor over the box");
         x.focus(*boxes().begin());
         x.key(XK_Escape);
         QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the box did not close");
