@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -825,8 +826,30 @@ void tst_display::userAtWayland()
         QVERIFY(QFileInfo::exists(box.path("home/Desktop") + QStringLiteral("/Links")));
         // Held, with no input, where Qt 6.4's client died of the wait cursor's animation.
         x.movePointer(content(QPoint(204, 246)));
-        QTest::qWait(10000);
-        QVERIFY2(linkwright.state() == QProcess::Running, "the program died over the box");
+        QTest::qWait(1000);
+        const qsizetype heldFrom = logText().size();
+        QTest::qWait(9000);
+        QVERIFY2(linkwright.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the program died over the box (%1, status %2)")
+                                .arg(linkwright.exitStatus() == QProcess::CrashExit
+                                         ? QStringLiteral("signal")
+                                         : QStringLiteral("exit"))
+                                .arg(linkwright.exitCode())));
+        // The arrow does not change; an animated wait cursor draws its next picture on
+        // every frame of the pointer's surface.
+        const QString all = QString::fromLatin1(logText());
+        const QString held = all.mid(heldFrom);
+        static const QRegularExpression cursor(
+            QStringLiteral(R"(-> wl_pointer@\d+\.set_cursor\(\d+, (wl_surface@\d+),)"));
+        QSet<QString> surfaces;
+        for (auto match = cursor.globalMatch(all); match.hasNext();)
+            surfaces.insert(match.next().captured(1));
+        int pictures = 0;
+        for (const QString &surface : surfaces)
+            pictures += int(held.count(QStringLiteral("-> %1.attach(").arg(surface)));
+        QVERIFY2(pictures <= 5, qPrintable(QStringLiteral("%1 pictures of the pointer in 9 s "
+                                                          "while the box waited: a wait cursor")
+                                               .arg(pictures)));
         x.key(XK_Escape);
         QVERIFY2(waitFor([&] { return toplevels() == 1; }, 3000), "the box did not close");
         QVERIFY2(exitEnds(), "the program did not end after Exit");
