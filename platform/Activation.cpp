@@ -5,7 +5,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -84,14 +84,12 @@ public slots:
     {
         message.setDelayedReply(true);
         auto *poll = new QTimer(this);
-        auto *clock = new QElapsedTimer;
-        clock->start();
+        const QDeadlineTimer deadline(kForwardWaitMs);
         const QDBusMessage reply = message;
-        connect(poll, &QTimer::timeout, this, [this, poll, clock, reply] {
+        connect(poll, &QTimer::timeout, this, [this, poll, deadline, reply] {
             const bool active = m_window && m_window->isActiveWindow();
-            if (!active && clock->elapsed() < kForwardWaitMs)
+            if (!active && !deadline.hasExpired())
                 return;
-            delete clock;
             poll->deleteLater();
             QDBusConnection::connectToBus(sessionBusAddress(),
                                           QStringLiteral("linkwright-activation"))
