@@ -508,7 +508,9 @@ void tst_display::userAtTheDisplay()
     const unsigned long idle = x.cursorSerial();
     x.focus(main);
     x.key(XK_Return);
-    QVERIFY2(waitFor([&] { return x.cursorSerial() != idle; }, 5000), "the run did not start");
+    // The browser wait's window comes at once, and with it the arrow.
+    QVERIFY2(waitFor([&] { return x.cursorSerial() != idle || !boxes().empty(); }, 5000),
+             "the run did not start");
 
     if (act == Act::ScreenReader) {
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
@@ -552,6 +554,9 @@ void tst_display::userAtTheDisplay()
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 5000), "no window during the wait");
         const Window wait = *boxes().begin();
         QCOMPARE(x.title(wait), QStringLiteral("Sign in with the browser"));
+        // It waits for the user: the arrow, though the run goes on behind it.
+        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 2000),
+                 "a wait cursor over the browser wait's window");
         QVERIFY(waitFor([&] { return QFile::exists(box.path("bin") + QStringLiteral("/opened")); },
                         3000));
         QVERIFY(x.title(main).startsWith(
@@ -679,6 +684,10 @@ void tst_display::userAtWayland()
     // A theme whose wait cursor is animated, as GNOME's is.
     box.env.insert("XCURSOR_THEME", "Adwaita");
     box.env.insert("XCURSOR_SIZE", "24");
+    // Qt's Wayland client leaves libxkbcommon's and libwayland's memory to the exit, from a
+    // plugin unloaded by then: the leak check is the X11 pass's, where ours would show.
+    if (box.env.contains("ASAN_OPTIONS"))
+        box.env.insert("ASAN_OPTIONS", box.env.value("ASAN_OPTIONS") + ":detect_leaks=0");
 
     XClient x(m_weston->x.display);
     QVERIFY(x.usable());
@@ -745,8 +754,9 @@ void tst_display::userAtWayland()
     const auto content = [&](QPoint at) { return frame.topLeft() + QPoint(3, 30) + at; };
     const auto exitEnds = [&] {
         x.click(content(QPoint(360, 246)));
-        return linkwright.waitForFinished(5000) &&
-               linkwright.exitStatus() == QProcess::NormalExit && linkwright.exitCode() == 0;
+        const bool ended = linkwright.waitForFinished(5000);
+        return ended && linkwright.exitStatus() == QProcess::NormalExit &&
+               linkwright.exitCode() == 0;
     };
 
     if (act == AtWeston::Maximize) {
