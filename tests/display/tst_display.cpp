@@ -107,7 +107,9 @@ struct Sandbox : ProgramHome
         const QString opener = path("bin") + QStringLiteral("/xdg-open");
         QFile script(opener);
         if (script.open(QIODevice::WriteOnly))
-            script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+            script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
+                         "echo \"$XDG_ACTIVATION_TOKEN $DESKTOP_STARTUP_ID\" >> "
+                         "\"$(dirname \"$0\")/tokens\"\n");
         script.close();
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("PATH", path("bin") + QLatin1Char(':') + env.value("PATH"));
@@ -392,6 +394,11 @@ void tst_display::userAtTheDisplay()
         box.env.insert("XDG_CURRENT_DESKTOP", "KDE");
         box.env.insert("KDE_SESSION_VERSION", "5");
     }
+    if (act == Act::BrowserWait) {
+        // Started from a launcher that gave a startup id.
+        box.env.remove("XDG_ACTIVATION_TOKEN");
+        box.env.insert("DESKTOP_STARTUP_ID", "startup-1");
+    }
     if (act == Act::German) {
         box.env.remove("LC_ALL");
         box.env.remove("LC_MESSAGES");
@@ -559,6 +566,10 @@ void tst_display::userAtTheDisplay()
                  "a wait cursor over the browser wait's window");
         QVERIFY(waitFor([&] { return QFile::exists(box.path("bin") + QStringLiteral("/opened")); },
                         3000));
+        // The browser got the token that the desktop gave our start.
+        QFile tokens(box.path("bin") + QStringLiteral("/tokens"));
+        QVERIFY(tokens.open(QIODevice::ReadOnly));
+        QCOMPARE(tokens.readLine().trimmed(), QByteArray("startup-1 startup-1"));
         QVERIFY(x.title(main).startsWith(
             QLatin1String("Linkwright - Waiting for the approval in the browser")));
         x.focus(wait);
