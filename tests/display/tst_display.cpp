@@ -245,7 +245,17 @@ struct NestedWeston
 };
 
 // What the user does at weston.
-enum class AtWeston { Esc, ExitClick, CloseBox, ShiftF1, FinalBox, Maximize, SecondStart, Opener };
+enum class AtWeston {
+    Esc,
+    ExitClick,
+    CloseBox,
+    ShiftF1,
+    FinalBox,
+    Maximize,
+    SecondStart,
+    Opener,
+    BothDisplays
+};
 
 } // namespace
 
@@ -649,6 +659,7 @@ void tst_display::userAtWayland_data()
     QTest::newRow("the maximize button") << AtWeston::Maximize;
     QTest::newRow("a second start") << AtWeston::SecondStart;
     QTest::newRow("a shortcut's box") << AtWeston::Opener;
+    QTest::newRow("X11 beside Wayland: the window takes X11") << AtWeston::BothDisplays;
 }
 
 // The program natively at Wayland (qt6-wayland), with no X11 beside it. What it does is read
@@ -726,6 +737,11 @@ void tst_display::userAtWayland()
         return open;
     };
 
+    if (act == AtWeston::BothDisplays) {
+        // As at a GNOME desktop with XWayland: the window and the opener's rule, X11 first.
+        box.env.insert("XDG_SESSION_TYPE", "wayland");
+        box.env.insert("DISPLAY", m_weston->x.display);
+    }
     QProcess linkwright;
     linkwright.setProcessEnvironment(box.env);
     linkwright.setStandardErrorFile(log);
@@ -738,6 +754,14 @@ void tst_display::userAtWayland()
             linkwright.waitForFinished();
         }
     });
+    if (act == AtWeston::BothDisplays) {
+        QVERIFY2(waitFor([&] { return x.programWindow() != 0; }, 8000), "no window at X11");
+        QCOMPARE(toplevels(), 0);
+        x.requestClose(x.programWindow());
+        QVERIFY(linkwright.waitForFinished(5000));
+        QCOMPARE(linkwright.exitCode(), 0);
+        return;
+    }
     QVERIFY2(waitFor([&] { return toplevels() >= 1; }, 8000), "no window within 8 s");
     // Every window names the desktop entry, the shortcut's box too.
     QVERIFY2(waitFor([&] { return logText().contains(".set_app_id("); }, 3000), "no app id");
