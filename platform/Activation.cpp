@@ -91,8 +91,7 @@ public slots:
             if (!active && !deadline.hasExpired())
                 return;
             poll->deleteLater();
-            QDBusConnection::connectToBus(sessionBusAddress(),
-                                          QStringLiteral("linkwright-activation"))
+            QDBusConnection(QStringLiteral("linkwright-activation"))
                 .send(reply.createReply(active));
         });
         poll->start(20);

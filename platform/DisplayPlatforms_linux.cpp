@@ -24,6 +24,7 @@ namespace {
 // The size a fixed window had before it grew, and its layout's rule, kept on the widget.
 constexpr const char *kFixedSize = "linkwright-fixed-size";
 constexpr const char *kConstraint = "linkwright-size-constraint";
+constexpr const char *kWatched = "linkwright-maximize-watched";
 
 void grow(QWidget *widget)
 {
@@ -63,9 +64,9 @@ protected:
             return false;
         auto *widget = static_cast<QWidget *>(watched);
         if (!widget->isWindow() || !widget->windowHandle() ||
-            widget->windowHandle()->property(kFixedSize).toBool())
+            widget->windowHandle()->property(kWatched).toBool())
             return false;
-        widget->windowHandle()->setProperty(kFixedSize, true);
+        widget->windowHandle()->setProperty(kWatched, true);
         const QPointer<QWidget> guarded(widget);
         connect(widget->windowHandle(), &QWindow::windowStateChanged, widget,
                 [guarded](Qt::WindowState state) {
