@@ -1,7 +1,8 @@
 // The real program at a real X server, as a user meets it: input goes through the X server
 // (XTest, and WM_DELETE_WINDOW for the close box), and the window's state is read from
 // outside: the busy pointer through XFixes, boxes as new top-level windows, requests at
-// the service stand-in. Each case runs with a private session bus and without one.
+// the service stand-in. Each case runs with a private session bus and without one. A second
+// pass runs the program natively at Wayland, at a weston nested in an Xvfb of its own.
 #include "ProgramHome.h"
 #include "ServiceStandIn.h"
 #include "TestMain.h"
