@@ -214,8 +214,10 @@ struct NestedWeston
         env.remove("WAYLAND_SOCKET");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(weston, {"--backend=x11-backend.so", "--socket=linkwright-test",
-                               "--width=1000", "--height=700", "--config=" + config.fileName()});
+        // Its pixman renderer needs no GL of the machine.
+        process.start(weston,
+                      {"--backend=x11-backend.so", "--use-pixman", "--socket=linkwright-test",
+                       "--width=1000", "--height=700", "--config=" + config.fileName()});
         socket = runtime.filePath(QStringLiteral("linkwright-test"));
         XClient client(x.display);
         waitFor(
