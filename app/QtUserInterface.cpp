@@ -52,6 +52,16 @@ QString spokenText(const QString &text)
 
 } // namespace
 
+ArrowWhileAsking::ArrowWhileAsking()
+{
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+ArrowWhileAsking::~ArrowWhileAsking()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
 int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
 {
     // After a logout nobody answers: a box would only keep the program from ending.
@@ -101,7 +111,10 @@ int QtUserInterface::showMessage(QWidget *owner, const MessageRequest &request)
         break;
     }
     makePlain(&box);
-    box.exec();
+    {
+        const ArrowWhileAsking arrow;
+        box.exec();
+    }
     QAbstractButton *clicked = box.clickedButton();
     if (clicked && clicked == ok)
         return MsgResult::Ok;
@@ -119,12 +132,14 @@ QString QtUserInterface::askText(QWidget *owner, const QString &prompt, const QS
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(defaultText);
     makePlain(&dialog);
+    const ArrowWhileAsking arrow;
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 std::optional<QString> QtUserInterface::chooseFolder(QWidget *owner, const QString &prompt,
                                                      const QString &startFolder)
 {
+    const ArrowWhileAsking arrow;
     const QString folder = QFileDialog::getExistingDirectory(owner, prompt, startFolder);
     if (folder.isEmpty())
         return std::nullopt;
@@ -143,6 +158,7 @@ std::optional<QString> QtUserInterface::chooseSaveFile(QWidget *owner, const QSt
         dialog.setDirectory(startFolder);
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
+    const ArrowWhileAsking arrow;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -155,6 +171,7 @@ std::optional<QString> QtUserInterface::chooseOpenFile(QWidget *owner, const QSt
     QFileDialog dialog(owner, caption, startFolder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    const ArrowWhileAsking arrow;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -191,6 +208,7 @@ void QtUserInterface::showAbout(QWidget *owner, const AppIdentity &identity, con
     if (!dedication.isEmpty())
         body += QCoreApplication::translate("QtUserInterface", "<p><i>Dedicated to %1</i></p>")
                     .arg(dedication.toHtmlEscaped());
+    const ArrowWhileAsking arrow;
     QMessageBox::about(
         owner, QCoreApplication::translate("QtUserInterface", "About %1").arg(identity.Title),
         body);

@@ -2,6 +2,18 @@
 
 #include "common/UserInterface.h"
 
+// While a box or dialog waits for the user, the pointer is the arrow, even when a run
+// keeps the wait cursor over the window: a question under a wait cursor is wrong, and at
+// Wayland the wait cursor's animation has crashed Qt 6.4's client.
+class ArrowWhileAsking
+{
+public:
+    ArrowWhileAsking();
+    ~ArrowWhileAsking();
+    ArrowWhileAsking(const ArrowWhileAsking &) = delete;
+    ArrowWhileAsking &operator=(const ArrowWhileAsking &) = delete;
+};
+
 // The production side: Qt's standard dialogs and the desktop's "open".
 class QtUserInterface final : public IUserInterface
 {

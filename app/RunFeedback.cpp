@@ -132,6 +132,7 @@ void RunFeedback::beginBrowserWait(const QUrl &url, const std::function<QUrl()> 
     m_wait = std::make_unique<BrowserWait>(url, another, m_inner, &m_window);
     QObject::connect(m_wait.get(), &BrowserWait::cancelled, &m_window,
                      [this] { m_window.CancelRequested = true; });
+    m_waitArrow = std::make_unique<ArrowWhileAsking>();
     m_wait->show();
 }
 
@@ -141,6 +142,7 @@ void RunFeedback::endBrowserWait()
     // end puts the focus on one of its controls.
     const bool active = m_wait && m_wait->isActiveWindow();
     m_wait.reset();
+    m_waitArrow.reset();
     if (active) {
         m_window.activateWindow();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QtUserInterface.h"
 #include "common/UserInterface.h"
 
 #include <QDialog>
@@ -73,6 +74,7 @@ private:
     IUserInterface &m_inner;
     frmMain &m_window;
     const QString m_title;
+    std::unique_ptr<ArrowWhileAsking> m_waitArrow;
     std::unique_ptr<BrowserWait> m_wait;
     qint64 m_shownAt = 0;
 };

@@ -191,7 +191,8 @@ void frmMain::buildControls()
     followSelection();
     for (QRadioButton *opt : optCreateWhat) {
         connect(opt, &QRadioButton::toggled, this, followSelection);
-        connect(opt, &QRadioButton::clicked, this, [this] { RefreshControlStates(); });
+        // Toggled, not clicked: a screen reader's Toggle and the arrow keys check it too.
+        connect(opt, &QRadioButton::toggled, this, [this] { RefreshControlStates(); });
     }
     for (QLineEdit *edit : buddies)
         connect(edit, &QLineEdit::textChanged, this, [this] { RefreshControlStates(); });

@@ -32,16 +32,27 @@ namespace {
 // A bus that works answers its Hello within milliseconds.
 constexpr int kSessionBusProbeMs = 500;
 
+// Qt names the platform plugin it could not find before its fatal error.
+bool waylandPluginMissing = false;
+
 void fatalToExit(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (message.contains(QLatin1String("platform plugin \"wayland\"")))
+        waylandPluginMissing = true;
     // Qt's fatal errors (no display, say) end the process with a plain failure code
     // rather than an abort and a core dump. Only the platform's start can fail here, and
     // Qt's words do not tell a newcomer what is missing.
     if (type == QtFatalMsg) {
-        std::fputs("Linkwright needs a graphical session: an X11 or Wayland desktop, or "
-                   "xvfb-run.\n",
-                   stderr);
+        // At a Wayland desktop without XWayland, only Qt's Wayland plugin can help.
+        if (waylandPluginMissing && qEnvironmentVariableIsEmpty("DISPLAY"))
+            std::fputs("Linkwright needs a graphical session: install qt6-wayland, or start it "
+                       "in an X11 session.\n",
+                       stderr);
+        else
+            std::fputs("Linkwright needs a graphical session: an X11 or Wayland desktop, or "
+                       "xvfb-run.\n",
+                       stderr);
         std::_Exit(EXIT_FAILURE);
     }
 }
@@ -134,20 +145,37 @@ CommandLine parseCommandLine(int argc, char **argv)
     return {std::nullopt, parser.positionalArguments(), create};
 }
 
-// A file manager may start us without a reachable display (or with a stale DISPLAY), and a
-// shortcut needs no window: fall back to offscreen unless the user chose a platform. Only
-// a box about a bad shortcut would go unseen then.
-bool choosePlatformForFiles(int argc, char **argv)
+bool platformChosenByUser(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArrayView arg(argv[i]);
         if (arg == "-platform" || arg == "--platform")
-            return false;
+            return true;
     }
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// The window and the opener take the session's platforms in one order
+// (sessionDisplayPlatforms), unless the user chose one. A file manager may start the opener
+// without a reachable display (or with a stale DISPLAY), and a shortcut needs no window:
+// it falls back to offscreen. Only a box about a bad shortcut would go unseen then.
+bool chooseDisplayPlatform(int argc, char **argv, const QByteArray &fallback)
+{
+    if (platformChosenByUser(argc, argv))
         return false;
-    qputenv("QT_QPA_PLATFORM", sessionDisplayPlatforms() + "offscreen");
+    const QByteArray platforms = sessionDisplayPlatforms() + fallback;
+    if (platforms.isEmpty())
+        return false;
+    qputenv("QT_QPA_PLATFORM", platforms);
     return true;
+}
+
+// Every window names the desktop entry, so the shell shows its icon and name.
+void nameDesktopEntry()
+{
+    QApplication::setOrganizationName(QStringLiteral("Corvantis"));
+    QApplication::setApplicationName(QStringLiteral("Linkwright"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvantis.Linkwright"));
 }
 
 // Where we fell back to offscreen, nobody could see or close a box, so it would wait
@@ -178,15 +206,15 @@ private:
 // no settings or histories, so it works beside a running window.
 int openFiles(int argc, char **argv, const QStringList &files)
 {
-    const bool chosen = choosePlatformForFiles(argc, argv);
+    const bool chosen = chooseDisplayPlatform(argc, argv, "offscreen");
     qInstallMessageHandler(fatalToExit);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);
     // The browser that we start must not inherit our fallback.
     if (chosen)
         qunsetenv("QT_QPA_PLATFORM");
-    QApplication::setOrganizationName(QStringLiteral("Corvantis"));
-    QApplication::setApplicationName(QStringLiteral("Linkwright"));
+    nameDesktopEntry();
+    letFixedWindowsGrowWhenMaximized();
     const ProgramTranslations translations{QLocale()};
     if (chosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         ConsoleUserInterface console;
@@ -221,13 +249,16 @@ int Main(int argc, char **argv)
     // Before Qt: its accessibility bridge and D-Bus code wait on a silent bus without
     // bound, and where there is no bus they would autolaunch one.
     probeSessionBus(kSessionBusProbeMs);
+    const bool chosen = chooseDisplayPlatform(argc, argv, QByteArray());
     qInstallMessageHandler(fatalToExit);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Corvantis"));
-    QApplication::setApplicationName(QStringLiteral("Linkwright"));
+    // The programs that we start choose their own.
+    if (chosen)
+        qunsetenv("QT_QPA_PLATFORM");
+    nameDesktopEntry();
     const ProgramTranslations translations{QLocale()};
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvantis.Linkwright"));
     qInstallMessageHandler(nullptr);
+    letFixedWindowsGrowWhenMaximized();
 
     txRegisterAppPath();
     if (!txIsInIDE())
@@ -240,12 +271,21 @@ int Main(int argc, char **argv)
             AppGuid, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/Corvantis"))) {
         // A start from a terminal would otherwise seem to have done nothing.
-        if (RequestActivation(QGuiApplication::desktopFileName(), activation))
+        switch (RequestActivation(QGuiApplication::desktopFileName(), activation)) {
+        case Activation::CameForward:
             std::puts(qPrintable(QCoreApplication::translate(
                 "modMain", "Linkwright is already running: its window was brought forward.")));
-        else
+            break;
+        case Activation::Asked:
+            std::puts(qPrintable(QCoreApplication::translate(
+                "modMain",
+                "Linkwright is already running: its window was asked to come forward.")));
+            break;
+        case Activation::NoAnswer:
             std::puts(qPrintable(
                 QCoreApplication::translate("modMain", "Linkwright is already running.")));
+            break;
+        }
         return 0;
     }
 

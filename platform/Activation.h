@@ -13,11 +13,21 @@ class QWidget;
 // Read it before QApplication exists: the X11 platform takes DESKTOP_STARTUP_ID away.
 QVariantMap ActivationPlatformData();
 
-// Asks the running instance to come forward; waits a bounded time. True when it answered.
-bool RequestActivation(const QString &appId, const QVariantMap &platformData);
+// What the running instance said: nothing, that it was asked, or that its window is now
+// the active one.
+enum class Activation { NoAnswer, Asked, CameForward };
+
+// Asks the running instance to come forward; waits a bounded time.
+Activation RequestActivation(const QString &appId, const QVariantMap &platformData);
 
 // Offers Activate on the session bus for the life of the process; silent without a bus.
 void ServeActivation(const QString &appId, QWidget *window);
 
-// Shows, raises and activates the window, with the token where the platform can use it.
+// Shows, raises and activates the window, with the token where the platform can use it:
+// the activation token, else the startup id (which Debian 12's GLib gives instead).
 void BringForward(QWidget *window, const QVariantMap &platformData);
+
+// The token of the user's latest request to this process (its start, or a second start),
+// handed once to the next program we start: a browser or file manager given none may open
+// behind us. Empty when there is none left.
+QString takeActivationToken();

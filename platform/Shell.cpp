@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include "platform/Activation.h"
 #include "platform/FolderMetadata.h"
 #include "platform/PlatformError.h"
 #include "platform/SessionBus.h"
@@ -22,6 +23,17 @@
 #include <unistd.h>
 
 namespace {
+
+// A started browser or file manager comes forward only with a token from the desktop.
+QProcessEnvironment withActivationToken(QProcessEnvironment env)
+{
+    const QString token = takeActivationToken();
+    if (!token.isEmpty()) {
+        env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);
+        env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), token);
+    }
+    return env;
+}
 
 QString canonical(const QString &path)
 {
@@ -152,7 +164,7 @@ namespace {
 // limit that we were started with.
 void prepareProgram(QProcess &process)
 {
-    process.setProcessEnvironment(programEnvironment());
+    process.setProcessEnvironment(withActivationToken(programEnvironment()));
     process.setChildProcessModifier([] { restoreCoreDumpLimit(); });
 }
 
@@ -214,7 +226,8 @@ bool showInFileManager(const QString &path)
             QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call.setArguments({QStringList{QUrl::fromLocalFile(path).toString()}, QString()});
+        call.setArguments(
+            {QStringList{QUrl::fromLocalFile(path).toString()}, takeActivationToken()});
         // A file manager that is slow to start must not freeze the window.
         QDBusPendingCall pending = bus->asyncCall(call, 5000);
         UserWait::Wait wait;

@@ -131,8 +131,9 @@ depends=$(dpkg-query -W -f='${Depends}' linkwright)
 [[ $depends == *libqt6widgets6* ]] || fail "Depends lacks the Qt libraries: $depends"
 # Qt's display plugins are loaded at run time; without them no window can open.
 [[ $depends == *qt6-qpa-plugins* ]] || fail "Depends lacks qt6-qpa-plugins: $depends"
-suggests=$(dpkg-query -W -f='${Suggests}' linkwright)
-[[ $suggests == *qt6-wayland* ]] || fail "Suggests lacks qt6-wayland: $suggests"
+# Where a Wayland session has no XWayland, only Qt's Wayland plugin shows the window.
+recommends=$(dpkg-query -W -f='${Recommends}' linkwright)
+[[ $recommends == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland: $recommends"
 
 # The program runs with nothing of this shell's environment but a private home and bus.
 for sub in home/Desktop config data cache runtime; do mkdir -p "$tmp/$sub"; done

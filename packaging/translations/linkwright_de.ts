@@ -925,6 +925,10 @@
         <translation>Linkwright läuft bereits: sein Fenster wurde nach vorn geholt.</translation>
     </message>
     <message>
+        <source>Linkwright is already running: its window was asked to come forward.</source>
+        <translation>Linkwright läuft bereits: sein Fenster wurde gebeten, nach vorn zu kommen.</translation>
+    </message>
+    <message>
         <source>Linkwright is already running.</source>
         <translation>Linkwright läuft bereits.</translation>
     </message>

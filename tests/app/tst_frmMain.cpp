@@ -148,6 +148,9 @@ private slots:
     void controlStates();
     void createRule_data();
     void createRule();
+    // A screen reader's Toggle checks the option without a click: the fields follow it.
+    void optionWithoutClick_data();
+    void optionWithoutClick();
     void disabledFieldsKeepTheirText();
     void tabSelectsWholeText();
     void keys_data();
@@ -626,6 +629,39 @@ void tst_frmMain::createRule_data()
     QTest::newRow("html group blanks") << true << QStringList{x, x, x, x, x, blank} << false;
     QTest::newRow("html, only folder fields filled")
         << true << QStringList{x, x, x, x, "", ""} << false;
+}
+
+void tst_frmMain::optionWithoutClick_data()
+{
+    QTest::addColumn<bool>("accessible"); // the accessible Toggle, else setChecked()
+    QTest::newRow("accessible Toggle") << true;
+    QTest::newRow("setChecked") << false;
+}
+
+void tst_frmMain::optionWithoutClick()
+{
+    QFETCH(bool, accessible);
+    forgetStoredState();
+    const auto forget = qScopeGuard([] { forgetStoredState(); });
+    Window w;
+    fillAll(w.form.get());
+    enterState(w.form.get(), IdleFolder);
+    QVERIFY(w->txtCreateFolderIn->isEnabled());
+    QRadioButton *html = w->optCreateWhat[1];
+    if (accessible) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(html);
+        QVERIFY(node && node->actionInterface());
+        QVERIFY(node->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    } else {
+        html->setChecked(true);
+    }
+    QVERIFY(html->isChecked());
+    QVERIFY(w->txtFileName->isEnabled());
+    QVERIFY(w->txtGroupName->isEnabled());
+    QVERIFY(!w->txtCreateFolderIn->isEnabled());
+    QVERIFY(!w->txtFolderName->isEnabled());
 }
 
 void tst_frmMain::createRule()

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QMap>
 #include <QProcess>
@@ -98,6 +99,7 @@ private slots:
     void exitKeepsAHandEdit();
     void fileSizeLimitIsNoDeath();
     void noCoreFileOfTheWindow();
+    void noDisplayFailsCleanly_data();
     void noDisplayFailsCleanly();
     void commandLineAnswersWithoutWindow_data();
     void commandLineAnswersWithoutWindow();
@@ -340,21 +342,48 @@ void tst_process::noCoreFileOfTheWindow()
     terminate(process);
 }
 
+void tst_process::noDisplayFailsCleanly_data()
+{
+    QTest::addColumn<QByteArray>("wayland"); // WAYLAND_DISPLAY; set, Qt has no Wayland plugin
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no display") << QByteArray()
+                                << QByteArray("Linkwright needs a graphical session: an X11 or "
+                                              "Wayland desktop, or xvfb-run.");
+    QTest::newRow("Wayland without qt6-wayland")
+        << QByteArray("wayland-linkwright-test")
+        << QByteArray("Linkwright needs a graphical session: install qt6-wayland, or start it "
+                      "in an X11 session.");
+}
+
 void tst_process::noDisplayFailsCleanly()
 {
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, message);
     Sandbox box;
-    box.env.insert("QT_QPA_PLATFORM", "xcb");
     box.env.remove("DISPLAY");
     box.env.remove("WAYLAND_DISPLAY");
+    if (wayland.isEmpty()) {
+        box.env.insert("QT_QPA_PLATFORM", "xcb");
+    } else {
+        // Qt's platform plugins, all but Wayland's.
+        box.env.remove("QT_QPA_PLATFORM");
+        box.env.insert("WAYLAND_DISPLAY", QString::fromLatin1(wayland));
+        const QString plugins = box.path("platforms");
+        QVERIFY(QDir().mkpath(plugins));
+        const QDir installed(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                             QStringLiteral("/platforms"));
+        for (const QFileInfo &plugin : installed.entryInfoList({"*.so"}, QDir::Files))
+            if (!plugin.fileName().contains(QLatin1String("wayland")))
+                QVERIFY(QFile::link(plugin.filePath(), plugins + '/' + plugin.fileName()));
+        box.env.insert("QT_QPA_PLATFORM_PLUGIN_PATH", plugins);
+    }
     auto process = box.start();
     QVERIFY(process->waitForFinished(10000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit); // no abort, no core dump
     QVERIFY(process->exitCode() != 0);
     const QByteArray error = process->readAllStandardError();
-    QVERIFY(error.contains("display")); // Qt's own message stays
-    QVERIFY2(error.split('\n').contains("Linkwright needs a graphical session: an X11 or Wayland "
-                                        "desktop, or xvfb-run."),
-             error.constData());
+    QVERIFY(error.contains("platform")); // Qt's own message stays
+    QVERIFY2(error.split('\n').contains(message), error.constData());
 }
 
 void tst_process::commandLineAnswersWithoutWindow_data()

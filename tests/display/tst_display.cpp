@@ -1,18 +1,24 @@
 // The real program at a real X server, as a user meets it: input goes through the X server
 // (XTest, and WM_DELETE_WINDOW for the close box), and the window's state is read from
 // outside: the busy pointer through XFixes, boxes as new top-level windows, requests at
-// the service stand-in. Each case runs with a private session bus and without one.
+// the service stand-in. Each case runs with a private session bus and without one. A second
+// pass runs the program natively at Wayland, at a weston nested in an Xvfb of its own.
 #include "ProgramHome.h"
 #include "ServiceStandIn.h"
 #include "TestMain.h"
 #include "WaitFor.h"
 #include "common/modPasswordCryptor.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -118,7 +124,9 @@ struct Sandbox : ProgramHome
                          "{ echo \"DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS-unset}\"\n"
                          "  grep '^Max core file size' /proc/self/limits\n"
                          "} > \"$(dirname \"$0\")/opened-environment\"\n"
-                         "echo \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+                         "echo \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
+                         "echo \"$XDG_ACTIVATION_TOKEN $DESKTOP_STARTUP_ID\" >> "
+                         "\"$(dirname \"$0\")/tokens\"\n");
         script.close();
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("PATH", path("bin") + QLatin1Char(':') + env.value("PATH"));
@@ -243,6 +251,91 @@ struct DBusDaemon
     }
 };
 
+// weston nested in a private Xvfb of its own with the x11 backend, so that XTest input
+// reaches the compositor as a user's would. Its output is a window on that Xvfb.
+struct NestedWeston
+{
+    XServer x;
+    QTemporaryDir runtime;
+    QProcess process;
+    QString socket;
+    Window output = 0;
+    QString failure; // why it is not there
+
+    NestedWeston()
+    {
+        const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
+        if (weston.isEmpty()) {
+            failure = QStringLiteral("weston is not installed (Debian package weston)");
+            return;
+        }
+        if (x.display.isEmpty() || !runtime.isValid()) {
+            failure = QStringLiteral("Xvfb for weston did not start");
+            return;
+        }
+        // weston wants a runtime folder of the user's own, mode 0700; root too.
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // A black desktop without a panel, so that the windows are what is drawn.
+        QFile config(runtime.filePath(QStringLiteral("weston.ini")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff000000\n"
+                         "panel-position=none\nlocking=false\nanimation=none\n"
+                         "close-animation=none\nstartup-animation=none\nfocus-animation=none\n");
+        config.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", x.display);
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("WAYLAND_SOCKET");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        // Its pixman renderer needs no GL of the machine.
+        process.start(weston,
+                      {"--backend=x11-backend.so", "--use-pixman", "--socket=linkwright-test",
+                       "--width=1000", "--height=700", "--config=" + config.fileName()});
+        socket = runtime.filePath(QStringLiteral("linkwright-test"));
+        XClient client(x.display);
+        waitFor(
+            [&] {
+                if (process.state() == QProcess::NotRunning)
+                    return true;
+                const std::set<Window> windows = client.mappedWindows();
+                output = windows.empty() ? 0 : *windows.begin();
+                return output != 0 && QFile::exists(socket);
+            },
+            15000);
+        if (process.state() == QProcess::NotRunning || output == 0 || !QFile::exists(socket)) {
+            failure = QStringLiteral("weston did not start: ") +
+                      QString::fromLocal8Bit(process.readAll()).right(500);
+            return;
+        }
+        // Its shell client places the windows; give it its moment.
+        QTest::qWait(1000);
+    }
+    ~NestedWeston()
+    {
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+// What the user does at weston.
+enum class AtWeston {
+    Esc,
+    ExitClick,
+    CloseBox,
+    ShiftF1,
+    FinalBox,
+    Maximize,
+    SecondStart,
+    Opener,
+    BothDisplays
+};
+
 } // namespace
 
 class tst_display : public QObject
@@ -253,9 +346,12 @@ private slots:
     void initTestCase();
     void userAtTheDisplay_data();
     void userAtTheDisplay();
+    void userAtWayland_data();
+    void userAtWayland();
 
 private:
     std::unique_ptr<XServer> m_server;
+    std::unique_ptr<NestedWeston> m_weston;
 };
 
 void tst_display::initTestCase()
@@ -418,6 +514,11 @@ void tst_display::userAtTheDisplay()
         box.env.insert("XDG_CURRENT_DESKTOP", "KDE");
         box.env.insert("KDE_SESSION_VERSION", "5");
     }
+    if (act == Act::BrowserWait) {
+        // Started from a launcher that gave a startup id.
+        box.env.remove("XDG_ACTIVATION_TOKEN");
+        box.env.insert("DESKTOP_STARTUP_ID", "startup-1");
+    }
     if (act == Act::German) {
         box.env.remove("LC_ALL");
         box.env.remove("LC_MESSAGES");
@@ -573,7 +674,9 @@ void tst_display::userAtTheDisplay()
     const unsigned long idle = x.cursorSerial();
     x.focus(main);
     x.key(XK_Return);
-    QVERIFY2(waitFor([&] { return x.cursorSerial() != idle; }, 5000), "the run did not start");
+    // The browser wait's window comes at once, and with it the arrow.
+    QVERIFY2(waitFor([&] { return x.cursorSerial() != idle || !boxes().empty(); }, 5000),
+             "the run did not start");
 
     if (act == Act::ScreenReader) {
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
@@ -617,8 +720,15 @@ void tst_display::userAtTheDisplay()
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 5000), "no window during the wait");
         const Window wait = *boxes().begin();
         QCOMPARE(x.title(wait), QStringLiteral("Sign in with the browser"));
+        // It waits for the user: the arrow, though the run goes on behind it.
+        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 2000),
+                 "a wait cursor over the browser wait's window");
         QVERIFY(waitFor([&] { return QFile::exists(box.path("bin") + QStringLiteral("/opened")); },
                         3000));
+        // The browser got the token that the desktop gave our start.
+        QFile tokens(box.path("bin") + QStringLiteral("/tokens"));
+        QVERIFY(tokens.open(QIODevice::ReadOnly));
+        QCOMPARE(tokens.readLine().trimmed(), QByteArray("startup-1 startup-1"));
         QVERIFY(x.title(main).startsWith(
             QLatin1String("Linkwright - Waiting for the approval in the browser")));
         x.focus(wait);
@@ -685,8 +795,11 @@ void tst_display::userAtTheDisplay()
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 5000), "no window during the wait");
         x.focus(*boxes().begin());
         x.key(XK_Escape);
-        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 3000),
-                 "still busy after Cancel in the wait's window");
+        // The pointer is the arrow while the wait's window is up: the run's end shows in the
+        // title.
+        QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "a window stayed after Cancel");
+        QVERIFY2(waitFor([&] { return x.title(main) == QLatin1String("Linkwright"); }, 3000),
+                 qPrintable(x.title(main)));
         QVERIFY2(closeAndExit(), "the program did not end after the close box");
         return;
     }
@@ -726,6 +839,9 @@ void tst_display::userAtTheDisplay()
         // A folder Create ends with the offer to open the folder, and the window idle.
         QVERIFY2(waitFor([&] { return !boxes().empty(); }, 8000), "the Create never ended");
         QVERIFY(QFileInfo::exists(box.path("home/Desktop") + QStringLiteral("/Links")));
+        // The box waits for the user: the arrow, though the run is not over until it closes.
+        QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 2000),
+                 "a wait cursor over the box");
         x.focus(*boxes().begin());
         x.key(XK_Escape);
         QVERIFY2(waitFor([&] { return boxes().empty(); }, 3000), "the box did not close");
@@ -773,6 +889,282 @@ void tst_display::userAtTheDisplay()
              qPrintable(x.title(main)));
     QVERIFY(linkwright.state() == QProcess::Running);
     QVERIFY2(closeAndExit(), "the program did not end after the close box");
+}
+
+void tst_display::userAtWayland_data()
+{
+    QTest::addColumn<AtWeston>("act");
+    QTest::newRow("Esc during a silent request") << AtWeston::Esc;
+    QTest::newRow("Exit during a silent request") << AtWeston::ExitClick;
+    QTest::newRow("close box during a silent request") << AtWeston::CloseBox;
+    QTest::newRow("Shift+F1 during a run") << AtWeston::ShiftF1;
+    QTest::newRow("a Create's final box, held 10 s") << AtWeston::FinalBox;
+    QTest::newRow("the maximize button") << AtWeston::Maximize;
+    QTest::newRow("a second start") << AtWeston::SecondStart;
+    QTest::newRow("a shortcut's box") << AtWeston::Opener;
+    QTest::newRow("X11 beside Wayland: the window takes X11") << AtWeston::BothDisplays;
+}
+
+// The program natively at Wayland (qt6-wayland), with no X11 beside it. What it does is read
+// from its own Wayland log (WAYLAND_DEBUG) and from the pixels of weston's output.
+void tst_display::userAtWayland()
+{
+    QFETCH(AtWeston, act);
+    if (!m_weston)
+        m_weston = std::make_unique<NestedWeston>();
+    if (!m_weston->failure.isEmpty())
+        QSKIP(qPrintable(m_weston->failure));
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                           QStringLiteral("/platforms/libqwayland-generic.so")))
+        QSKIP("Qt's Wayland plugin is not installed (Debian package qt6-wayland)");
+
+    Sandbox box;
+    QVERIFY(box.dir.isValid());
+    std::unique_ptr<DBusDaemon> daemon;
+    if (act == AtWeston::SecondStart) {
+        daemon = std::make_unique<DBusDaemon>(box.path("runtime") + QStringLiteral("/test-bus"));
+        if (daemon->address.isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        box.env.insert("DBUS_SESSION_BUS_ADDRESS", daemon->address);
+    }
+    ServiceStandIn service(act == AtWeston::FinalBox ? QStringLiteral("ok")
+                                                     : QStringLiteral("hang"));
+    QVERIFY(service.port() > 0);
+    {
+        QSettings settings(box.path("config") + QStringLiteral("/Corvantis/Linkwright.conf"),
+                           QSettings::IniFormat);
+        settings.setValue("E-Mail", "demo@example.com");
+        settings.setValue("Password", ScramblePassword(QStringLiteral("demo"), 0x5A));
+        settings.setValue("Save What Index", 0);
+        settings.setValue("Create Folder In", box.path("home/Desktop"));
+        settings.setValue("Folder Name", "Links");
+        settings.setValue("Service/Base URL", service.baseUrl());
+        settings.setValue("Service/API Base URL", service.baseUrl());
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+    box.env.remove("DISPLAY");
+    box.env.insert("WAYLAND_DISPLAY", m_weston->socket);
+    box.env.insert("WAYLAND_DEBUG", "client");
+    // A theme whose wait cursor is animated, as GNOME's is.
+    box.env.insert("XCURSOR_THEME", "Adwaita");
+    box.env.insert("XCURSOR_SIZE", "24");
+    // Qt's Wayland client leaves libxkbcommon's and libwayland's memory to the exit, from a
+    // plugin unloaded by then: the leak check is the X11 pass's, where ours would show.
+    if (box.env.contains("ASAN_OPTIONS"))
+        box.env.insert("ASAN_OPTIONS", box.env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+
+    XClient x(m_weston->x.display);
+    QVERIFY(x.usable());
+    const Window output = m_weston->output;
+    const QPoint away(998, 698); // the output's corner, where no window is placed
+    // Out of the output and back, so that weston follows the pointer there.
+    x.movePointer(QPoint(1010, 750));
+    QTest::qWait(50);
+    x.movePointer(away);
+    x.focus(output);
+
+    const QString log = box.path("wayland.log");
+    const auto logText = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The program's top-level windows now open: made less destroyed.
+    const auto toplevels = [&] {
+        const QString text = QString::fromLatin1(logText());
+        static const QRegularExpression destroyed(
+            QStringLiteral(R"(-> xdg_toplevel@\d+\.destroy\(\))"));
+        int open = int(text.count(QStringLiteral(".get_toplevel(")));
+        for (auto match = destroyed.globalMatch(text); match.hasNext(); match.next())
+            --open;
+        return open;
+    };
+
+    if (act == AtWeston::BothDisplays) {
+        // As at a GNOME desktop with XWayland: the window and the opener's rule, X11 first.
+        box.env.insert("XDG_SESSION_TYPE", "wayland");
+        box.env.insert("DISPLAY", m_weston->x.display);
+    }
+    QProcess linkwright;
+    linkwright.setProcessEnvironment(box.env);
+    linkwright.setStandardErrorFile(log);
+    const QString missing = box.path("home") + QStringLiteral("/missing.URL");
+    linkwright.start(program(), act == AtWeston::Opener ? QStringList{missing} : QStringList());
+    QVERIFY(linkwright.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        if (linkwright.state() != QProcess::NotRunning) {
+            linkwright.kill();
+            linkwright.waitForFinished();
+        }
+    });
+    if (act == AtWeston::BothDisplays) {
+        QVERIFY2(waitFor([&] { return x.programWindow() != 0; }, 8000), "no window at X11");
+        QCOMPARE(toplevels(), 0);
+        x.requestClose(x.programWindow());
+        QVERIFY(linkwright.waitForFinished(5000));
+        QCOMPARE(linkwright.exitCode(), 0);
+        return;
+    }
+    QVERIFY2(waitFor([&] { return toplevels() >= 1; }, 8000), "no window within 8 s");
+    // Every window names the desktop entry, the shortcut's box too.
+    QVERIFY2(waitFor([&] { return logText().contains(".set_app_id("); }, 3000), "no app id");
+    const QByteArray text = logText();
+    QVERIFY2(!text.contains("set_app_id(\"linkwright\")"), "the app id is not the desktop file's");
+    QVERIFY(text.contains("set_app_id(\"com.corvantis.Linkwright\")"));
+    if (act == AtWeston::Opener) {
+        // The key once the box has the keyboard.
+        QVERIFY(waitFor([&] { return logText().contains(".enter("); }, 3000));
+        QTest::qWait(300);
+        x.key(XK_Escape);
+        QVERIFY2(linkwright.waitForFinished(5000), "the box did not close");
+        QCOMPARE(linkwright.exitCode(), 1);
+        return;
+    }
+
+    // Where the window is: weston places it at random. Qt's frame at Wayland: 30 pixels of
+    // title above, 3 at each side; its buttons at the right of the title.
+    QTest::qWait(700);
+    QRect frame = x.topEdge(output);
+    QVERIFY2(
+        frame.width() > 300,
+        qPrintable(
+            QStringLiteral("%1 at %2,%3").arg(frame.width()).arg(frame.left()).arg(frame.top())));
+    const auto content = [&](QPoint at) { return frame.topLeft() + QPoint(3, 30) + at; };
+    const auto exitEnds = [&] {
+        x.click(content(QPoint(360, 246)));
+        const bool ended = linkwright.waitForFinished(5000);
+        return ended && linkwright.exitStatus() == QProcess::NormalExit &&
+               linkwright.exitCode() == 0;
+    };
+
+    if (act == AtWeston::Maximize) {
+        const int width = frame.width();
+        // No crash, whether the window grows or the button is not there.
+        x.click(QPoint(frame.right() - 40, frame.top() + 15));
+        QTest::qWait(1500);
+        QVERIFY2(linkwright.state() == QProcess::Running, "maximize ended the program");
+        x.movePointer(away);
+        QTest::qWait(300);
+        frame = x.topEdge(output);
+        if (frame.width() != width) {
+            // It grew: the same button takes it back to its own size.
+            x.click(QPoint(frame.right() - 40, frame.top() + 15));
+            QTest::qWait(1500);
+            QVERIFY2(linkwright.state() == QProcess::Running, "restore ended the program");
+            x.movePointer(away);
+            QTest::qWait(300);
+            frame = x.topEdge(output);
+            QCOMPARE(frame.width(), width);
+        }
+        QVERIFY2(exitEnds(), "the program did not end after Exit");
+        return;
+    }
+    if (act == AtWeston::SecondStart) {
+        QVERIFY(waitFor(
+            [&] {
+                return QDBusConnection::connectToBus(daemon->address, "tst-display-watch")
+                    .interface()
+                    ->isServiceRegistered(QStringLiteral("com.corvantis.Linkwright"))
+                    .value();
+            },
+            5000));
+        QDBusConnection::disconnectFromBus("tst-display-watch");
+        // Another program's window takes the focus.
+        QProcess other;
+        other.setProcessEnvironment(box.env);
+        other.setStandardErrorFile(QProcess::nullDevice());
+        other.start(QStandardPaths::findExecutable(QStringLiteral("weston-simple-shm")),
+                    QStringList());
+        const auto stopOther = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QVERIFY(other.waitForStarted());
+        QTest::qWait(1000);
+        // A start from GNOME's shell at Debian 12 brings the startup id alone.
+        QProcessEnvironment env = box.env;
+        env.remove("XDG_ACTIVATION_TOKEN");
+        env.insert("DESKTOP_STARTUP_ID", "linkwright-test-token");
+        env.remove("WAYLAND_DEBUG");
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(program(), QStringList());
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        // Nobody confirmed that it came forward: the words say so.
+        QCOMPARE(second.readAllStandardOutput(),
+                 QByteArray("Linkwright is already running: its window was asked to come "
+                            "forward.\n"));
+        // Where the compositor offers xdg-activation, the startup id went to it as the token.
+        if (logText().contains("\"xdg_activation_v1\""))
+            QVERIFY2(logText().contains("activate(\"linkwright-test-token\""),
+                     "the startup id was not used as the activation token");
+        ::kill(pid_t(linkwright.processId()), SIGTERM);
+        QVERIFY(linkwright.waitForFinished(5000));
+        QCOMPARE(linkwright.exitCode(), 0);
+        return;
+    }
+
+    // A run, with the pointer resting on the window.
+    x.movePointer(content(QPoint(204, 246)));
+    x.focus(output);
+    x.key(XK_Return);
+    if (act == AtWeston::FinalBox) {
+        QVERIFY2(waitFor([&] { return toplevels() >= 2; }, 10000), "the Create never ended");
+        QVERIFY(QFileInfo::exists(box.path("home/Desktop") + QStringLiteral("/Links")));
+        // Held, with no input, where Qt 6.4's client died of the wait cursor's animation.
+        x.movePointer(content(QPoint(204, 246)));
+        QTest::qWait(1000);
+        const qsizetype heldFrom = logText().size();
+        QTest::qWait(9000);
+        QVERIFY2(linkwright.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the program died over the box (%1, status %2)")
+                                .arg(linkwright.exitStatus() == QProcess::CrashExit
+                                         ? QStringLiteral("signal")
+                                         : QStringLiteral("exit"))
+                                .arg(linkwright.exitCode())));
+        // The arrow does not change; an animated wait cursor draws its next picture on
+        // every frame of the pointer's surface.
+        const QString all = QString::fromLatin1(logText());
+        const QString held = all.mid(heldFrom);
+        static const QRegularExpression cursor(
+            QStringLiteral(R"(-> wl_pointer@\d+\.set_cursor\(\d+, (wl_surface@\d+),)"));
+        QSet<QString> surfaces;
+        for (auto match = cursor.globalMatch(all); match.hasNext();)
+            surfaces.insert(match.next().captured(1));
+        int pictures = 0;
+        for (const QString &surface : surfaces)
+            pictures += int(held.count(QStringLiteral("-> %1.attach(").arg(surface)));
+        QVERIFY2(pictures <= 5, qPrintable(QStringLiteral("%1 pictures of the pointer in 9 s "
+                                                          "while the box waited: a wait cursor")
+                                               .arg(pictures)));
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return toplevels() == 1; }, 3000), "the box did not close");
+        QVERIFY2(exitEnds(), "the program did not end after Exit");
+        return;
+    }
+    QVERIFY2(waitFor([&] { return !service.requests().isEmpty(); }, 5000), "the run did not start");
+    QTest::qWait(300);
+    if (act == AtWeston::ShiftF1) {
+        x.key(XK_F1, true);
+        QVERIFY2(waitFor([&] { return toplevels() == 2; }, 3000), "no About box during the run");
+        QVERIFY(logText().contains("set_title(\"About "));
+        x.key(XK_Escape);
+        QVERIFY2(waitFor([&] { return toplevels() == 1; }, 3000), "the About box did not close");
+        QTest::qWait(300);
+        x.key(XK_Escape);
+    } else if (act == AtWeston::Esc) {
+        x.key(XK_Escape);
+    } else if (act == AtWeston::ExitClick) {
+        x.click(content(QPoint(360, 246)));
+    } else {
+        x.click(QPoint(frame.right() - 17, frame.top() + 15));
+    }
+    // Back to idle, quietly: no box, still running, and Exit now ends it.
+    QTest::qWait(1000);
+    QVERIFY2(linkwright.state() == QProcess::Running, "the cancel ended the program");
+    QCOMPARE(toplevels(), 1);
+    QVERIFY2(exitEnds(), "Exit did not end the program: the run was not cancelled");
 }
 
 LW_TEST_MAIN(tst_display)
