@@ -10,6 +10,7 @@ bool writeFileOutput(const OutputInfo &output, const CLinkGroup &root,
                      const std::function<QString()> &fileName, const MessageBoxes &boxes,
                      const ShouldStop &shouldStop)
 {
+    Q_ASSERT(output.isFile());
     const FileBytes bytes = output.fileBytes(root, shouldStop);
     // The top level and the blogs' groups: the links a user counts.
     int links = int(root.Links.size());
