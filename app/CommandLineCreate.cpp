@@ -17,6 +17,7 @@
 #include "platform/UserWait.h"
 #include "platform/txSupport.h"
 #include "service/BrowserSignIn.h"
+#include "writers/Outputs.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -30,8 +31,6 @@
 
 namespace {
 
-const QString kCreateHtml = QStringLiteral("create-html");
-const QString kCreateFolder = QStringLiteral("create-folder");
 const QString kGroup = QStringLiteral("group");
 const QString kFolderName = QStringLiteral("folder-name");
 const QString kReplace = QStringLiteral("replace");
@@ -175,15 +174,16 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
 {
     const SettingsStore store; // read only: nothing of the window's is written back
     const StoredInputs stored = readStoredFields(store);
+    const OutputInfo &output = outputInfo(options.output);
     request.output = options.output;
     request.browser = Settings::read(store, Settings::SignInMethod) == SignInSettings::Browser;
     request.groupName = options.groupName.value_or(stored.GroupName);
     request.folderName = options.folderName.value_or(stored.FolderName);
-    if (options.output == 0) {
-        request.createFolderIn = absolutePath(options.target);
-    } else {
+    if (output.isFile()) {
         const QString file = absolutePath(options.target);
         request.fileName = [file] { return file; };
+    } else {
+        request.createFolderIn = absolutePath(options.target);
     }
 
     if (request.browser) {
@@ -218,15 +218,16 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
         }
     }
 
-    if (options.output == 1 && options.target.isEmpty()) {
-        printError(QStringLiteral("--create-html needs the name of the bookmark file."));
+    if (output.isFile() && options.target.isEmpty()) {
+        printError(QStringLiteral("--%1 needs the name of %2.")
+                       .arg(QLatin1String(output.option), QLatin1String(output.noun)));
         return 2;
     }
-    if (options.output == 1 && txTrimEx(request.groupName).isEmpty()) {
+    if (output.isFile() && txTrimEx(request.groupName).isEmpty()) {
         printError(QStringLiteral("The group name is empty."), QStringLiteral("give --group NAME"));
         return 2;
     }
-    if (options.output == 0 && txTrimEx(request.folderName).isEmpty()) {
+    if (!output.isFile() && txTrimEx(request.folderName).isEmpty()) {
         printError(QStringLiteral("The folder name is empty."),
                    QStringLiteral("give --folder-name NAME"));
         return 2;
@@ -279,16 +280,10 @@ int create(const CommandLineCreateOptions &options)
 
 void addCommandLineCreateOptions(QCommandLineParser &parser)
 {
+    for (const OutputInfo &output : outputs())
+        parser.addOption({QLatin1String(output.option), QLatin1String(output.optionHelp),
+                          QLatin1String(output.valueName)});
     parser.addOptions({
-        {kCreateHtml,
-         QStringLiteral("Writes the bookmark file FILE with no window, then ends. A file there "
-                        "is replaced only by a whole new one."),
-         QStringLiteral("FILE")},
-        {kCreateFolder,
-         QStringLiteral("Makes the folder of shortcuts inside FOLDER with no window, then ends. "
-                        "An existing one is left as it is, and the run fails, unless "
-                        "--replace is given."),
-         QStringLiteral("FOLDER")},
         {kGroup, QStringLiteral("With --create-html: the title of the top bookmark folder."),
          QStringLiteral("NAME")},
         {kFolderName, QStringLiteral("With --create-folder: the name of the folder of shortcuts."),
@@ -306,45 +301,71 @@ void addCommandLineCreateOptions(QCommandLineParser &parser)
 std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandLineParser &parser,
                                                                  QString &usageError)
 {
-    const bool html = parser.isSet(kCreateHtml);
-    const bool folder = parser.isSet(kCreateFolder);
     const auto any = [&parser](std::initializer_list<QString> names) {
         for (const QString &name : names)
             if (parser.isSet(name))
                 return true;
         return false;
     };
-    if (!html && !folder) {
+    // "--a", "--a or --b", "--a, --b or --c", for the outputs that pass.
+    const auto options = [](const auto &pass, const QString &last) {
+        QStringList names;
+        for (const OutputInfo &output : outputs())
+            if (pass(output))
+                names.append(QStringLiteral("--") + QLatin1String(output.option));
+        const QString end = names.isEmpty() ? QString() : names.takeLast();
+        return names.isEmpty() ? end : names.join(QStringLiteral(", ")) + last + end;
+    };
+    const auto all = [](const OutputInfo &) { return true; };
+    const auto folders = [](const OutputInfo &output) { return !output.isFile(); };
+    const auto files = [](const OutputInfo &output) { return output.isFile(); };
+    const auto given = [&parser](const OutputInfo &output) {
+        return parser.isSet(QLatin1String(output.option));
+    };
+
+    const OutputInfo *chosen = nullptr;
+    int count = 0;
+    for (const OutputInfo &output : outputs()) {
+        if (given(output)) {
+            chosen = chosen ? chosen : &output;
+            ++count;
+        }
+    }
+    if (!chosen) {
         if (any({kGroup, kFolderName, kReplace, kEMail, kPasswordStdin, kQuiet}))
             usageError = QStringLiteral("--group, --folder-name, --replace, --email, "
-                                        "--password-stdin and --quiet go with --create-html "
-                                        "or --create-folder.");
+                                        "--password-stdin and --quiet go with ") +
+                         options(all, QStringLiteral(" or ")) + QLatin1Char('.');
         return std::nullopt;
     }
-    if (html && folder)
-        usageError = QStringLiteral("--create-html and --create-folder cannot be given together.");
-    else if (html && any({kFolderName, kReplace}))
-        usageError = QStringLiteral("--folder-name and --replace go with --create-folder.");
-    else if (folder && parser.isSet(kGroup))
-        usageError = QStringLiteral("--group goes with --create-html.");
+    const bool file = chosen->isFile();
+    if (count > 1)
+        usageError =
+            options(given, QStringLiteral(" and ")) + QStringLiteral(" cannot be given together.");
+    else if (file && any({kFolderName, kReplace}))
+        usageError = QStringLiteral("--folder-name and --replace go with ") +
+                     options(folders, QStringLiteral(" or ")) + QLatin1Char('.');
+    else if (!file && parser.isSet(kGroup))
+        usageError = QStringLiteral("--group goes with ") + options(files, QStringLiteral(" or ")) +
+                     QLatin1Char('.');
     else if (!parser.positionalArguments().isEmpty())
         usageError = QStringLiteral("Shortcut files cannot be opened in the same run as a Create.");
     if (!usageError.isEmpty())
         return std::nullopt;
 
-    CommandLineCreateOptions options;
-    options.output = html ? 1 : 0;
-    options.target = parser.value(html ? kCreateHtml : kCreateFolder);
+    CommandLineCreateOptions result;
+    result.output = chosen->kind;
+    result.target = parser.value(QLatin1String(chosen->option));
     if (parser.isSet(kGroup))
-        options.groupName = parser.value(kGroup);
+        result.groupName = parser.value(kGroup);
     if (parser.isSet(kFolderName))
-        options.folderName = parser.value(kFolderName);
+        result.folderName = parser.value(kFolderName);
     if (parser.isSet(kEMail))
-        options.email = parser.value(kEMail);
-    options.replace = parser.isSet(kReplace);
-    options.passwordFromStdin = parser.isSet(kPasswordStdin);
-    options.quiet = parser.isSet(kQuiet);
-    return options;
+        result.email = parser.value(kEMail);
+    result.replace = parser.isSet(kReplace);
+    result.passwordFromStdin = parser.isSet(kPasswordStdin);
+    result.quiet = parser.isSet(kQuiet);
+    return result;
 }
 
 int RunCommandLineCreate(int argc, char **argv, const CommandLineCreateOptions &options)

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "common/OutputKind.h"
+
 #include <QString>
 #include <optional>
 
 class QCommandLineParser;
 
-// What "linkwright --create-html FILE" or "--create-folder FOLDER" asks for. A value that is
+// What "linkwright --create-html FILE" or "--create-folder FOLDER" (each output's option in
+// the table of outputs) asks for. A value that is
 // not given comes from the stored settings, as the window would use it.
 struct CommandLineCreateOptions
 {
-    int output = 1; // as "Save What Index": 0 the shortcut folder, 1 the bookmark file
-    QString target; // the bookmark file, or the folder in which the shortcut folder is made
+    OutputKind output = OutputKind::BookmarkFile;
+    QString target; // a file output's file, or the folder in which a folder output is made
     std::optional<QString> groupName;
     std::optional<QString> folderName;
     std::optional<QString> email;

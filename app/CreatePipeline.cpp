@@ -14,7 +14,8 @@
 #include "service/AuthenticateAccount.h"
 #include "service/BrowserSignIn.h"
 #include "service/ReadTumblelogs.h"
-#include "writers/BookmarkWriter.h"
+#include "writers/FileOutput.h"
+#include "writers/Outputs.h"
 #include "writers/ShortcutFolderWriter.h"
 
 #include <optional>
@@ -102,7 +103,7 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
             return CreateCheck::Password;
         }
     }
-    if (request.output == 0) {
+    if (!outputInfo(request.output).isFile()) {
         if (!txIsDirectoryExist(request.createFolderIn)) {
             boxes.plain(
                 QCoreApplication::translate("CreatePipeline", "Destination folder not exist."),
@@ -141,22 +142,18 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
     // A stop that came while the reply was read or the tree was built ends the run here.
     if (askShouldStop(shouldStop))
         return false;
-    switch (request.output) {
-    case 0:
-        if (!WriteShortcutFolder(root, request.createFolderIn, request.folderName, boxes,
-                                 shouldStop))
+    const OutputInfo &output = outputInfo(request.output);
+    QString written;
+    if (output.isFile()) {
+        if (!writeFileOutput(output, root, request.fileName, boxes, shouldStop))
             return false;
-        ui.reportStep(
-            QCoreApplication::translate("CreatePipeline", "Wrote the shortcut folder ") +
-            txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName)));
-        return true;
-    case 1:
-        if (!WriteBookmarkFile(root, request.fileName, boxes, shouldStop))
+        written = request.fileName();
+    } else {
+        if (!output.writeFolder(root, request.createFolderIn, request.folderName, boxes,
+                                shouldStop))
             return false;
-        ui.reportStep(QCoreApplication::translate("CreatePipeline", "Wrote the bookmark file ") +
-                      request.fileName());
-        return true;
-    default:
-        return false;
+        written = txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName));
     }
+    ui.reportStep(output.text(output.wroteStep) + written);
+    return true;
 }

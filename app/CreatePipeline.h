@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/HttpRequest.h"
+#include "common/OutputKind.h"
 #include "links/LinkSet.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ class QWidget;
 // What one Create makes, taken from the window's fields or from the command line.
 struct CreateRequest
 {
-    int output = 0;       // as "Save What Index": 0 the shortcut folder, 1 the bookmark file
+    OutputKind output = OutputKind::ShortcutFolder;
     bool browser = false; // signs in in the browser (OAuth 2) instead of with the password
     QString email;
     QString password;
@@ -31,7 +32,7 @@ struct CreateRequest
 enum class CreateCheck { Passed, EMail, Password, Destination, FolderName };
 
 // The checks Create makes before anything is sent, in this order: the e-mail and the
-// password (not for the browser way), then for the folder output the destination folder and
+// password (not for the browser way), then for a folder output the destination folder and
 // the folder name. The failure found is told through boxes.
 CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &boxes);
 

@@ -24,6 +24,7 @@
 #include "service/BrowserSignIn.h"
 #include "ui_frmMain.h"
 #include "writers/DestinationPickers.h"
+#include "writers/Outputs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -76,6 +77,27 @@ frmMain::~frmMain() = default;
 QList<QRadioButton *> frmMain::createWhatOptions() const
 {
     return {optCreateWhat[0], optCreateWhat[1]};
+}
+
+QRadioButton *frmMain::outputOption(OutputKind kind) const
+{
+    switch (kind) {
+    case OutputKind::ShortcutFolder:
+        return optCreateWhat[0];
+    case OutputKind::BookmarkFile:
+        return optCreateWhat[1];
+    }
+    return nullptr;
+}
+
+// The file option's output is the one the file's name picks.
+std::optional<OutputKind> frmMain::selectedOutput() const
+{
+    if (outputOption(OutputKind::ShortcutFolder)->isChecked())
+        return OutputKind::ShortcutFolder;
+    if (outputOption(OutputKind::BookmarkFile)->isChecked())
+        return fileOutputFor(txtFileName->text());
+    return std::nullopt;
 }
 
 // What the layout in frmMain.ui cannot hold: the control arrays, the password character,
@@ -320,7 +342,7 @@ void frmMain::LoadSettings()
     txtFolderName->setText(inputs.FolderName);
     txtFileName->setText(inputs.FileName);
     txtGroupName->setText(inputs.GroupName);
-    SelectOptionByIndex(createWhatOptions(), inputs.SaveWhatIndex);
+    outputOption(inputs.SaveWhatIndex)->setChecked(true);
     m_signInMethod = Settings::read(store, Settings::SignInMethod);
 }
 
@@ -332,7 +354,7 @@ void frmMain::SaveSettings()
                               txtFolderName->text(),
                               txtFileName->text(),
                               txtGroupName->text(),
-                              SelectedOptionIndex(createWhatOptions())};
+                              selectedOutput().value_or(kFirstOutputKind)};
     // Losing what the user typed must never go unnoticed: say so, and let them retry
     // after freeing the file.
     for (;;) {
@@ -476,6 +498,9 @@ bool frmMain::signsInWithBrowser() const
 
 void frmMain::cmdCreate_Click()
 {
+    // No option selected: no output to make (the Create rule speaks for none either).
+    if (!selectedOutput())
+        return;
     const bool browser = signsInWithBrowser();
     // The browser way needs neither field, and leaves them as they are.
     if (!browser) {
@@ -544,7 +569,7 @@ void frmMain::cmdCreate_Click()
 CreateRequest frmMain::createRequest() const
 {
     CreateRequest request;
-    request.output = SelectedOptionIndex(createWhatOptions());
+    request.output = selectedOutput().value_or(kFirstOutputKind);
     request.browser = signsInWithBrowser();
     request.email = txtEMail->text();
     request.password = txtPassword->text();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OutputKind.h"
+
 #include <QList>
 #include <QWidget>
 #include <array>
@@ -47,6 +49,9 @@ public:
     void RefreshControlStates();
 
     QList<QRadioButton *> createWhatOptions() const;
+    // The option that chooses kind, and the output the options choose (none selected: none).
+    QRadioButton *outputOption(OutputKind kind) const;
+    std::optional<OutputKind> selectedOutput() const;
 
     // The five field histories, alive from the load to the unload.
     std::unique_ptr<CHistory> EMailHistory;

@@ -4,6 +4,7 @@
 // same rounds, is the same program's answer to input when idle: Enter until the pointer
 // turns busy.
 #include "ServiceStandIn.h"
+#include "common/OutputKind.h"
 #include "common/modPasswordCryptor.h"
 
 #include <QCoreApplication>
@@ -132,7 +133,7 @@ Figures measure(const Path &path, const QString &program, const QString &display
                            QSettings::IniFormat);
         settings.setValue("E-Mail", "demo@example.com");
         settings.setValue("Password", ScramblePassword(QStringLiteral("demo"), 0x5A));
-        settings.setValue("Save What Index", 1);
+        settings.setValue("Save What Index", outputKindNumber(OutputKind::BookmarkFile));
         settings.setValue("File Name", sub("home") + QStringLiteral("/links.html"));
         settings.setValue("Group Name", "Tumblr");
         settings.setValue("HTTP Proxy/Mode", "None");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OutputKind.h"
+
 #include <QString>
 
 class SettingsStore;
@@ -34,7 +36,10 @@ inline constexpr Text CreateFolderIn{"", "Create Folder In", desktopFolder};
 inline constexpr Text FolderName{"", "Folder Name", [] { return QStringLiteral("Linkwright"); }};
 inline constexpr Text FileName{"", "File Name"};
 inline constexpr Text GroupName{"", "Group Name", [] { return QStringLiteral("Tumblr"); }};
-inline constexpr Number SaveWhatIndex{"", "Save What Index", 0, 0, 1};
+// The output the window's option chose, as its OutputKind number.
+inline constexpr Number SaveWhatIndex{"", "Save What Index", outputKindNumber(kFirstOutputKind),
+                                      outputKindNumber(kFirstOutputKind),
+                                      outputKindNumber(kLastOutputKind)};
 
 // The folder of the last bookmark file chosen in the file dialog.
 inline constexpr Text LastHtmlFileDirectory{"", "Last HTML File Directory"};

@@ -22,7 +22,7 @@ StoredInputs readStoredFields(const SettingsStore &store)
     inputs.FolderName = Settings::read(store, Settings::FolderName);
     inputs.FileName = Settings::read(store, Settings::FileName);
     inputs.GroupName = Settings::read(store, Settings::GroupName);
-    inputs.SaveWhatIndex = Settings::read(store, Settings::SaveWhatIndex);
+    inputs.SaveWhatIndex = outputKindFromNumber(Settings::read(store, Settings::SaveWhatIndex));
     return inputs;
 }
 
@@ -43,6 +43,6 @@ void writeStoredInputs(SettingsStore &store, const StoredInputs &inputs, bool pa
     Settings::write(store, Settings::FolderName, inputs.FolderName);
     Settings::write(store, Settings::FileName, inputs.FileName);
     Settings::write(store, Settings::GroupName, inputs.GroupName);
-    Settings::write(store, Settings::SaveWhatIndex, inputs.SaveWhatIndex);
+    Settings::write(store, Settings::SaveWhatIndex, outputKindNumber(inputs.SaveWhatIndex));
     store.sync();
 }

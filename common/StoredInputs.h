@@ -15,7 +15,7 @@ struct StoredInputs
     QString FolderName;
     QString FileName;
     QString GroupName;
-    int SaveWhatIndex = Settings::SaveWhatIndex.fallback; // 0 "Create folder", 1 "Create HTML file"
+    OutputKind SaveWhatIndex = outputKindFromNumber(Settings::SaveWhatIndex.fallback);
 
     bool operator==(const StoredInputs &) const = default;
 };

@@ -1,13 +1,8 @@
 #include "writers/BookmarkWriter.h"
 
-#include "common/MessageBoxes.h"
-#include "common/TextFile.h"
-#include "common/UserInterface.h"
-#include "platform/AtomicFile.h"
-#include "platform/PlatformError.h"
-#include "writers/WriteStop.h"
+#include "writers/FileOutput.h"
+#include "writers/Outputs.h"
 
-#include <QCoreApplication>
 #include <cstring>
 #include <functional>
 
@@ -303,69 +298,19 @@ QString BuildBookmarkDocument(const CLinkGroup &root)
     return out.take();
 }
 
-bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &readPath,
-                       const MessageBoxes &boxes, const std::function<bool()> &shouldStop)
+FileBytes BookmarkFileBytes(const CLinkGroup &root, const ShouldStop &)
 {
-    WriteStopPoll stop(shouldStop);
     // The same bytes as txUNICODEToUTF8(BuildBookmarkDocument(root)), made while they are
-    // written; a Retry makes them again. A stop is looked for between the pieces.
-    const FileBytes document = [&root, &stop](const Utf8Sink::Put &put) {
-        const Utf8Sink::Put checked = [&put, &stop](const char *data, qsizetype size) {
-            put(data, size);
-            stop.between();
-        };
-        Utf8Sink out(checked);
+    // written; a Retry makes them again.
+    return [&root](const Utf8Sink::Put &put) {
+        Utf8Sink out(put);
         buildDocument(out, root);
         out.finish();
     };
-    int links = int(root.Links.size());
-    for (const CLinkGroup &group : root.SubGroups)
-        links += int(group.Links.size());
-    boxes.ui().reportProgress(
-        QCoreApplication::translate("BookmarkWriter", "Writing %1 links to the bookmark file")
-            .arg(links));
+}
 
-    QString path;
-    for (;;) {
-        path = readPath();
-        try {
-            TextFile::writeAll(path, document, TextFile::Access::Default, [&stop] { stop.now(); });
-            break;
-        } catch (const WriteStopped &) {
-            return false; // the old file stays as it was
-        } catch (const PlatformError &error) {
-            const int answer =
-                boxes.error(pathMessage(path, QCoreApplication::translate("BookmarkWriter",
-                                                                          "Can't save HTML file.")),
-                            error.detail(), MsgStyle::Critical | MsgStyle::RetryCancel);
-            if (answer != MsgResult::Retry)
-                return false;
-        }
-    }
-
-    const QString created = pathMessage(
-        path, QCoreApplication::translate("BookmarkWriter",
-                                          "HTML file with links was created. Now you can import ") +
-                  QCoreApplication::translate(
-                      "BookmarkWriter", "in in your browser favorites. Check browser's help ") +
-                  QCoreApplication::translate("BookmarkWriter", "to know how to do it.") +
-                  QStringLiteral("\r\n\r\n") +
-                  QCoreApplication::translate("BookmarkWriter", "Open this file?"));
-    if (boxes.plain(created, MsgStyle::Information | MsgStyle::OkCancel) != MsgResult::Ok)
-        return true;
-
-    path = readPath();
-    bool opened = false;
-    try {
-        opened = boxes.ui().openInShell(boxes.owner(), path);
-    } catch (const PlatformError &) {
-        // Counts as not opened: the user still learns where the file is.
-    }
-    if (!opened)
-        boxes.plain(
-            pathMessage(path, QCoreApplication::translate("BookmarkWriter",
-                                                          "Can't open file. Find it and ") +
-                                  QCoreApplication::translate("BookmarkWriter", "open manually.")),
-            MsgStyle::Critical | MsgStyle::OkOnly);
-    return true;
+bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &readPath,
+                       const MessageBoxes &boxes, const ShouldStop &shouldStop)
+{
+    return writeFileOutput(outputInfo(OutputKind::BookmarkFile), root, readPath, boxes, shouldStop);
 }

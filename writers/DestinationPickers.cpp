@@ -5,6 +5,7 @@
 #include "common/SettingsStore.h"
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
+#include "writers/Outputs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,10 +62,7 @@ std::optional<QString> BrowseForFile(const MessageBoxes &boxes, const QString &c
 {
     const QString startFolder = Settings::read(store, Settings::LastHtmlFileDirectory);
     const std::optional<QString> chosen = boxes.ui().chooseSaveFile(
-        boxes.owner(), currentFileName,
-        qtFileFilter(QCoreApplication::translate("DestinationPickers",
-                                                 "HTML files|*.HTM;*.HTML|All files|*.*")),
-        startFolder);
+        boxes.owner(), currentFileName, qtFileFilter(saveDialogFilter()), startFolder);
     if (!chosen)
         return std::nullopt;
     const QString path = QDir::toNativeSeparators(*chosen);

@@ -10,9 +10,9 @@ class SettingsStore;
 // nothing on cancel.
 std::optional<QString> BrowseForFolder(const MessageBoxes &boxes, const QString &current);
 
-// The save dialog for the bookmark file, starting in the folder remembered under
-// "Last HTML File Directory". On confirmation that folder becomes the chosen file's
-// folder and the chosen path is returned; cancel changes nothing.
+// The save dialog for the file outputs (their filters from the table of outputs), starting in the
+// folder remembered under "Last HTML File Directory". On confirmation that folder becomes the
+// chosen file's folder and the chosen path is returned; cancel changes nothing.
 std::optional<QString> BrowseForFile(const MessageBoxes &boxes, const QString &currentFileName,
                                      SettingsStore &store);
 

@@ -2,41 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>BookmarkWriter</name>
-    <message>
-        <source>Writing %1 links to the bookmark file</source>
-        <translation>%1 Links werden in die Lesezeichendatei geschrieben</translation>
-    </message>
-    <message>
-        <source>Can&apos;t save HTML file.</source>
-        <translation>Die HTML-Datei kann nicht gespeichert werden.</translation>
-    </message>
-    <message>
-        <source>HTML file with links was created. Now you can import </source>
-        <translation>Die HTML-Datei mit den Links wurde angelegt. Jetzt können Sie sie </translation>
-    </message>
-    <message>
-        <source>in in your browser favorites. Check browser&apos;s help </source>
-        <translation>in die Favoriten Ihres Browsers importieren. Wie das geht, steht in der Hilfe </translation>
-    </message>
-    <message>
-        <source>to know how to do it.</source>
-        <translation>Ihres Browsers.</translation>
-    </message>
-    <message>
-        <source>Open this file?</source>
-        <translation>Diese Datei öffnen?</translation>
-    </message>
-    <message>
-        <source>Can&apos;t open file. Find it and </source>
-        <translation>Die Datei kann nicht geöffnet werden. Suchen Sie sie und </translation>
-    </message>
-    <message>
-        <source>open manually.</source>
-        <translation>öffnen Sie sie von Hand.</translation>
-    </message>
-</context>
-<context>
     <name>BrowserSignIn</name>
     <message>
         <source>Sign-in in the browser needs the application key and secret.</source>
@@ -175,14 +140,6 @@
         <source>Read %1 blogs</source>
         <translation>%1 Blogs gelesen</translation>
     </message>
-    <message>
-        <source>Wrote the shortcut folder </source>
-        <translation>Verknüpfungsordner geschrieben: </translation>
-    </message>
-    <message>
-        <source>Wrote the bookmark file </source>
-        <translation>Lesezeichendatei geschrieben: </translation>
-    </message>
 </context>
 <context>
     <name>DestinationPickers</name>
@@ -191,8 +148,8 @@
         <translation>Wählen Sie den Ordner, in dem das Programm den Ordner mit den Ordnern mit Verknüpfungen anlegt ^^</translation>
     </message>
     <message>
-        <source>HTML files|*.HTM;*.HTML|All files|*.*</source>
-        <translation>HTML-Dateien|*.HTM;*.HTML|Alle Dateien|*.*</translation>
+        <source>All files|*.*</source>
+        <translation>Alle Dateien|*.*</translation>
     </message>
 </context>
 <context>
@@ -412,6 +369,41 @@
     <message>
         <source>Link sets (*.linkset);;All files (*)</source>
         <translation>Link-Sets (*.linkset);;Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>Outputs</name>
+    <message>
+        <source>Wrote the bookmark file </source>
+        <translation>Lesezeichendatei geschrieben: </translation>
+    </message>
+    <message>
+        <source>HTML files|*.HTM;*.HTML</source>
+        <translation>HTML-Dateien|*.HTM;*.HTML</translation>
+    </message>
+    <message>
+        <source>Writing %1 links to the bookmark file</source>
+        <translation>%1 Links werden in die Lesezeichendatei geschrieben</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save HTML file.</source>
+        <translation>Die HTML-Datei kann nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>HTML file with links was created. Now you can import in in your browser favorites. Check browser&apos;s help to know how to do it.</source>
+        <translation>Die HTML-Datei mit den Links wurde angelegt. Jetzt können Sie sie in die Favoriten Ihres Browsers importieren. Wie das geht, steht in der Hilfe Ihres Browsers.</translation>
+    </message>
+    <message>
+        <source>Open this file?</source>
+        <translation>Diese Datei öffnen?</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open file. Find it and open manually.</source>
+        <translation>Die Datei kann nicht geöffnet werden. Suchen Sie sie und öffnen Sie sie von Hand.</translation>
+    </message>
+    <message>
+        <source>Wrote the shortcut folder </source>
+        <translation>Verknüpfungsordner geschrieben: </translation>
     </message>
 </context>
 <context>

@@ -8,12 +8,15 @@
 #include "TestMain.h"
 #include "WaitFor.h"
 
+#include "app/CommandLineCreate.h"
 #include "app/frmMain.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "history/CHistory.h"
+#include "writers/Outputs.h"
 
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -158,6 +161,8 @@ private slots:
     void valuesFromOptionsOrSettings();
     void usageErrors_data();
     void usageErrors();
+    void everyOutputHasItsOption_data();
+    void everyOutputHasItsOption();
     void failures_data();
     void failures();
     void networkLibraryFolder_data();
@@ -346,7 +351,7 @@ void tst_commandline::valuesFromOptionsOrSettings()
         Settings::write(store, Settings::GroupName, QStringLiteral("Stored group"));
         Settings::write(store, Settings::FolderName, QStringLiteral("Stored folder"));
         // The window's choice of output plays no part.
-        Settings::write(store, Settings::SaveWhatIndex, 1);
+        Settings::write(store, Settings::SaveWhatIndex, outputKindNumber(OutputKind::BookmarkFile));
     });
 
     args.replaceInStrings(QStringLiteral("@OUT@"), m_out.path());
@@ -739,8 +744,8 @@ void tst_commandline::networkLibraryFolder_data()
     QTest::newRow("none beside it") << build << false << QString() << QString();
     QTest::newRow("copied whole") << build << true << QString() << QString();
     // /tmp is sticky: what is ours there stays ours; what another user made there is his.
-    QTest::newRow("our copy below /tmp") << QStringLiteral("/tmp") << true << QString()
-                                         << QString();
+    QTest::newRow("our copy below /tmp")
+        << QStringLiteral("/tmp") << true << QString() << QString();
     QTest::newRow("his folder below /tmp")
         << QStringLiteral("/tmp") << true << QStringLiteral(".") << "%1 belongs to another user";
     QTest::newRow("a folder on the way writable by its group")
@@ -1269,4 +1274,29 @@ void tst_commandline::killedWriteLeavesNoTemporary()
 }
 
 LW_TEST_MAIN(tst_commandline)
+// Each output's option comes from its row, and asks for that output alone.
+void tst_commandline::everyOutputHasItsOption_data()
+{
+    QTest::addColumn<OutputKind>("output");
+    for (const OutputInfo &output : outputs())
+        QTest::newRow(output.name) << output.kind;
+}
+
+void tst_commandline::everyOutputHasItsOption()
+{
+    QFETCH(OutputKind, output);
+    const QString option = QStringLiteral("--") + QLatin1String(outputInfo(output).option);
+    QCommandLineParser parser;
+    addCommandLineCreateOptions(parser);
+    QVERIFY(parser.parse({"linkwright", option, "target", "--quiet"}));
+    QString usageError;
+    const auto options = commandLineCreateOptions(parser, usageError);
+    QVERIFY2(options, qPrintable(usageError));
+    QCOMPARE(options->output, output);
+    QCOMPARE(options->target, QStringLiteral("target"));
+    QVERIFY(options->quiet);
+    QVERIFY(parser.helpText().contains(option + QStringLiteral(" <") +
+                                       QLatin1String(outputInfo(output).valueName) + '>'));
+}
+
 #include "tst_commandline.moc"

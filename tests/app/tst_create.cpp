@@ -50,6 +50,7 @@ private slots:
     void titleSaysWhatTheRunDoes();
     void inputChecks_data();
     void inputChecks();
+    void noOutputChosen();
     void linkSetFile_data();
     void linkSetFile();
     void failures_data();
@@ -247,6 +248,24 @@ void tst_create::inputChecks()
     const bool stopped = !message.startsWith(QLatin1String("Can't authenicate"));
     QCOMPARE(run.form->EMailHistory->Count(), stopped ? 0 : 1);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// With no option selected there is nothing to make: nothing is sent, no box, no history.
+void tst_create::noOutputChosen()
+{
+    ServiceStandIn::useBaseUrl(ServiceStandIn::deadBaseUrl());
+    CreateRun run;
+    QVERIFY(QTest::qWaitForWindowActive(run.form.get()));
+    for (QRadioButton *option : run.form->optCreateWhat) {
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+    }
+    run.form->cmdCreate->setEnabled(true);
+    run.form->cmdCreate->click();
+    QCOMPARE(run.ui.messageTexts(), QStringList());
+    QVERIFY(!run.form->IsBusy);
+    QCOMPARE(QDir(run.out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void tst_create::linkSetFile_data()

@@ -298,39 +298,40 @@ void tst_frmMain::followsALargerDesktopFont()
 
 void tst_frmMain::tabOrder_data()
 {
-    QTest::addColumn<int>("saveWhatIndex");
+    QTest::addColumn<OutputKind>("output");
     QTest::addColumn<QStringList>("forward"); // Tab from txtPassword round to it again
     // Only the selected option is a tab stop; the other group's fields are disabled.
     QTest::newRow("Create folder")
-        << 0 << QStringList{"optCreateWhat_0", "txtCreateFolderIn",
-                            "cmdBrowseFolder", "cmdCreateFolderInHistory",
-                            "txtFolderName",   "cmdFolderNameHistory",
-                            "cmdProxy",        "cmdSignIn",
-                            "cmdCreate",       "cmdCancel",
-                            "txtEMail",        "cmdEMailHistory",
-                            "txtPassword"};
+        << OutputKind::ShortcutFolder << QStringList{"optCreateWhat_0", "txtCreateFolderIn",
+                                                     "cmdBrowseFolder", "cmdCreateFolderInHistory",
+                                                     "txtFolderName",   "cmdFolderNameHistory",
+                                                     "cmdProxy",        "cmdSignIn",
+                                                     "cmdCreate",       "cmdCancel",
+                                                     "txtEMail",        "cmdEMailHistory",
+                                                     "txtPassword"};
     QTest::newRow("Create HTML file")
-        << 1 << QStringList{"optCreateWhat_1",    "txtFileName",  "cmdBrowseFile",
-                            "cmdFileNameHistory", "txtGroupName", "cmdGroupNameHistory",
-                            "cmdProxy",           "cmdSignIn",    "cmdCreate",
-                            "cmdCancel",          "txtEMail",     "cmdEMailHistory",
-                            "txtPassword"};
+        << OutputKind::BookmarkFile
+        << QStringList{"optCreateWhat_1",    "txtFileName",  "cmdBrowseFile",
+                       "cmdFileNameHistory", "txtGroupName", "cmdGroupNameHistory",
+                       "cmdProxy",           "cmdSignIn",    "cmdCreate",
+                       "cmdCancel",          "txtEMail",     "cmdEMailHistory",
+                       "txtPassword"};
 }
 
 void tst_frmMain::tabOrder()
 {
-    QFETCH(int, saveWhatIndex);
+    QFETCH(OutputKind, output);
     QFETCH(QStringList, forward);
     // A start with the option stored, as the user meets it.
     forgetStoredState();
     const auto forget = qScopeGuard([] { forgetStoredState(); });
     {
         SettingsStore store;
-        store.write(QString(), QStringLiteral("Save What Index"), saveWhatIndex);
+        store.write(QString(), QStringLiteral("Save What Index"), outputKindNumber(output));
         store.sync();
     }
     Window w;
-    QVERIFY(w->optCreateWhat[saveWhatIndex]->isChecked());
+    QVERIFY(w->outputOption(output)->isChecked());
     fillAll(w.form.get());
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
@@ -354,15 +355,17 @@ void tst_frmMain::tabOrder()
     QCOMPARE(walk(Qt::Key_Backtab, int(backward.size())), backward);
 
     // Arrows move within the pair as usual; the tab stop follows the selection.
-    w->optCreateWhat[saveWhatIndex]->setFocus();
-    QTest::keyClick(w->optCreateWhat[saveWhatIndex], saveWhatIndex ? Qt::Key_Up : Qt::Key_Down);
-    const int other = 1 - saveWhatIndex;
-    QCOMPARE(QApplication::focusWidget(), w->optCreateWhat[other]);
-    QVERIFY(w->optCreateWhat[other]->isChecked());
-    QCOMPARE(w->txtFileName->isEnabled(), other == 1); // the states followed the selection
+    const bool folder = output == OutputKind::ShortcutFolder;
+    w->outputOption(output)->setFocus();
+    QTest::keyClick(w->outputOption(output), folder ? Qt::Key_Down : Qt::Key_Up);
+    QRadioButton *other =
+        w->outputOption(folder ? OutputKind::BookmarkFile : OutputKind::ShortcutFolder);
+    QCOMPARE(QApplication::focusWidget(), other);
+    QVERIFY(other->isChecked());
+    QCOMPARE(w->txtFileName->isEnabled(), folder); // the states followed the selection
     w->txtPassword->setFocus();
     QTest::keyClick(w->txtPassword, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w->optCreateWhat[other]);
+    QCOMPARE(QApplication::focusWidget(), other);
 }
 
 void tst_frmMain::accessibility()

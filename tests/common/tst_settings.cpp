@@ -31,7 +31,7 @@ char *toString(const StoredInputs &s)
     return QTest::toString(
         QStringLiteral("{%1|%2|%3|%4|%5|%6|%7}")
             .arg(s.EMail, s.Password, s.CreateFolderIn, s.FolderName, s.FileName, s.GroupName)
-            .arg(s.SaveWhatIndex));
+            .arg(outputKindNumber(s.SaveWhatIndex)));
 }
 
 namespace {
@@ -64,13 +64,10 @@ const Settings::Number *const kNumberKeys[] = {&Settings::SaveWhatIndex, &Settin
 
 StoredInputs sampleInputs()
 {
-    return {QStringLiteral("me@example.org"),
-            QStringLiteral("secret"),
-            QStringLiteral("/srv/out"),
-            QStringLiteral("Links"),
-            QStringLiteral("list.html"),
-            QStringLiteral("Blogs"),
-            1};
+    return {QStringLiteral("me@example.org"), QStringLiteral("secret"),
+            QStringLiteral("/srv/out"),       QStringLiteral("Links"),
+            QStringLiteral("list.html"),      QStringLiteral("Blogs"),
+            OutputKind::BookmarkFile};
 }
 
 } // namespace
@@ -278,7 +275,7 @@ void tst_settings::firstStartDefaults()
                                 QStringLiteral("Linkwright"),
                                 QString(),
                                 QStringLiteral("Tumblr"),
-                                0};
+                                OutputKind::ShortcutFolder};
     QVERIFY(!expected.CreateFolderIn.isEmpty());
     QCOMPARE(inputs, expected);
 }
@@ -293,7 +290,7 @@ void tst_settings::roundTrip_data()
                         QStringLiteral("  Links  "),
                         QStringLiteral(" list.html"),
                         QStringLiteral("Tumblr "),
-                        1};
+                        OutputKind::BookmarkFile};
     QTest::newRow("characters QSettings treats specially")
         << StoredInputs{QStringLiteral("a, b; c=d"),
                         QStringLiteral("  pw \"q\" \\ ; , "),
@@ -301,7 +298,7 @@ void tst_settings::roundTrip_data()
                         QStringLiteral("\"quoted\""),
                         QStringLiteral("C:\\Users\\me\\list.html"),
                         QStringLiteral("Ünïcødé 😀"),
-                        0};
+                        OutputKind::ShortcutFolder};
 }
 
 void tst_settings::roundTrip()
@@ -345,16 +342,18 @@ void tst_settings::handEditedValues_data()
         << with([](StoredInputs &s) { s.FolderName = "Linkwright"; });
     QTest::newRow("e-mail as a byte array")
         << "E-Mail" << QByteArray("@ByteArray(x)") << with([](StoredInputs &s) { s.EMail = ""; });
-    QTest::newRow("save what index 7") << "Save%20What%20Index" << QByteArray("7")
-                                       << with([](StoredInputs &s) { s.SaveWhatIndex = 0; });
-    QTest::newRow("save what index -1") << "Save%20What%20Index" << QByteArray("-1")
-                                        << with([](StoredInputs &s) { s.SaveWhatIndex = 0; });
+    QTest::newRow("save what index 7")
+        << "Save%20What%20Index" << QByteArray("7")
+        << with([](StoredInputs &s) { s.SaveWhatIndex = OutputKind::ShortcutFolder; });
+    QTest::newRow("save what index -1")
+        << "Save%20What%20Index" << QByteArray("-1")
+        << with([](StoredInputs &s) { s.SaveWhatIndex = OutputKind::ShortcutFolder; });
     QTest::newRow("save what index not a number")
         << "Save%20What%20Index" << QByteArray("one")
-        << with([](StoredInputs &s) { s.SaveWhatIndex = 0; });
+        << with([](StoredInputs &s) { s.SaveWhatIndex = OutputKind::ShortcutFolder; });
     QTest::newRow("save what index as a list")
         << "Save%20What%20Index" << QByteArray("1, 1")
-        << with([](StoredInputs &s) { s.SaveWhatIndex = 0; });
+        << with([](StoredInputs &s) { s.SaveWhatIndex = OutputKind::ShortcutFolder; });
     QTest::newRow("save what index with blanks")
         << "Save%20What%20Index" << QByteArray(" 1 ") << base;
 }

@@ -7,6 +7,7 @@
 #include "ServiceStandIn.h"
 #include "TestMain.h"
 #include "WaitFor.h"
+#include "common/OutputKind.h"
 #include "common/modPasswordCryptor.h"
 
 #include <QDBusConnection>
@@ -484,7 +485,8 @@ void tst_display::userAtTheDisplay()
         settings.setValue("E-Mail", "demo@example.com");
         settings.setValue("Password", ScramblePassword(QStringLiteral("demo"), 0x5A));
         const bool folder = way == QLatin1String("folder");
-        settings.setValue("Save What Index", folder ? 0 : 1);
+        settings.setValue("Save What Index", outputKindNumber(folder ? OutputKind::ShortcutFolder
+                                                                     : OutputKind::BookmarkFile));
         settings.setValue("Create Folder In", box.path("home/Desktop"));
         settings.setValue("Folder Name", "Links");
         settings.setValue("File Name", box.path("home") + QStringLiteral("/links.html"));

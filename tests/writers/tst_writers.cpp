@@ -6,6 +6,8 @@
 #include "common/MessageBoxes.h"
 #include "links/BuildLinkTree.h"
 #include "writers/BookmarkWriter.h"
+#include "writers/FileOutput.h"
+#include "writers/Outputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +90,8 @@ private slots:
     void pathWithoutExtension();
     void fileBytesAreTheTextInUtf8_data();
     void fileBytesAreTheTextInUtf8();
+    void newFileOutputIsARow();
+    void outputTable();
 
 private:
     QTemporaryDir m_dir;
@@ -357,4 +361,74 @@ void tst_writers::fileBytesAreTheTextInUtf8()
 }
 
 LW_TEST_MAIN(tst_writers)
+// A file output that is not in the table gets the whole dialogue from its row alone: the
+// write in pieces, Retry/Cancel in its words, the offer to open it.
+void tst_writers::newFileOutputIsARow()
+{
+    const OutputInfo notes{
+        .kind = OutputKind::BookmarkFile,
+        .name = "notes",
+        .option = "create-notes",
+        .valueName = "FILE",
+        .optionHelp = "Writes notes.",
+        .noun = "the notes",
+        .wroteStep = "Wrote the notes ",
+        .fileBytes = [](const CLinkGroup &root, const ShouldStop &) -> FileBytes {
+            return [&root](const std::function<void(const char *, qsizetype)> &put) {
+                const QByteArray title = root.Title.toUtf8();
+                put(title.constData(), title.size());
+                put("\n", 1);
+            };
+        },
+        .filter = "Notes|*.NOTES",
+        .progress = "Writing %1 notes",
+        .cantSave = "Can't save the notes.",
+        .created = "The notes are there.",
+        .openQuestion = "Look at them?",
+        .cantOpen = "They do not open.",
+    };
+    const QString bad = m_dir.filePath("nowhere/list.notes");
+    const QString good = m_dir.filePath("list.notes");
+    Writer w;
+    w.paths = {bad, good, good};
+    w.ui.messageAnswers = {MsgResult::Retry, MsgResult::Ok};
+    w.ui.openSucceeds = false;
+    CLinkGroup root;
+    root.Title = QStringLiteral("Blogs");
+    QVERIFY(writeFileOutput(
+        notes, root, [&w] { return w.paths.at(qMin(w.reads++, int(w.paths.size()) - 1)); },
+        w.boxes));
+
+    QCOMPARE(readFile(good), QByteArray("Blogs\n"));
+    QCOMPARE(w.ui.messageTexts(),
+             (QStringList{bad + "\r\n\r\nCan't save the notes.",
+                          good + "\r\n\r\nThe notes are there.\r\n\r\nLook at them?",
+                          good + "\r\n\r\nThey do not open."}));
+    QCOMPARE(w.reads, 3);
+
+    // Cancel after a failure: not written.
+    Writer cancelled;
+    cancelled.paths = {bad};
+    QVERIFY(!writeFileOutput(
+        notes, root, [&bad] { return bad; }, cancelled.boxes));
+    QCOMPARE(cancelled.ui.messageTexts(), QStringList{bad + "\r\n\r\nCan't save the notes."});
+}
+
+void tst_writers::outputTable()
+{
+    QStringList names;
+    QStringList options;
+    for (const OutputInfo &output : outputs()) {
+        QCOMPARE(&outputInfo(output.kind), &output);
+        names << QString::fromLatin1(output.name);
+        options << QString::fromLatin1(output.option);
+    }
+    QCOMPARE(names, (QStringList{"html", "folder"}));
+    QCOMPARE(options, (QStringList{"create-html", "create-folder"}));
+    QVERIFY(outputInfo(OutputKind::BookmarkFile).isFile());
+    QVERIFY(!outputInfo(OutputKind::ShortcutFolder).isFile());
+    // The Save dialog's filter as it always was.
+    QCOMPARE(saveDialogFilter(), QStringLiteral("HTML files|*.HTM;*.HTML|All files|*.*"));
+}
+
 #include "tst_writers.moc"
