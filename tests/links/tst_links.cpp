@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -40,8 +41,8 @@ private slots:
     void manyTitles();
     void loadRefuses_data();
     void loadRefuses();
-    void examplesAreTheBuiltInSets_data();
-    void examplesAreTheBuiltInSets();
+    void builtInSetsAreTheExampleFiles_data();
+    void builtInSetsAreTheExampleFiles();
 };
 
 namespace {
@@ -503,30 +504,38 @@ void tst_links::loadRefuses()
     QCOMPARE(linkSetErrorMessage(choice, error), choice + "\r\n\r\n" + what);
 }
 
-void tst_links::examplesAreTheBuiltInSets_data()
+void tst_links::builtInSetsAreTheExampleFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("classic") << "classic";
     QTest::newRow("current") << "current";
 }
 
-void tst_links::examplesAreTheBuiltInSets()
+// A built-in set is its example file, compiled in and read as a user's file is; a fault
+// in it would stop the program at its first Create, so it is caught here with its line.
+void tst_links::builtInSetsAreTheExampleFiles()
 {
     QFETCH(QString, name);
-    LinkSet builtIn;
+    QFile compiledIn(":/linksets/" + name + ".linkset");
+    QVERIFY2(compiledIn.open(QIODevice::ReadOnly), qPrintable(compiledIn.fileName()));
+    const QByteArray text = compiledIn.readAll();
+    QCOMPARE(text,
+             readFile(QStringLiteral(LW_SOURCE_DIR "/packaging/linksets/") + name + ".linkset"));
     LinkSet example;
     LinkSetError error;
-    const auto fromDisk = [](const QString &path, LinkSetError &) {
-        return std::optional<QByteArray>(readFile(path));
-    };
-    QVERIFY(loadLinkSet(name, fromDisk, builtIn, error));
-    const QString file = QStringLiteral(LW_SOURCE_DIR "/packaging/linksets/") + name + ".linkset";
-    QVERIFY2(loadLinkSet(file, fromDisk, example, error), qPrintable(error.what));
-    QCOMPARE(describe(example), describe(builtIn));
+    QVERIFY2(parseLinkSet(text, example, error),
+             qPrintable(QStringLiteral("line %1: %2").arg(error.line).arg(error.what)));
+
+    LinkSet builtIn;
+    QVERIFY(loadLinkSet(
+        name, [](const QString &, LinkSetError &) { return std::optional<QByteArray>(); }, builtIn,
+        error));
+    QCOMPARE(describe(builtIn), describe(example));
     QCOMPARE(describe(builtIn), describe(name == "classic" ? classicLinkSet() : currentLinkSet()));
-    // The titles of the built-in sets are file names as they stand.
+    // Each kind of entry gets links, and their titles are file names as they stand.
     for (const auto *links :
          {&builtIn.Account, &builtIn.Administered, &builtIn.Public, &builtIn.Private}) {
+        QVERIFY(!links->empty());
         for (const LinkTemplate &link : *links)
             QVERIFY2(isUsableLinkTitle(link.Title), qPrintable(link.Title));
     }
