@@ -170,6 +170,23 @@ void tst_links::buildLinkTree_data()
                 "Submissions=https://www.tumblr.com/tumblelog/demo-blog_2.x~/messages",
                 "Web=http://plain.example/"}};
 
+    // A value of nothing but "/" and a climb are encoded as any other, not passed on
+    // because their other characters need no escape.
+    QTest::newRow("a slash alone and a climb are one path segment")
+        << Blogs{{"Slash", true, "/", "", false, ""},
+                 {"Climb", false, "../x", "", false, ""},
+                 {"Hidden slash", false, "h", "", true, "/"},
+                 {"Hidden climb", false, "h", "", true, "../x"}}
+        << "Tumblr" << t << t
+        << QList<GroupLines>{
+               {"Slash", "Customize=https://www.tumblr.com/customize/%2F",
+                "Dashboard=https://www.tumblr.com/tumblelog/%2F",
+                "Settings=https://www.tumblr.com/tumblelog/%2F/settings",
+                "Submissions=https://www.tumblr.com/tumblelog/%2F/messages"},
+               {"Climb", "Dashboard=https://www.tumblr.com/tumblelog/..%2Fx"},
+               {"Hidden slash", "Dashboard=https://www.tumblr.com/tumblelog/private_%2F"},
+               {"Hidden climb", "Dashboard=https://www.tumblr.com/tumblelog/private_..%2Fx"}};
+
     // A name of dots would climb the path ("tumblelog/../settings" is the account's own
     // page): no value, as an empty name is, so the next alternative or no link.
     QTest::newRow("names of dots only are no value")
@@ -322,6 +339,12 @@ void tst_links::parseRefuses_data()
     QTest::newRow("a blog's placeholder for the account")
         << QByteArray("[Account]\nA = {base}/{name}\n") << 2
         << "Unknown placeholder {name}. In [Account] the one placeholder is {base}.";
+    QTest::newRow("a blog's address for the account")
+        << QByteArray("[Account]\nA = {url}\n") << 2
+        << "Unknown placeholder {url}. In [Account] the one placeholder is {base}.";
+    QTest::newRow("a private blog's id for the account")
+        << QByteArray("[Account]\nA = {base}/x | {base}/private_{private-id}\n") << 2
+        << "Unknown placeholder {private-id}. In [Account] the one placeholder is {base}.";
     QTest::newRow("no =") << QByteArray("[Public]\n\nDashboard {base}/x\n") << 3
                           << "The line has no \"=\": write Title = address.";
     QTest::newRow("empty title") << QByteArray("[Public]\n  = {base}/x\n") << 2
