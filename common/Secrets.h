@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <string_view>
 
 class QObject;
 class SettingsStore;
@@ -25,9 +26,11 @@ struct Slot
 // key without such a row does not compile.
 consteval Slot keyringSlot(const Settings::Text &setting)
 {
+    // By name: with the sanitizers GCC cannot compare two objects' addresses at compile time.
     for (const Settings::MovedKey &row : Settings::MovedKeys) {
-        if (&row.from == &setting && row.to == Settings::MovedTo::Keyring)
-            return {row.from, row.keyringKey};
+        if (std::string_view(row.from.section) == setting.section &&
+            std::string_view(row.from.key) == setting.key && row.to == Settings::MovedTo::Keyring)
+            return {setting, row.keyringKey};
     }
     throw "the key has no row in Settings::MovedKeys that moves it to the keyring";
 }
