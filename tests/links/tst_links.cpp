@@ -170,8 +170,8 @@ void tst_links::buildLinkTree_data()
                 "Submissions=https://www.tumblr.com/tumblelog/demo-blog_2.x~/messages",
                 "Web=http://plain.example/"}};
 
-    // A value of nothing but "/" and a climb are encoded as any other, not passed on
-    // because their other characters need no escape.
+    // A value of only "/", or a climb such as "../x", is encoded too, although its other
+    // characters need no escape.
     QTest::newRow("a slash alone and a climb are one path segment")
         << Blogs{{"Slash", true, "/", "", false, ""},
                  {"Climb", false, "../x", "", false, ""},
