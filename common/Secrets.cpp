@@ -88,9 +88,13 @@ bool remove(SettingsStore &store, const Slot &slot, const QString &section)
 
 void moveStoredToKeyring(SettingsStore &store)
 {
-    for (const Slot *slot : {&ProxyPassword, &ApplicationSecret, &AccessToken, &RefreshToken}) {
-        if (const std::optional<QString> text = storedValue(store, *slot, QString()))
-            write(store, *slot, {*text, true});
+    for (const Settings::MovedKey &row : Settings::MovedKeys) {
+        // The account password is the save's own, written before this.
+        if (row.to != Settings::MovedTo::Keyring || &row.from == &AccountPassword.setting)
+            continue;
+        const Slot slot{row.from, row.keyringKey};
+        if (const std::optional<QString> text = storedValue(store, slot, QString()))
+            write(store, slot, {*text, true});
     }
 }
 

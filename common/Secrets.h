@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <string_view>
 
 class QObject;
 class SettingsStore;
@@ -21,11 +22,24 @@ struct Slot
     const char *keyringKey;
 };
 
-inline constexpr Slot AccountPassword{Settings::Password, "account password"};
-inline constexpr Slot ProxyPassword{Settings::ProxyPassword, "proxy password"};
-inline constexpr Slot ApplicationSecret{Settings::ApplicationSecret, "application secret"};
-inline constexpr Slot AccessToken{Settings::AccessToken, "access token"};
-inline constexpr Slot RefreshToken{Settings::RefreshToken, "refresh token"};
+// A secret's slot is its key's row in Settings::MovedKeys, which names its keyring entry; a
+// key without such a row does not compile.
+consteval Slot keyringSlot(const Settings::Text &setting)
+{
+    // By name: with the sanitizers GCC cannot compare two objects' addresses at compile time.
+    for (const Settings::MovedKey &row : Settings::MovedKeys) {
+        if (std::string_view(row.from.section) == setting.section &&
+            std::string_view(row.from.key) == setting.key && row.to == Settings::MovedTo::Keyring)
+            return {setting, row.keyringKey};
+    }
+    throw "the key has no row in Settings::MovedKeys that moves it to the keyring";
+}
+
+inline constexpr Slot AccountPassword = keyringSlot(Settings::Password);
+inline constexpr Slot ProxyPassword = keyringSlot(Settings::ProxyPassword);
+inline constexpr Slot ApplicationSecret = keyringSlot(Settings::ApplicationSecret);
+inline constexpr Slot AccessToken = keyringSlot(Settings::AccessToken);
+inline constexpr Slot RefreshToken = keyringSlot(Settings::RefreshToken);
 
 struct Value
 {

@@ -81,8 +81,8 @@ inline constexpr Number ScramblerConstant{"Password Scrambler", "Constant", 0x5A
 
 // Keys that earlier versions wrote and whose values now live elsewhere: each row names the
 // old key and where its value went. So far every move is a secret's, from its scrambled
-// key to the desktop's keyring, which common/Secrets carries out at its reads and writes;
-// a key that is renamed gets a row here too.
+// key to the desktop's keyring, which common/Secrets carries out at its reads and writes
+// (its slots are these rows); a key that is renamed gets a row here too.
 enum class MovedTo { Keyring };
 struct MovedKey
 {

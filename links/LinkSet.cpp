@@ -2,58 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStringConverter>
 
 namespace {
-
-LinkTemplate link(const char *title, std::initializer_list<const char *> targets)
-{
-    LinkTemplate result{QString::fromUtf8(title), {}, 0};
-    for (const char *target : targets)
-        result.Targets << QString::fromUtf8(target);
-    return result;
-}
-
-LinkSet makeClassic()
-{
-    LinkSet set;
-    set.Account = {link("Dashboard", {"{base}/dashboard"}),
-                   link("Goodies", {"{base}/goodies"}),
-                   link("Inbox", {"{base}/inbox"}),
-                   link("Log in...", {"{base}/login"}),
-                   link("Preferences", {"{base}/preferences"}),
-                   link("Tumblr API", {"{base}/docs/en/api"})};
-    set.Administered = {link("Customize", {"{base}/customize/{name}"}),
-                        link("Dashboard", {"{base}/tumblelog/{name}"}),
-                        link("Settings", {"{base}/tumblelog/{name}/settings"}),
-                        link("Submissions", {"{base}/tumblelog/{name}/messages"}),
-                        link("Web", {"{url}"})};
-    set.Public = {link("Dashboard", {"{base}/tumblelog/{name}"}), link("Web", {"{url}"})};
-    // The v2 blog list carries no private id: such a blog's Dashboard is its public path.
-    set.Private = {
-        link("Dashboard", {"{base}/tumblelog/private_{private-id}", "{base}/tumblelog/{name}"})};
-    return set;
-}
-
-LinkSet makeCurrent()
-{
-    LinkSet set;
-    set.Account = {link("Dashboard", {"{base}/dashboard"}), link("Inbox", {"{base}/inbox"}),
-                   link("Log in...", {"{base}/login"}),
-                   link("Settings", {"{base}/settings/account"}),
-                   link("Tumblr API", {"{base}/docs/en/api/v2"})};
-    set.Administered = {link("Customize", {"{base}/customize/{name}"}),
-                        link("Dashboard", {"{base}/blog/{name}"}),
-                        link("Drafts", {"{base}/blog/{name}/drafts"}),
-                        link("Queue", {"{base}/blog/{name}/queue"}),
-                        link("Settings", {"{base}/settings/blog/{name}"}),
-                        link("Web", {"{url}"})};
-    set.Public = {link("Dashboard", {"{base}/blog/{name}"}), link("Web", {"{url}"})};
-    set.Private = {link("Dashboard", {"{base}/blog/{name}"})};
-    return set;
-}
 
 bool isBlank(QStringView line)
 {
@@ -127,17 +81,32 @@ QString addressFault(const QString &title, const std::vector<TemplatePiece> &pie
     return QString();
 }
 
+// The built-in sets are the example files, compiled in. One that cannot be read is a fault
+// of this build, never of the user's: the program stops there (a test reads both).
+LinkSet builtInLinkSet(const char *name)
+{
+    QFile file(QStringLiteral(":/linksets/%1.linkset").arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The built-in link set %s is not in the program", name);
+    LinkSet set;
+    LinkSetError error;
+    if (!parseLinkSet(file.readAll(), set, error))
+        qFatal("The built-in link set %s is refused at line %d: %s", name, error.line,
+               qUtf8Printable(error.what));
+    return set;
+}
+
 } // namespace
 
 const LinkSet &classicLinkSet()
 {
-    static const LinkSet set = makeClassic();
+    static const LinkSet set = builtInLinkSet(ClassicLinkSetName);
     return set;
 }
 
 const LinkSet &currentLinkSet()
 {
-    static const LinkSet set = makeCurrent();
+    static const LinkSet set = builtInLinkSet(CurrentLinkSetName);
     return set;
 }
 

@@ -15,7 +15,7 @@ struct LinkTemplate
 {
     QString Title;
     QStringList Targets; // the alternatives, in order, as written
-    int Line = 0;        // where it stands in its file; 0 for a built-in set
+    int Line = 0;        // where it stands in its file
 };
 
 // Which links each kind of entry gets, in order.
@@ -27,7 +27,8 @@ struct LinkSet
     std::vector<LinkTemplate> Private;      // a private blog, administered or not
 };
 
-// The two sets built in: the pages as the program first knew them, and today's.
+// The two sets built in: the pages as the program first knew them, and today's. Each is
+// read at first use from its file, packaging/linksets/<name>.linkset, compiled in.
 const LinkSet &classicLinkSet();
 const LinkSet &currentLinkSet();
 

@@ -166,26 +166,29 @@ void tst_keyring::proxyPassword()
 
 void tst_keyring::everySecretMovesOver()
 {
-    // All scrambled in the settings, as an earlier version kept them.
-    const QList<std::pair<const Secrets::Slot *, QString>> secrets{
-        {&Secrets::ProxyPassword, QStringLiteral("proxy sécret")},
-        {&Secrets::ApplicationSecret, QStringLiteral("app-secret")},
-        {&Secrets::AccessToken, QStringLiteral("AT1")},
-        {&Secrets::RefreshToken, QStringLiteral("RT1")}};
+    // Every secret but the password, which the window's own field saves, scrambled in the
+    // settings as an earlier version kept them.
+    std::vector<std::pair<Secrets::Slot, QString>> secrets;
+    for (const Settings::MovedKey &row : Settings::MovedKeys) {
+        if (&row.from != &Secrets::AccountPassword.setting)
+            secrets.push_back(
+                {{row.from, row.keyringKey}, row.keyringKey + QStringLiteral(" sécret")});
+    }
+    QVERIFY(!secrets.empty());
     {
         SettingsStore store;
         for (const auto &[slot, text] : secrets)
-            Settings::write(store, slot->setting, ScramblePassword(text));
+            Settings::write(store, slot.setting, ScramblePassword(text));
         store.sync();
     }
     runWindow(); // a start and an exit
 
     for (const auto &[slot, text] : secrets) {
-        QVERIFY2(!storedInSettings(QLatin1String(slot->setting.section),
-                                   QLatin1String(slot->setting.key)),
-                 slot->keyringKey);
-        QCOMPARE(m_session->lookup(QLatin1String(slot->keyringKey)), text);
-        QCOMPARE(Secrets::read(SettingsStore(), *slot).text, text);
+        QVERIFY2(
+            !storedInSettings(QLatin1String(slot.setting.section), QLatin1String(slot.setting.key)),
+            slot.keyringKey);
+        QCOMPARE(m_session->lookup(QLatin1String(slot.keyringKey)), text);
+        QCOMPARE(Secrets::read(SettingsStore(), slot).text, text);
     }
 }
 

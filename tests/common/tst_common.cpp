@@ -5,7 +5,6 @@
 
 #include "common/AppIdentity.h"
 #include "common/MessageBoxes.h"
-#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
 #include "common/TextFile.h"
@@ -14,9 +13,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <sys/stat.h>
 
 class tst_common : public QObject
@@ -27,7 +26,7 @@ private slots:
     void messageBoxesCarryTitleAndDetail();
     void textFileAtomicAndReadOnly();
     void settingsFileIsOwnerOnly();
-    void movedKeysMatchTheSecrets();
+    void movedKeysKeepTheirPlaces();
 };
 
 void tst_common::messageBoxesCarryTitleAndDetail()
@@ -76,21 +75,29 @@ void tst_common::settingsFileIsOwnerOnly()
              QStringLiteral("  a@b  "));
 }
 
-void tst_common::movedKeysMatchTheSecrets()
+void tst_common::movedKeysKeepTheirPlaces()
 {
-    // The table names each move that Secrets makes, and no other.
-    const Secrets::Slot *const secretSlots[] = {&Secrets::AccountPassword, &Secrets::ProxyPassword,
-                                                &Secrets::ApplicationSecret, &Secrets::AccessToken,
-                                                &Secrets::RefreshToken};
-    QCOMPARE(std::size(Settings::MovedKeys), std::size(secretSlots));
-    for (const Secrets::Slot *slot : secretSlots) {
-        const auto row = std::find_if(
-            std::begin(Settings::MovedKeys), std::end(Settings::MovedKeys),
-            [slot](const Settings::MovedKey &moved) { return &moved.from == &slot->setting; });
-        QVERIFY2(row != std::end(Settings::MovedKeys), slot->keyringKey);
-        QCOMPARE(row->to, Settings::MovedTo::Keyring);
-        QCOMPARE(QByteArray(row->keyringKey), QByteArray(slot->keyringKey));
+    // Where earlier versions left each secret, and the keyring entry it moves to: a name
+    // changed here would lose what users have stored. Two rows in one place would overwrite
+    // each other.
+    const QStringList expected{
+        "Password -> account password", "HTTP Proxy/Password -> proxy password",
+        "Sign-in/Application Secret -> application secret", "Sign-in/Access Token -> access token",
+        "Sign-in/Refresh Token -> refresh token"};
+    QStringList rows;
+    QSet<QString> keys;
+    QSet<QString> entries;
+    for (const Settings::MovedKey &row : Settings::MovedKeys) {
+        QCOMPARE(row.to, Settings::MovedTo::Keyring);
+        const QString section = QLatin1String(row.from.section);
+        const QString key = (section.isEmpty() ? QString() : section + '/') + row.from.key;
+        rows << key + " -> " + row.keyringKey;
+        keys << key;
+        entries << QLatin1String(row.keyringKey);
     }
+    QCOMPARE(rows, expected);
+    QCOMPARE(keys.size(), rows.size());
+    QCOMPARE(entries.size(), rows.size());
 }
 
 LW_TEST_MAIN(tst_common)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -40,8 +41,8 @@ private slots:
     void manyTitles();
     void loadRefuses_data();
     void loadRefuses();
-    void examplesAreTheBuiltInSets_data();
-    void examplesAreTheBuiltInSets();
+    void builtInSetsAreTheExampleFiles_data();
+    void builtInSetsAreTheExampleFiles();
 };
 
 namespace {
@@ -168,6 +169,23 @@ void tst_links::buildLinkTree_data()
                 "Settings=https://www.tumblr.com/tumblelog/demo-blog_2.x~/settings",
                 "Submissions=https://www.tumblr.com/tumblelog/demo-blog_2.x~/messages",
                 "Web=http://plain.example/"}};
+
+    // A value of only "/", or a climb such as "../x", is encoded too, although its other
+    // characters need no escape.
+    QTest::newRow("a slash alone and a climb are one path segment")
+        << Blogs{{"Slash", true, "/", "", false, ""},
+                 {"Climb", false, "../x", "", false, ""},
+                 {"Hidden slash", false, "h", "", true, "/"},
+                 {"Hidden climb", false, "h", "", true, "../x"}}
+        << "Tumblr" << t << t
+        << QList<GroupLines>{
+               {"Slash", "Customize=https://www.tumblr.com/customize/%2F",
+                "Dashboard=https://www.tumblr.com/tumblelog/%2F",
+                "Settings=https://www.tumblr.com/tumblelog/%2F/settings",
+                "Submissions=https://www.tumblr.com/tumblelog/%2F/messages"},
+               {"Climb", "Dashboard=https://www.tumblr.com/tumblelog/..%2Fx"},
+               {"Hidden slash", "Dashboard=https://www.tumblr.com/tumblelog/private_%2F"},
+               {"Hidden climb", "Dashboard=https://www.tumblr.com/tumblelog/private_..%2Fx"}};
 
     // A name of dots would climb the path ("tumblelog/../settings" is the account's own
     // page): no value, as an empty name is, so the next alternative or no link.
@@ -321,6 +339,12 @@ void tst_links::parseRefuses_data()
     QTest::newRow("a blog's placeholder for the account")
         << QByteArray("[Account]\nA = {base}/{name}\n") << 2
         << "Unknown placeholder {name}. In [Account] the one placeholder is {base}.";
+    QTest::newRow("a blog's address for the account")
+        << QByteArray("[Account]\nA = {url}\n") << 2
+        << "Unknown placeholder {url}. In [Account] the one placeholder is {base}.";
+    QTest::newRow("a private blog's id for the account")
+        << QByteArray("[Account]\nA = {base}/x | {base}/private_{private-id}\n") << 2
+        << "Unknown placeholder {private-id}. In [Account] the one placeholder is {base}.";
     QTest::newRow("no =") << QByteArray("[Public]\n\nDashboard {base}/x\n") << 3
                           << "The line has no \"=\": write Title = address.";
     QTest::newRow("empty title") << QByteArray("[Public]\n  = {base}/x\n") << 2
@@ -503,30 +527,38 @@ void tst_links::loadRefuses()
     QCOMPARE(linkSetErrorMessage(choice, error), choice + "\r\n\r\n" + what);
 }
 
-void tst_links::examplesAreTheBuiltInSets_data()
+void tst_links::builtInSetsAreTheExampleFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("classic") << "classic";
     QTest::newRow("current") << "current";
 }
 
-void tst_links::examplesAreTheBuiltInSets()
+// A built-in set is its example file, compiled in and read as a user's file is; a fault
+// in it would stop the program at its first Create, so it is caught here with its line.
+void tst_links::builtInSetsAreTheExampleFiles()
 {
     QFETCH(QString, name);
-    LinkSet builtIn;
+    QFile compiledIn(":/linksets/" + name + ".linkset");
+    QVERIFY2(compiledIn.open(QIODevice::ReadOnly), qPrintable(compiledIn.fileName()));
+    const QByteArray text = compiledIn.readAll();
+    QCOMPARE(text,
+             readFile(QStringLiteral(LW_SOURCE_DIR "/packaging/linksets/") + name + ".linkset"));
     LinkSet example;
     LinkSetError error;
-    const auto fromDisk = [](const QString &path, LinkSetError &) {
-        return std::optional<QByteArray>(readFile(path));
-    };
-    QVERIFY(loadLinkSet(name, fromDisk, builtIn, error));
-    const QString file = QStringLiteral(LW_SOURCE_DIR "/packaging/linksets/") + name + ".linkset";
-    QVERIFY2(loadLinkSet(file, fromDisk, example, error), qPrintable(error.what));
-    QCOMPARE(describe(example), describe(builtIn));
+    QVERIFY2(parseLinkSet(text, example, error),
+             qPrintable(QStringLiteral("line %1: %2").arg(error.line).arg(error.what)));
+
+    LinkSet builtIn;
+    QVERIFY(loadLinkSet(
+        name, [](const QString &, LinkSetError &) { return std::optional<QByteArray>(); }, builtIn,
+        error));
+    QCOMPARE(describe(builtIn), describe(example));
     QCOMPARE(describe(builtIn), describe(name == "classic" ? classicLinkSet() : currentLinkSet()));
-    // The titles of the built-in sets are file names as they stand.
+    // Each kind of entry gets links, and their titles are file names as they stand.
     for (const auto *links :
          {&builtIn.Account, &builtIn.Administered, &builtIn.Public, &builtIn.Private}) {
+        QVERIFY(!links->empty());
         for (const LinkTemplate &link : *links)
             QVERIFY2(isUsableLinkTitle(link.Title), qPrintable(link.Title));
     }
