@@ -178,9 +178,12 @@ QString whyNotWritten(const QString &path, const QMap<QString, QVariant> &values
     if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return probe.errorString();
     const QByteArray block(64 * 1024, ' ');
-    for (qint64 left = least; left > 0; left -= block.size()) {
-        if (probe.write(block.constData(), qMin<qint64>(left, block.size())) < 0)
+    for (qint64 left = least; left > 0;) {
+        // A short write says nothing yet: the next one gets the reason.
+        const qint64 put = probe.write(block.constData(), qMin<qint64>(left, block.size()));
+        if (put <= 0)
             return probe.errorString();
+        left -= put;
     }
     const QString why = probe.flush() ? QString() : probe.errorString();
     probe.close();
