@@ -5,6 +5,7 @@
 #include "common/MessageBoxes.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
+#include "common/SettingsMigration.h"
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/UserInterface.h"
@@ -377,6 +378,7 @@ int RunCommandLineCreate(int argc, char **argv, const CommandLineCreateOptions &
         QCoreApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("Corvantis"));
         QCoreApplication::setApplicationName(QStringLiteral("Linkwright"));
+        Settings::migrate();
         status = create(options);
         signal = terminationSignal();
     }

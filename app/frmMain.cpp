@@ -10,6 +10,7 @@
 #include "common/ProxySettings.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
+#include "common/SettingsMigration.h"
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/UserInterface.h"
@@ -324,6 +325,7 @@ void frmMain::SaveHistories()
 
 void frmMain::LoadSettings()
 {
+    Settings::migrate();
     m_settings = std::make_unique<SettingsStore>();
     const SettingsStore &store = *m_settings;
     const StoredInputs inputs = readStoredFields(store);

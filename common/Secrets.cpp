@@ -98,4 +98,22 @@ void moveStoredToKeyring(SettingsStore &store)
     }
 }
 
+void moveEveryStoredToKeyring(SettingsStore &store)
+{
+    for (const Settings::MovedKey &moved : Settings::MovedKeys) {
+        if (moved.to != Settings::MovedTo::Keyring)
+            continue;
+        const Slot slot{moved.from, moved.keyringKey};
+        const std::optional<QString> text = storedValue(store, slot, QString());
+        if (!text)
+            continue;
+        // Not write(): on a refusal that would scramble the secret anew, with new noise.
+        const QString key = QLatin1String(slot.keyringKey);
+        const Keyring::Outcome outcome =
+            text->isEmpty() ? Keyring::remove(key) : Keyring::write(key, *text);
+        if (outcome == Keyring::Outcome::Done)
+            Settings::remove(store, slot.setting);
+    }
+}
+
 } // namespace Secrets

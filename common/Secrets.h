@@ -71,4 +71,8 @@ bool remove(SettingsStore &store, const Slot &slot, const QString &section = QSt
 // there) into the keyring, each in its own section. For a save after the keyring answered.
 void moveStoredToKeyring(SettingsStore &store);
 
+// The same for every secret an earlier version scrambled into the store (Settings::MovedKeys),
+// the account password too. A secret the keyring does not take stays as it is.
+void moveEveryStoredToKeyring(SettingsStore &store);
+
 } // namespace Secrets

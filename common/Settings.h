@@ -76,6 +76,12 @@ inline constexpr Text AccessTokenExpires{SignInSection, "Access Token Expires"};
 // Absent or empty, the sign-in way decides: see linkSetChoice.
 inline constexpr Text LinkSetChoice{"Links", "Set"};
 
+// The form of the file, which Settings::migrate raises step by step (common/SettingsMigration.h)
+// and nothing lowers: absent in a file of an earlier version. A file that this version makes
+// anew is of CurrentVersion.
+inline constexpr Number SettingsVersion{"", "Settings Version", 0, 0, 2147483647};
+inline constexpr int CurrentVersion = 1;
+
 // The password scrambler's one-byte constant.
 inline constexpr Number ScramblerConstant{"Password Scrambler", "Constant", 0x5A, 0, 255};
 

@@ -1,5 +1,7 @@
 #include "common/SettingsStore.h"
 
+#include "common/Settings.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
@@ -52,12 +54,14 @@ HeldLock &heldLock()
     return lock;
 }
 
-// A fresh file with data; false when it could not be written whole.
-bool writeNewFile(const QString &path, const QByteArray &data)
+// A fresh file with data; the reason when it could not be written whole, else empty.
+QString writeNewFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-           file.write(data) == data.size() && file.flush();
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(data) == data.size() &&
+        file.flush())
+        return QString();
+    return file.errorString();
 }
 } // namespace
 
@@ -155,20 +159,62 @@ void SettingsStore::sync()
     writeVerified(file);
 }
 
+namespace {
+std::function<void(QByteArray &)> &readBackHook()
+{
+    static std::function<void(QByteArray &)> hook;
+    return hook;
+}
+
+// QSettings says that it failed, never why: a file as large as its text must be at least,
+// written by us in the same folder, finds the reason (a full disk, a size limit). Empty when
+// that file could be written.
+QString whyNotWritten(const QString &path, const QMap<QString, QVariant> &values)
+{
+    qint64 least = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        least += it.key().toUtf8().size() + it.value().toString().toUtf8().size() + 2;
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return probe.errorString();
+    const QByteArray block(64 * 1024, ' ');
+    for (qint64 left = least; left > 0;) {
+        // A short write says nothing yet: the next one gets the reason.
+        const qint64 put = probe.write(block.constData(), qMin<qint64>(left, block.size()));
+        if (put <= 0)
+            return probe.errorString();
+        left -= put;
+    }
+    const QString why = probe.flush() ? QString() : probe.errorString();
+    probe.close();
+    probe.remove();
+    return why;
+}
+} // namespace
+
+void SettingsStore::setReadBackHook(std::function<void(QByteArray &)> hook)
+{
+    readBackHook() = std::move(hook);
+}
+
 // QSettings takes a short write on a full disk for success and would put a cut-off file in
 // place of the whole one. So it writes the new text into a private folder beside the file,
 // that text is read back and compared, and only then replaces the settings file through the
-// one atomic writer, which also writes through a settings file that is a symlink.
+// one atomic writer, which also writes through a settings file that is a symlink. Each
+// failure names the settings file and, where the system gave one, its reason.
 void SettingsStore::writeVerified(const QString &file)
 {
-    const auto fail = [&file] {
-        throw PlatformError(QCoreApplication::translate(
+    const QString shown = QDir::toNativeSeparators(file);
+    const auto fail = [&shown](const QString &why) {
+        throw PlatformError(
+            why.isEmpty() ? QCoreApplication::translate(
                                 "SettingsStore", "The settings could not be written to \"%1\".")
-                                .arg(QDir::toNativeSeparators(file)));
+                                .arg(shown)
+                          : cannotWriteMessage(shown, why));
     };
     const QFileInfo target(file);
     if (target.isDir() || (target.exists() && !target.isWritable()))
-        fail();
+        fail(QString());
 
     // Read, merge and replace as one step against the other process's same step.
     const SettingsLock lock;
@@ -177,17 +223,15 @@ void SettingsStore::writeVerified(const QString &file)
     const QTemporaryDir scratch(QFileInfo(file).absolutePath() +
                                 QStringLiteral("/.Linkwright-XXXXXX"));
     if (!scratch.isValid())
-        fail();
-    // The file as it is now, with changes made elsewhere.
+        fail(scratch.errorString());
+    // The file as it is now, with changes made elsewhere; a read error tells its own reason.
     QMap<QString, QVariant> wanted;
-    if (QFileInfo::exists(file)) {
+    const bool existed = QFileInfo::exists(file);
+    if (existed) {
         const QString current = scratch.filePath(QStringLiteral("current.conf"));
-        try {
-            if (!writeNewFile(current, readFile(file, kMaxSettingsBytes)))
-                fail();
-        } catch (const PlatformError &) {
-            fail();
-        }
+        const QString why = writeNewFile(current, readFile(file, kMaxSettingsBytes));
+        if (!why.isEmpty())
+            fail(why);
         wanted = valuesOf(QSettings(current, QSettings::IniFormat));
     }
     bool changed = false;
@@ -208,6 +252,10 @@ void SettingsStore::writeVerified(const QString &file)
         m_pending.clear();
         return;
     }
+    // A file made anew holds nothing of an earlier version's.
+    if (!existed)
+        wanted.insert(QLatin1String(Settings::SettingsVersion.key),
+                      qint32(Settings::CurrentVersion));
 
     const QString written = scratch.filePath(QStringLiteral("written.conf"));
     const QString readBack = scratch.filePath(QStringLiteral("read-back.conf"));
@@ -220,28 +268,23 @@ void SettingsStore::writeVerified(const QString &file)
         whole = out.status() == QSettings::NoError;
     }
     QByteArray text;
-    try {
-        // With no key left QSettings writes no file at all: the text is then empty.
-        if (whole && !(wanted.isEmpty() && !QFileInfo::exists(written)))
-            text = readFile(written, kMaxSettingsBytes);
-    } catch (const PlatformError &) {
-        whole = false;
-    }
-    if (whole && writeNewFile(readBack, text)) {
+    // With no key left QSettings writes no file at all: the text is then empty.
+    if (whole && !(wanted.isEmpty() && !QFileInfo::exists(written)))
+        text = readFile(written, kMaxSettingsBytes);
+    if (whole && readBackHook())
+        readBackHook()(text);
+    if (whole) {
+        const QString why = writeNewFile(readBack, text);
+        if (!why.isEmpty())
+            fail(why);
         const QSettings check(readBack, QSettings::IniFormat);
         whole = check.status() == QSettings::NoError && check.allKeys().size() == wanted.size();
         for (auto it = wanted.cbegin(); whole && it != wanted.cend(); ++it)
             whole = sameValue(it.value(), check.value(it.key()));
-    } else {
-        whole = false;
     }
     if (!whole)
-        fail();
-    try {
-        writeFileAtomically(file, text, true);
-    } catch (const PlatformError &) {
-        fail();
-    }
+        fail(whyNotWritten(scratch.filePath(QStringLiteral("probe")), wanted));
+    writeFileAtomically(file, text, true);
     m_pending.clear();
     m_settings = openStore();
     m_loaded = wanted;

@@ -63,6 +63,10 @@ public:
     void sync();
     QString fileName() const;
 
+    // For tests: changes the text QSettings wrote before it is read back and compared, so
+    // that a test sees the check refuse it. Unset in the program.
+    static void setReadBackHook(std::function<void(QByteArray &text)> hook);
+
 private:
     static QString keyPath(const QString &section, const QString &key);
     void writeVerified(const QString &file);

@@ -13,6 +13,7 @@
 #include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
+#include "common/modPasswordCryptor.h"
 #include "history/CHistory.h"
 #include "writers/Outputs.h"
 
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTcpServer>
 #include <QThread>
 #include <csignal>
@@ -156,6 +158,7 @@ class tst_commandline : public QObject
 private slots:
     void init();
     void htmlAsTheWindowWritesIt();
+    void earlierSettingsAreMigrated();
     void folderAsTheWindowWritesIt();
     void valuesFromOptionsOrSettings_data();
     void valuesFromOptionsOrSettings();
@@ -264,6 +267,33 @@ void tst_commandline::htmlAsTheWindowWritesIt()
     QCOMPARE(readFile(settings), settingsBefore);
     QVERIFY(!QFileInfo::exists(CHistory::defaultFolder()));
     QCOMPARE(entriesOf(runtimeFolder()), QStringList());
+}
+
+// A file of an earlier version, no version in it and the password scrambled: the command
+// line's start brings it up as the window's does, and signs in with what it holds.
+void tst_commandline::earlierSettingsAreMigrated()
+{
+    ServiceStandIn service;
+    service.becomeTheService();
+    const QString settings = SettingsStore().fileName();
+    const QString scrambled = ScramblePassword(QStringLiteral("demo"));
+    {
+        // The earlier version's own writer, and no version.
+        QSettings earlier(settings, QSettings::IniFormat);
+        earlier.remove(QStringLiteral("Settings Version"));
+        earlier.setValue(QStringLiteral("E-Mail"), QStringLiteral("demo@example.com"));
+        earlier.setValue(QStringLiteral("Password"), scrambled);
+    }
+    QVERIFY(!readFile(settings).contains("Version"));
+    const QString file = m_out.filePath(QStringLiteral("bookmarks.html"));
+    const Finished done = run({"--create-html", file, "--quiet"});
+    QCOMPARE(done.lines, QStringList());
+    QCOMPARE(done.exitCode, 0);
+    const SettingsStore after;
+    QCOMPARE(Settings::read(after, Settings::SettingsVersion), 1);
+    // No keyring here: the password stays, as it was.
+    QCOMPARE(Settings::read(after, Settings::Password), scrambled);
+    QCOMPARE(Settings::read(after, Settings::EMail), QStringLiteral("demo@example.com"));
 }
 
 void tst_commandline::folderAsTheWindowWritesIt()

@@ -1,5 +1,6 @@
 // The passwords live in the desktop's keyring where one answers, and scrambled in the
 // settings where none does; nothing typed is lost on the way between the two.
+#include "FileHelpers.h"
 #include "KeyringSession.h"
 #include "ScriptedUserInterface.h"
 #include "StoredState.h"
@@ -10,12 +11,14 @@
 #include "common/ProxySettings.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
+#include "common/SettingsMigration.h"
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
 #include "platform/Keyring.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSettings>
 #include <functional>
 #include <memory>
 
@@ -32,6 +35,8 @@ private slots:
     void everySecretMovesOver();
     void unconfirmedRemovalIsNotReadBack_data();
     void unconfirmedRemovalIsNotReadBack();
+    void migrationMovesSecrets_data();
+    void migrationMovesSecrets();
     // These stop the daemon: the program's keyring client keeps its session with the first
     // one, as it does in a real run, so they come last.
     void slowKeyringDoesNotHoldTheWindow_data();
@@ -230,6 +235,79 @@ void tst_keyring::unconfirmedRemovalIsNotReadBack()
     }
     QCOMPARE(m_session->lookup(keyringKey), QString());
     QVERIFY(!storedInSettings(section, key));
+}
+
+void tst_keyring::migrationMovesSecrets_data()
+{
+    QTest::addColumn<bool>("withBus");
+    QTest::newRow("a keyring answers") << true;
+    QTest::newRow("no session bus") << false;
+}
+
+// An earlier version's file, every secret scrambled in it and no version: the window's load
+// brings it to version 1, moving the secrets where a keyring answers and leaving them as
+// they were where none does; a second load changes nothing.
+void tst_keyring::migrationMovesSecrets()
+{
+    QFETCH(bool, withBus);
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!withBus)
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto restore = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", address); });
+
+    const QList<std::pair<const Secrets::Slot *, QString>> secrets{
+        {&Secrets::AccountPassword, QStringLiteral("pass wörd")},
+        {&Secrets::ProxyPassword, QStringLiteral("proxy sécret")},
+        {&Secrets::ApplicationSecret, QStringLiteral("app-secret")},
+        {&Secrets::AccessToken, QStringLiteral("AT1")},
+        {&Secrets::RefreshToken, QStringLiteral("RT1")}};
+    const QString file = SettingsStore().fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QMap<QString, QString> scrambled;
+    for (const auto &[slot, text] : secrets) {
+        const QString section = QLatin1String(slot->setting.section);
+        const QString key = QLatin1String(slot->setting.key);
+        const QString path = section.isEmpty() ? key : section + QLatin1Char('/') + key;
+        scrambled.insert(path, ScramblePassword(text));
+    }
+    {
+        // The earlier version's own writer: QSettings.
+        QSettings earlier(file, QSettings::IniFormat);
+        earlier.setValue(QStringLiteral("E-Mail"), QStringLiteral("old@example.org"));
+        earlier.setValue(QStringLiteral("Group Name"), QStringLiteral("Old"));
+        earlier.setValue(QStringLiteral("Links/Set"), QStringLiteral("classic"));
+        for (auto it = scrambled.cbegin(); it != scrambled.cend(); ++it)
+            earlier.setValue(it.key(), it.value());
+    }
+    const auto valuesIn = [&file] {
+        const QSettings settings(file, QSettings::IniFormat);
+        QMap<QString, QString> values;
+        for (const QString &key : settings.allKeys())
+            values.insert(key, settings.value(key).toString());
+        return values;
+    };
+    QMap<QString, QString> expected = valuesIn();
+    QCOMPARE(expected.size(), 8);
+    expected.insert(QStringLiteral("Settings Version"), QStringLiteral("1"));
+    if (withBus) {
+        for (const QString &path : scrambled.keys())
+            expected.remove(path);
+    }
+
+    {
+        ScriptedUserInterface ui;
+        frmMain form(ui); // the load, before any save
+        QCOMPARE(valuesIn(), expected);
+        QTRY_VERIFY(!form.PasswordPending);
+        QCOMPARE(form.txtPassword->text(), secrets.first().second);
+    }
+    for (const auto &[slot, text] : secrets) {
+        QCOMPARE(m_session->lookup(QLatin1String(slot->keyringKey)), withBus ? text : QString());
+        QCOMPARE(Secrets::read(SettingsStore(), *slot).text, text);
+    }
+    const QByteArray migrated = readFile(file);
+    Settings::migrate(); // a second load
+    QCOMPARE(readFile(file), migrated);
 }
 
 void tst_keyring::noKeyring_data()

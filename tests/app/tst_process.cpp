@@ -118,7 +118,9 @@ void tst_process::secondStartEndsAtOnce()
     const QString historyDir = box.path("data") + QStringLiteral("/Corvantis/Linkwright");
     QVERIFY(QDir().mkpath(settingsDir) && QDir().mkpath(historyDir));
     const QMap<QString, QByteArray> seeded{
-        {settingsDir + "/Linkwright.conf", "[General]\nE-Mail=seed@example.com\n"},
+        // Of this version: an earlier one's the first start would migrate.
+        {settingsDir + "/Linkwright.conf",
+         "[General]\nE-Mail=seed@example.com\nSettings%20Version=1\n"},
         {historyDir + "/E-Mail History.DAT", "seed@example.com"},
         {historyDir + "/Group Name History.DAT", "Tumblr"}};
     for (auto it = seeded.cbegin(); it != seeded.cend(); ++it) {

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "common/Settings.h"
+#include "common/SettingsMigration.h"
 #include "common/SettingsStore.h"
 #include "common/StoredInputs.h"
 #include "common/modPasswordCryptor.h"
@@ -17,7 +18,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -101,6 +104,10 @@ private slots:
     void symlinkedFileIsWrittenThrough();
     void lastKeyRemoved();
     void syncWaitsForTheLock();
+    void newFileCarriesTheVersion();
+    void newerFileKeepsWhatItDoesNotKnow();
+    void readBackRefusesASpoiledCopy_data();
+    void readBackRefusesASpoiledCopy();
 };
 
 void tst_settings::scrambleRoundTrip_data()
@@ -435,11 +442,8 @@ void tst_settings::symlinkedFileIsWrittenThrough()
 // Forgetting the only value there is leaves an empty settings file, not an error.
 void tst_settings::lastKeyRemoved()
 {
-    {
-        SettingsStore store;
-        Settings::write(store, Settings::EMail, QStringLiteral("me@example.org"));
-        store.sync();
-    }
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
+    writeFile(settingsFile(), "[General]\nE-Mail=me@example.org\n");
     SettingsStore store;
     store.remove(QString(), QStringLiteral("E-Mail"));
     store.sync();
@@ -469,6 +473,107 @@ void tst_settings::syncWaitsForTheLock()
     const SettingsStore after;
     QCOMPARE(Settings::read(after, Settings::EMail), QStringLiteral("mine@example.org"));
     QCOMPARE(Settings::read(after, Settings::GroupName), QStringLiteral("Theirs"));
+}
+
+// A file this version makes from nothing is of its version: no step runs on it later.
+void tst_settings::newFileCarriesTheVersion()
+{
+    {
+        SettingsStore store;
+        writeStoredInputs(store, sampleInputs());
+    }
+    QCOMPARE(Settings::read(SettingsStore(), Settings::SettingsVersion), Settings::CurrentVersion);
+    const QByteArray saved = readFile(settingsFile());
+    Settings::migrate();
+    QCOMPARE(readFile(settingsFile()), saved);
+}
+
+// A newer program's file: what this one does not know, and its version, outlive a load and a
+// save of this one.
+void tst_settings::newerFileKeepsWhatItDoesNotKnow()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
+    const QByteArray newer = "[General]\n"
+                             "E-Mail=old@example.org\n"
+                             "Settings%20Version=99\n"
+                             "Theme=dark\n"
+                             "Recent=a, b, c\n"
+                             "[Future%20Section]\n"
+                             "Blob=@ByteArray(\\0\\x1)\n"
+                             "Nested\\Key=1\n";
+    writeFile(settingsFile(), newer);
+    const auto valuesIn = [](const QString &file) {
+        const QSettings settings(file, QSettings::IniFormat);
+        QMap<QString, QVariant> values;
+        for (const QString &key : settings.allKeys())
+            values.insert(key, settings.value(key));
+        return values;
+    };
+    QTemporaryDir copy;
+    const QString original = copy.filePath(QStringLiteral("newer.conf"));
+    writeFile(original, newer);
+    QMap<QString, QVariant> expected = valuesIn(original);
+    QCOMPARE(expected.size(), 6);
+
+    Settings::migrate(); // the load
+    QCOMPARE(readFile(settingsFile()), newer);
+    {
+        SettingsStore store;
+        writeStoredInputs(store, sampleInputs()); // the save
+    }
+    const QMap<QString, QVariant> after = valuesIn(settingsFile());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (it.key() != QLatin1String("E-Mail"))
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+    QCOMPARE(after.value(QStringLiteral("E-Mail")).toString(), sampleInputs().EMail);
+    QCOMPARE(Settings::read(SettingsStore(), Settings::SettingsVersion), 99);
+}
+
+void tst_settings::readBackRefusesASpoiledCopy_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("a value changed") << "changed";
+    QTest::newRow("a key lost") << "lost";
+    QTest::newRow("emptied") << "emptied";
+}
+
+// The text QSettings wrote is spoiled before its read-back, as a short write on a full disk
+// spoils it: the check refuses it, and the old file stays as it was.
+void tst_settings::readBackRefusesASpoiledCopy()
+{
+    QFETCH(QString, spoil);
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::EMail, QStringLiteral("earlier@example.org"));
+        store.sync();
+    }
+    const QByteArray before = readFile(settingsFile());
+    SettingsStore::setReadBackHook([&spoil](QByteArray &text) {
+        if (spoil == QLatin1String("cut"))
+            text.chop(text.size() - text.indexOf("me@ex") - 2);
+        else if (spoil == QLatin1String("changed"))
+            text.replace("me@example.org", "me@example.orh");
+        else if (spoil == QLatin1String("lost"))
+            text.replace("Group%20Name=", "Group%20Nam=");
+        else
+            text.clear();
+    });
+    const auto unhook = qScopeGuard([] { SettingsStore::setReadBackHook({}); });
+    QString detail;
+    try {
+        SettingsStore store;
+        writeStoredInputs(store, sampleInputs());
+    } catch (const PlatformError &e) {
+        detail = e.detail();
+    }
+    QCOMPARE(detail,
+             QStringLiteral("The settings could not be written to \"%1\".").arg(settingsFile()));
+    QCOMPARE(readFile(settingsFile()), before);
+    QCOMPARE(QDir(QFileInfo(settingsFile()).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(settingsFile()).fileName()});
 }
 
 LW_TEST_MAIN(tst_settings)

@@ -27,8 +27,10 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -244,6 +246,11 @@ void tst_faults::fullDisk()
     QCOMPARE(box.value("text").toString(), expected);
     QCOMPARE(box.value("style").toInt(), style);
     QVERIFY2(!box.value("detail").toString().isEmpty(), "the box says why");
+    // The limit's own reason, as the system gives it, after the file's name.
+    if (what == QLatin1String("settings"))
+        QCOMPARE(box.value("detail").toString(),
+                 QStringLiteral("Cannot write \"%1\": %2")
+                     .arg(target, QString::fromLocal8Bit(std::strerror(EFBIG))));
     // The earlier file is whole, and no temporary file was left beside it.
     QCOMPARE(snapshot(watched), before);
 }
