@@ -267,8 +267,7 @@ void frmMain::guarded(const std::function<void()> &work)
 void frmMain::Form_Load()
 {
     txCenterFormEx(this);
-    if (!txIsInIDE())
-        txSetWindowResIconAll(this, QStringLiteral("A_MAIN"));
+    txSetWindowResIconAll(this, QStringLiteral("A_MAIN"));
     LoadSettings();
     ToolbarMarkForm(this);
     RefreshControlStates();

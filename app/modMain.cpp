@@ -19,9 +19,6 @@
 #include <QByteArrayView>
 #include <QCommandLineParser>
 #include <QLocale>
-#ifdef LINKWRIGHT_START_PROBE
-#include "ExitAfterFirstPaint.h"
-#endif
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -228,9 +225,7 @@ int Main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("com.corvantis.Linkwright"));
     qInstallMessageHandler(nullptr);
 
-    txRegisterAppPath();
-    if (!txIsInIDE())
-        txSetWindowResIconAll(txGetThunderMainHandle(), QStringLiteral("A_MAIN"));
+    txSetWindowResIconAll(nullptr, QStringLiteral("A_MAIN"));
 
     // Held until the process ends.
     static StartupGuard StartupGuard;
@@ -252,9 +247,5 @@ int Main(int argc, char **argv)
     routeTerminationTo(&window);
     window.show();
     ServeActivation(QGuiApplication::desktopFileName(), &window);
-#ifdef LINKWRIGHT_START_PROBE
-    // Start-up timing build only (bench/).
-    window.installEventFilter(new ExitAfterFirstPaint(&window));
-#endif
     return app.exec();
 }

@@ -18,7 +18,4 @@ void writeAll(const QString &path, const QByteArray &data, Access access = Acces
 // The same with the bytes handed over piece by piece while they are written.
 void writeAll(const QString &path, const FileBytes &bytes, Access access = Access::Default);
 
-// Plain write, for files that are new in a folder of our own (shortcut files).
-void writeNew(const QString &path, const QByteArray &data);
-
 } // namespace TextFile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <stdexcept>
 
@@ -16,6 +17,12 @@ public:
 private:
     QString m_detail;
 };
+
+// The one sentence of a failed write: path, then the reason, so a translation can order them.
+inline QString cannotWriteMessage(const QString &path, const QString &why)
+{
+    return QCoreApplication::translate("FileErrors", "Cannot write \"%1\": %2").arg(path, why);
+}
 
 // The readable detail of any error caught: a PlatformError's own, else the library's text
 // (std::bad_alloc and the like).
