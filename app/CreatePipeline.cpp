@@ -31,17 +31,20 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
 {
     const QString base = Settings::serviceBaseUrl();
     if (request.browser) {
-        ui.reportStep(QCoreApplication::translate(
-                          "CreatePipeline", "Signing in at %1 with the browser sign-in (OAuth 2)")
-                          .arg(base));
+        boxes.feedback().reportStep(
+            QCoreApplication::translate("CreatePipeline",
+                                        "Signing in at %1 with the browser sign-in (OAuth 2)")
+                .arg(base));
         return ReadBrowserAccountBlogs(ui, boxes, shouldStop, request.browserWaitMs);
     }
-    ui.reportStep(QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
-                      .arg(base, request.email));
+    boxes.feedback().reportStep(
+        QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
+            .arg(base, request.email));
     const QString reply = AuthenticateAccount(request.email, request.password, shouldStop, boxes);
     if (reply.isEmpty())
         return std::nullopt;
-    ui.reportProgress(QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
+    boxes.feedback().reportProgress(
+        QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
     return ReadTumblelogs(reply, boxes);
 }
 
@@ -107,14 +110,14 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
     return CreateCheck::Passed;
 }
 
-bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
-               const ShouldStop &shouldStop)
+bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &feedback,
+               QWidget *owner, const ShouldStop &shouldStop)
 {
-    const MessageBoxes boxes(ui, owner);
+    const MessageBoxes boxes(ui, owner, feedback);
     const auto records = readAccountBlogs(request, ui, boxes, shouldStop);
     if (!records)
         return false;
-    ui.reportStep(
+    feedback.reportStep(
         records->size() == 1
             ? QCoreApplication::translate("CreatePipeline", "Read 1 blog")
             : QCoreApplication::translate("CreatePipeline", "Read %1 blogs").arg(records->size()));
@@ -124,15 +127,16 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
     case 0:
         if (!WriteShortcutFolder(root, request.createFolderIn, request.folderName, boxes))
             return false;
-        ui.reportStep(
+        feedback.reportStep(
             QCoreApplication::translate("CreatePipeline", "Wrote the shortcut folder ") +
             txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName)));
         return true;
     case 1:
         if (!WriteBookmarkFile(root, request.fileName, boxes))
             return false;
-        ui.reportStep(QCoreApplication::translate("CreatePipeline", "Wrote the bookmark file ") +
-                      request.fileName());
+        feedback.reportStep(
+            QCoreApplication::translate("CreatePipeline", "Wrote the bookmark file ") +
+            request.fileName());
         return true;
     default:
         return false;

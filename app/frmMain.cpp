@@ -546,7 +546,7 @@ void frmMain::CreateOutput(const LinkSet &links)
     // What the run is doing shows in the title until it ends. The request's loop runs the
     // events before it asks, so a press waiting in the queue stops this very tick.
     RunFeedback feedback(m_userInterface, *this);
-    RunCreate(request, feedback, this, [this] { return CancelRequested; });
+    RunCreate(request, m_userInterface, feedback, this, [this] { return CancelRequested; });
 }
 
 void frmMain::cmdProxy_Click()

@@ -43,7 +43,7 @@ QString properCase(const QString &text)
 
 } // namespace
 
-CHistory::CHistory(IUserInterface &ui, QWidget *owner) : m_ui(ui), m_owner(owner) {}
+CHistory::CHistory(IUserInterface &ui, QWidget *owner) : m_userInterface(ui), m_owner(owner) {}
 
 QString CHistory::defaultFolder()
 {
@@ -65,7 +65,7 @@ void CHistory::InitFileName(QString DataPath, QString OnlyFileName)
 
 void CHistory::LoadHistory()
 {
-    const MessageBoxes boxes(m_ui, m_owner);
+    const MessageBoxes boxes(m_userInterface, m_owner);
     if (m_fileName.isEmpty()) {
         boxes.plain(QCoreApplication::translate("CHistory", kNotDefined),
                     MsgStyle::Critical | MsgStyle::OkOnly);
@@ -95,7 +95,7 @@ void CHistory::LoadHistory()
 
 void CHistory::SaveHistory()
 {
-    const MessageBoxes boxes(m_ui, m_owner);
+    const MessageBoxes boxes(m_userInterface, m_owner);
     if (m_fileName.isEmpty()) {
         boxes.plain(QCoreApplication::translate("CHistory", kNotDefined),
                     MsgStyle::Critical | MsgStyle::OkOnly);
@@ -158,7 +158,7 @@ QString CHistory::Item(int Index) const
 bool CHistory::ShowHistoryDialog(QLineEdit *TextBox)
 {
     if (m_entries.isEmpty()) {
-        MessageBoxes(m_ui, m_owner)
+        MessageBoxes(m_userInterface, m_owner)
             .plain(QCoreApplication::translate("CHistory", kEmpty),
                    MsgStyle::Information | MsgStyle::OkOnly);
         return false;

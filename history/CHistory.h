@@ -41,7 +41,7 @@ public:
     static QString defaultFolder();
 
 private:
-    IUserInterface &m_ui;
+    IUserInterface &m_userInterface;
     QWidget *m_owner;
     QStringList m_entries;
     QString m_fileName;

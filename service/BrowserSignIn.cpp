@@ -180,8 +180,8 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         boxes.error(translated(kNoBrowser), url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
         return QString();
     }
-    ui.beginBrowserWait(url);
-    const auto endWait = qScopeGuard([&ui] { ui.endBrowserWait(); });
+    boxes.feedback().beginBrowserWait(url);
+    const auto endWait = qScopeGuard([&boxes] { boxes.feedback().endBrowserWait(); });
 
     QEventLoop loop;
     QTimer tick;

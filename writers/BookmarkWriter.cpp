@@ -315,7 +315,7 @@ bool WriteBookmarkFile(const CLinkGroup &root, const std::function<QString()> &r
     int links = int(root.Links.size());
     for (const CLinkGroup &group : root.SubGroups)
         links += int(group.Links.size());
-    boxes.ui().reportProgress(
+    boxes.feedback().reportProgress(
         QCoreApplication::translate("BookmarkWriter", "Writing %1 links to the bookmark file")
             .arg(links));
 

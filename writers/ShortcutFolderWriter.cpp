@@ -47,10 +47,10 @@ namespace {
 struct LinkCounter
 {
     static inline LinkCounter *current = nullptr;
-    IUserInterface &ui;
+    IRunFeedback &feedback;
     int total = 0;
     int done = 0;
-    LinkCounter(IUserInterface &userInterface, const CLinkGroup &root) : ui(userInterface)
+    LinkCounter(IRunFeedback &runFeedback, const CLinkGroup &root) : feedback(runFeedback)
     {
         total = int(root.Links.size());
         for (const CLinkGroup &group : root.SubGroups)
@@ -62,7 +62,7 @@ struct LinkCounter
     LinkCounter &operator=(const LinkCounter &) = delete;
     void next()
     {
-        ui.reportProgress(
+        feedback.reportProgress(
             QCoreApplication::translate("ShortcutFolderWriter", "Writing link %1 of %2")
                 .arg(++done)
                 .arg(total));
@@ -97,7 +97,7 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     if (!folder.isOpen())
         return false;
 
-    const LinkCounter counter(boxes.ui(), root);
+    const LinkCounter counter(boxes.feedback(), root);
     const QStringList taken = topFolderFileNames(root);
     for (const CLinkGroup &group : root.SubGroups) {
         if (!CreateGroupFolder(group, folder, boxes, taken)) {
