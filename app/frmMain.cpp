@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "app/CreatePipeline.h"
+#include "app/frmHistory.h"
 #include "app/frmSignIn.h"
 
 #include "app/GeneralFunctions.h"
@@ -224,7 +225,7 @@ void frmMain::buildControls()
         QLineEdit *field = historyButtons[i].second;
         auto history = histories[i];
         connect(button, &QPushButton::clicked, this, [this, field, history] {
-            guarded([&] { (this->*history)->ShowHistoryDialog(field); });
+            guarded([&] { ShowHistoryDialog(*(this->*history), field, m_userInterface, this); });
         });
     }
 }

@@ -6,22 +6,17 @@
 #include "common/TextFile.h"
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
-#include "history/frmHistory.h"
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
 #include "platform/txSupport.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QListWidget>
 
 namespace {
 
 const char *const kNotDefined = QT_TRANSLATE_NOOP("CHistory", "History file not defined.");
 const char *const kCantLoad = QT_TRANSLATE_NOOP("CHistory", "Can't load history.");
 const char *const kCantSave = QT_TRANSLATE_NOOP("CHistory", "Can't save history.");
-const char *const kEmpty = QT_TRANSLATE_NOOP("CHistory", "History empty.");
 
 // A history is a few lines typed by hand; anything this large is not one of ours.
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
@@ -115,24 +110,6 @@ void CHistory::SaveHistory()
     }
 }
 
-void CHistory::FillListBox(QListWidget *LB) const
-{
-    if (!LB)
-        return;
-    LB->addItems(m_entries);
-    if (LB->count() > 0)
-        LB->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
-}
-
-void CHistory::FillComboBox(QComboBox *LB) const
-{
-    if (!LB)
-        return;
-    LB->addItems(m_entries);
-    if (LB->count() > 0)
-        LB->setCurrentIndex(0);
-}
-
 void CHistory::Add(const QString &Text)
 {
     const QString entry = txTrimEx(Text);
@@ -153,29 +130,4 @@ QString CHistory::Item(int Index) const
                                 .arg(Index)
                                 .arg(m_entries.size()));
     return m_entries.at(Index);
-}
-
-bool CHistory::ShowHistoryDialog(QLineEdit *TextBox)
-{
-    if (m_entries.isEmpty()) {
-        MessageBoxes(m_userInterface, m_owner)
-            .plain(QCoreApplication::translate("CHistory", kEmpty),
-                   MsgStyle::Information | MsgStyle::OkOnly);
-        return false;
-    }
-    // Built anew for every opening, without an owner, and unloaded on the way out.
-    frmHistory dialog;
-    FillListBox(dialog.lstHistory);
-    dialog.exec();
-    if (!dialog.Ok)
-        return false;
-    const QList<QListWidgetItem *> selected = dialog.lstHistory->selectedItems();
-    const QString picked = selected.isEmpty() ? QString() : selected.first()->text();
-    if (TextBox) {
-        // Cleared first, so picking the text already there still signals a change.
-        TextBox->setText(QString());
-        TextBox->setText(picked);
-        TextBox->setFocus(Qt::OtherFocusReason);
-    }
-    return true;
 }
