@@ -410,8 +410,9 @@ void tst_faults::sharedFolderTraps()
     ScriptedUserInterface ui;
     const CLinkGroup root =
         BuildLinkTree(someBlogs(1), QStringLiteral("Tumblr"), QStringLiteral("https://x"));
-    WriteBookmarkFile(
-        root, [&] { return target; }, MessageBoxes(ui, nullptr));
+    QCOMPARE(WriteBookmarkFile(
+                 root, [&] { return target; }, MessageBoxes(ui, nullptr)),
+             detail.isEmpty());
 
     const QByteArray written = txUNICODEToUTF8(BuildBookmarkDocument(root));
     if (!detail.isEmpty()) {
