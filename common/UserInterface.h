@@ -48,7 +48,7 @@ struct MessageRequest
     MsgStyles style = MsgStyle::OkOnly;
 };
 
-// Everything that asks or tells the user goes through here, so tests can script it.
+// Every box, prompt, picker and "open" goes through here, so tests can script the user.
 class IUserInterface
 {
 public:
