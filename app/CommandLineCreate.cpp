@@ -79,7 +79,7 @@ QString signalName(int signal)
 // The user-interface seam for a run with nobody at a window: the options answer the
 // questions, and what a box would show becomes a line on the error output. Choosers and
 // the shell's "open" are given up, as nobody is there to use them.
-class CommandLineUserInterface final : public AbsentUserInterface
+class CommandLineUserInterface final : public AbsentUserInterface, public IRunFeedback
 {
 public:
     CommandLineUserInterface(bool quiet, bool replace, int browserWaitMs)
@@ -189,7 +189,7 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
 
     if (request.browser) {
         if (options.email || options.passwordFromStdin)
-            boxes.ui().reportStep(QStringLiteral(
+            boxes.feedback().reportStep(QStringLiteral(
                 "The browser sign-in is chosen: --email and --password-stdin are not used."));
     } else {
         // Trimmed, as the window trims its fields.
@@ -239,7 +239,7 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
 int create(const CommandLineCreateOptions &options)
 {
     CommandLineUserInterface ui(options.quiet, options.replace, kBrowserWaitMs);
-    const MessageBoxes boxes(ui, nullptr);
+    const MessageBoxes boxes(ui, nullptr, ui);
     CreateRequest request;
     request.browserWaitMs = kBrowserWaitMs;
     try {
@@ -261,7 +261,7 @@ int create(const CommandLineCreateOptions &options)
     const UserWait::StopCheck stop(stopOnSignal);
     bool written = false;
     try {
-        written = RunCreate(request, ui, nullptr, stopOnSignal);
+        written = RunCreate(request, ui, ui, nullptr, stopOnSignal);
     } catch (const std::exception &error) {
         printError(QStringLiteral("The command stopped because of an error."), errorDetail(error));
     }

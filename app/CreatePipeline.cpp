@@ -33,17 +33,20 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
 {
     const QString base = Settings::serviceBaseUrl();
     if (request.browser) {
-        ui.reportStep(QCoreApplication::translate(
-                          "CreatePipeline", "Signing in at %1 with the browser sign-in (OAuth 2)")
-                          .arg(base));
+        boxes.feedback().reportStep(
+            QCoreApplication::translate("CreatePipeline",
+                                        "Signing in at %1 with the browser sign-in (OAuth 2)")
+                .arg(base));
         return ReadBrowserAccountBlogs(ui, boxes, shouldStop, request.browserWaitMs);
     }
-    ui.reportStep(QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
-                      .arg(base, request.email));
+    boxes.feedback().reportStep(
+        QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
+            .arg(base, request.email));
     const QString reply = AuthenticateAccount(request.email, request.password, shouldStop, boxes);
     if (reply.isEmpty())
         return std::nullopt;
-    ui.reportProgress(QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
+    boxes.feedback().reportProgress(
+        QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
     return ReadTumblelogs(reply, boxes);
 }
 
@@ -126,14 +129,14 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
     return CreateCheck::Passed;
 }
 
-bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
-               const ShouldStop &shouldStop)
+bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &feedback,
+               QWidget *owner, const ShouldStop &shouldStop)
 {
-    const MessageBoxes boxes(ui, owner);
+    const MessageBoxes boxes(ui, owner, feedback);
     const auto records = readAccountBlogs(request, ui, boxes, shouldStop);
     if (!records)
         return false;
-    ui.reportStep(
+    feedback.reportStep(
         records->size() == 1
             ? QCoreApplication::translate("CreatePipeline", "Read 1 blog")
             : QCoreApplication::translate("CreatePipeline", "Read %1 blogs").arg(records->size()));
@@ -154,6 +157,6 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
             return false;
         written = txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName));
     }
-    ui.reportStep(output.text(output.wroteStep) + written);
+    feedback.reportStep(output.text(output.wroteStep) + written);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class IRunFeedback;
 class IUserInterface;
 class MessageBoxes;
 class QWidget;
@@ -53,6 +54,6 @@ QString emptyPasswordMessage();
 // One Create: sign-in, the account's blogs, the link tree and the writer of the chosen
 // output. Every step tells the user itself through ui, and a run stops quietly at the first
 // that fails; shouldStop is asked during every wait and stops it by saying true. The
-// steps are also reported to ui.reportStep. True when the output was written whole.
-bool RunCreate(const CreateRequest &request, IUserInterface &ui, QWidget *owner,
-               const ShouldStop &shouldStop);
+// steps and the progress go to feedback. True when the output was written whole.
+bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &feedback,
+               QWidget *owner, const ShouldStop &shouldStop);

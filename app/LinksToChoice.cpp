@@ -19,7 +19,8 @@ enum Row { Current = 0, Classic = 1, File = 2 };
 
 LinksToChoice::LinksToChoice(QWidget *parent, QComboBox *list, QLineEdit *file, QPushButton *browse,
                              IUserInterface &ui)
-    : QObject(parent), m_parent(parent), m_ui(ui), m_list(list), m_file(file), m_browse(browse)
+    : QObject(parent), m_parent(parent), m_userInterface(ui), m_list(list), m_file(file),
+      m_browse(browse)
 {
     // As narrow as the main window's "..." buttons, beside the field it fills.
     m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(m_browse->text()) + 16);
@@ -80,8 +81,8 @@ void LinksToChoice::pickFromList(int index)
 void LinksToChoice::chooseFile()
 {
     const QString start = m_filePath.isEmpty() ? QDir::homePath() : QFileInfo(m_filePath).path();
-    const auto chosen = m_ui.chooseOpenFile(m_parent, tr("Links to"),
-                                            tr("Link sets (*.linkset);;All files (*)"), start);
+    const auto chosen = m_userInterface.chooseOpenFile(
+        m_parent, tr("Links to"), tr("Link sets (*.linkset);;All files (*)"), start);
     if (!chosen) {
         show(m_choice); // the list goes back to what it showed
         return;

@@ -36,7 +36,7 @@ private:
     void show(const QString &choice);
 
     QWidget *m_parent;
-    IUserInterface &m_ui;
+    IUserInterface &m_userInterface;
     QComboBox *m_list;
     QLineEdit *m_file;
     QPushButton *m_browse;

@@ -42,8 +42,8 @@ void BrowserWait::reject()
     emit cancelled();
 }
 
-RunFeedback::RunFeedback(IUserInterface &inner, frmMain &window)
-    : m_inner(inner), m_window(window), m_title(window.windowTitle())
+RunFeedback::RunFeedback(IUserInterface &userInterface, frmMain &window)
+    : m_userInterface(userInterface), m_window(window), m_title(window.windowTitle())
 {
 }
 
@@ -52,62 +52,13 @@ RunFeedback::~RunFeedback()
     m_window.setWindowTitle(m_title);
 }
 
-int RunFeedback::showMessage(QWidget *owner, const MessageRequest &request)
-{
-    return m_inner.showMessage(owner, request);
-}
-
-QString RunFeedback::askText(QWidget *owner, const QString &prompt, const QString &caption,
-                             const QString &defaultText)
-{
-    return m_inner.askText(owner, prompt, caption, defaultText);
-}
-
-std::optional<QString> RunFeedback::chooseFolder(QWidget *owner, const QString &prompt,
-                                                 const QString &startFolder)
-{
-    return m_inner.chooseFolder(owner, prompt, startFolder);
-}
-
-std::optional<QString> RunFeedback::chooseSaveFile(QWidget *owner, const QString &fileName,
-                                                   const QString &filter,
-                                                   const QString &startFolder)
-{
-    return m_inner.chooseSaveFile(owner, fileName, filter, startFolder);
-}
-
-std::optional<QString> RunFeedback::chooseOpenFile(QWidget *owner, const QString &caption,
-                                                   const QString &filter,
-                                                   const QString &startFolder)
-{
-    return m_inner.chooseOpenFile(owner, caption, filter, startFolder);
-}
-
-bool RunFeedback::openInShell(QWidget *owner, const QString &path)
-{
-    return m_inner.openInShell(owner, path);
-}
-
-bool RunFeedback::openUrl(const QUrl &url)
-{
-    return m_inner.openUrl(url);
-}
-
-void RunFeedback::showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
-                            const QString &dedication)
-{
-    m_inner.showAbout(owner, identity, text, dedication);
-}
-
 void RunFeedback::reportStep(const QString &step)
 {
-    m_inner.reportStep(step);
     show(step, true);
 }
 
 void RunFeedback::reportProgress(const QString &what)
 {
-    m_inner.reportProgress(what);
     show(what, false);
 }
 
@@ -126,10 +77,9 @@ void RunFeedback::show(const QString &what, bool flush)
 
 void RunFeedback::beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another)
 {
-    m_inner.beginBrowserWait(url, another);
     show(QCoreApplication::translate("RunFeedback", "Waiting for the approval in the browser"),
          true);
-    m_wait = std::make_unique<BrowserWait>(url, another, m_inner, &m_window);
+    m_wait = std::make_unique<BrowserWait>(url, another, m_userInterface, &m_window);
     QObject::connect(m_wait.get(), &BrowserWait::cancelled, &m_window,
                      [this] { m_window.CancelRequested = true; });
     m_waitArrow = std::make_unique<ArrowWhileAsking>();
@@ -147,5 +97,4 @@ void RunFeedback::endBrowserWait()
         m_window.activateWindow();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    m_inner.endBrowserWait();
 }

@@ -38,31 +38,16 @@ private:
     std::function<QUrl()> m_another;
 };
 
-// The user interface of one Create from the window: everything goes to the program's own,
-// and what the run is doing shows in the window's title and the browser wait's window.
-class RunFeedback final : public IUserInterface
+// What one Create from the window is doing, in the window's title and, while the browser
+// sign-in waits, in the browser wait's window; its Open again goes through userInterface.
+class RunFeedback final : public IRunFeedback
 {
 public:
-    RunFeedback(IUserInterface &inner, frmMain &window);
+    RunFeedback(IUserInterface &userInterface, frmMain &window);
     ~RunFeedback() override;
     RunFeedback(const RunFeedback &) = delete;
     RunFeedback &operator=(const RunFeedback &) = delete;
 
-    int showMessage(QWidget *owner, const MessageRequest &request) override;
-    QString askText(QWidget *owner, const QString &prompt, const QString &caption,
-                    const QString &defaultText) override;
-    std::optional<QString> chooseFolder(QWidget *owner, const QString &prompt,
-                                        const QString &startFolder) override;
-    std::optional<QString> chooseSaveFile(QWidget *owner, const QString &fileName,
-                                          const QString &filter,
-                                          const QString &startFolder) override;
-    std::optional<QString> chooseOpenFile(QWidget *owner, const QString &caption,
-                                          const QString &filter,
-                                          const QString &startFolder) override;
-    bool openInShell(QWidget *owner, const QString &path) override;
-    bool openUrl(const QUrl &url) override;
-    void showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
-                   const QString &dedication) override;
     void reportStep(const QString &step) override;
     void reportProgress(const QString &what) override;
     void beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another) override;
@@ -71,7 +56,7 @@ public:
 private:
     void show(const QString &what, bool flush);
 
-    IUserInterface &m_inner;
+    IUserInterface &m_userInterface;
     frmMain &m_window;
     const QString m_title;
     std::unique_ptr<ArrowWhileAsking> m_waitArrow;

@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "app/CreatePipeline.h"
+#include "app/frmHistory.h"
 #include "app/frmSignIn.h"
 
 #include "app/GeneralFunctions.h"
@@ -249,7 +250,7 @@ void frmMain::buildControls()
         QLineEdit *field = historyButtons[i].second;
         auto history = histories[i];
         connect(button, &QPushButton::clicked, this, [this, field, history] {
-            guarded([&] { (this->*history)->ShowHistoryDialog(field); });
+            guarded([&] { ShowHistoryDialog(*(this->*history), field, m_userInterface, this); });
         });
     }
 }
@@ -292,8 +293,7 @@ void frmMain::guarded(const std::function<void()> &work)
 void frmMain::Form_Load()
 {
     txCenterFormEx(this);
-    if (!txIsInIDE())
-        txSetWindowResIconAll(this, QStringLiteral("A_MAIN"));
+    txSetWindowResIconAll(this, QStringLiteral("A_MAIN"));
     LoadSettings();
     ToolbarMarkForm(this);
     RefreshControlStates();
@@ -591,7 +591,7 @@ void frmMain::CreateOutput(const LinkSet &links)
     // What the run is doing shows in the title until it ends. The request's loop runs the
     // events before it asks, so a press waiting in the queue stops this very tick.
     RunFeedback feedback(m_userInterface, *this);
-    RunCreate(request, feedback, this, [this] { return CancelRequested; });
+    RunCreate(request, m_userInterface, feedback, this, [this] { return CancelRequested; });
 }
 
 void frmMain::cmdProxy_Click()

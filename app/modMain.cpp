@@ -20,9 +20,6 @@
 #include <QCommandLineParser>
 #include <QLocale>
 #include <QStandardPaths>
-#ifdef LINKWRIGHT_START_PROBE
-#include "ExitAfterFirstPaint.h"
-#endif
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -260,9 +257,7 @@ int Main(int argc, char **argv)
     qInstallMessageHandler(nullptr);
     letFixedWindowsGrowWhenMaximized();
 
-    txRegisterAppPath();
-    if (!txIsInIDE())
-        txSetWindowResIconAll(txGetThunderMainHandle(), QStringLiteral("A_MAIN"));
+    txSetWindowResIconAll(nullptr, QStringLiteral("A_MAIN"));
 
     // Held until the process ends. The second lock sits beside the settings (where QSettings
     // keeps them), so one home means one window whatever the runtime folder.
@@ -299,10 +294,6 @@ int Main(int argc, char **argv)
     routeTerminationTo(&window);
     window.show();
     ServeActivation(QGuiApplication::desktopFileName(), &window);
-#ifdef LINKWRIGHT_START_PROBE
-    // Start-up timing build only (bench/).
-    window.installEventFilter(new ExitAfterFirstPaint(&window));
-#endif
     const int exitCode = app.exec();
     if (sessionBusConnectAbandoned()) {
         // Qt's D-Bus thread still waits on a bus that stopped answering, and Qt would wait

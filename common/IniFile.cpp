@@ -200,14 +200,12 @@ void writeShortcutFile(const QString &path, const QString &url)
             const QString why = file.errorString();
             file.close();
             file.remove();
-            throw PlatformError(QCoreApplication::translate("FileErrors", "Cannot write \"%1\": %2")
-                                    .arg(path, why));
+            throw PlatformError(cannotWriteMessage(path, why));
         }
         return;
     }
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        throw PlatformError(QCoreApplication::translate("FileErrors", "Cannot write \"%1\": %2")
-                                .arg(path, file.errorString()));
+        throw PlatformError(cannotWriteMessage(path, file.errorString()));
     txWriteStringToINI(QStringLiteral("Default"), QStringLiteral("BaseURL"), url, path);
     txWriteStringToINI(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), url, path);
 }

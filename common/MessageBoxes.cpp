@@ -6,12 +6,12 @@
 
 int MessageBoxes::plain(const QString &text, MsgStyles style) const
 {
-    return m_ui.showMessage(m_owner, {appIdentity().Title, text, QString(), style});
+    return m_userInterface.showMessage(m_owner, {appIdentity().Title, text, QString(), style});
 }
 
 int MessageBoxes::error(const QString &text, const QString &detail, MsgStyles style) const
 {
-    return m_ui.showMessage(m_owner, {appIdentity().Title, text, detail, style});
+    return m_userInterface.showMessage(m_owner, {appIdentity().Title, text, detail, style});
 }
 
 QString pathMessage(const QString &path, const QString &text)

@@ -11,18 +11,24 @@ class QWidget;
 class MessageBoxes
 {
 public:
-    MessageBoxes(IUserInterface &ui, QWidget *owner) : m_ui(ui), m_owner(owner) {}
+    MessageBoxes(IUserInterface &ui, QWidget *owner, IRunFeedback &feedback = noRunFeedback())
+        : m_userInterface(ui), m_owner(owner), m_feedback(feedback)
+    {
+    }
 
     int plain(const QString &text, MsgStyles style) const;
     // An error box: the fixed text together with the details of the error just caught.
     int error(const QString &text, const QString &detail, MsgStyles style) const;
 
-    IUserInterface &ui() const { return m_ui; }
+    IUserInterface &ui() const { return m_userInterface; }
     QWidget *owner() const { return m_owner; }
+    // Where the run that asks through these boxes tells its steps.
+    IRunFeedback &feedback() const { return m_feedback; }
 
 private:
-    IUserInterface &m_ui;
+    IUserInterface &m_userInterface;
     QWidget *m_owner;
+    IRunFeedback &m_feedback;
 };
 
 // Paths in messages come first, then an empty line, then the text.

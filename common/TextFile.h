@@ -20,7 +20,4 @@ void writeAll(const QString &path, const QByteArray &data, Access access = Acces
 void writeAll(const QString &path, const FileBytes &bytes, Access access = Access::Default,
               const std::function<void()> &beforeReplace = {});
 
-// Plain write, for files that are new in a folder of our own (shortcut files).
-void writeNew(const QString &path, const QByteArray &data);
-
 } // namespace TextFile

@@ -49,7 +49,7 @@ struct MessageRequest
     MsgStyles style = MsgStyle::OkOnly;
 };
 
-// Everything that asks or tells the user goes through here, so tests can script it.
+// Every box, prompt, picker and "open" goes through here, so tests can script the user.
 class IUserInterface
 {
 public:
@@ -75,8 +75,16 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
     virtual void showAbout(QWidget *owner, const AppIdentity &identity, const QString &text,
                            const QString &dedication) = 0;
+};
+
+// What a run tells while it goes, beside its boxes: the window shows it in its title, the
+// command line as lines. Each call does nothing unless a side shows it.
+class IRunFeedback
+{
+public:
+    virtual ~IRunFeedback() = default;
+
     // A step of a Create as it happens: signing in, the blogs read, what was written where.
-    // The window's busy state says as much, so it shows nothing.
     virtual void reportStep(const QString &) {}
     // What a run is doing just now (reading, writing link N of M), for a window to show
     // while it lasts; a log has the steps above and passes over these.
@@ -87,6 +95,13 @@ public:
     virtual void beginBrowserWait(const QUrl &, const std::function<QUrl()> &) {}
     virtual void endBrowserWait() {}
 };
+
+// The feedback of a run that shows none.
+inline IRunFeedback &noRunFeedback()
+{
+    static IRunFeedback none;
+    return none;
+}
 
 // The answers of a user who is not there: OK to a box with one button, Cancel to one with
 // two, every prompt and chooser given up, nothing opened. A base for the program's

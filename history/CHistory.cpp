@@ -6,22 +6,17 @@
 #include "common/TextFile.h"
 #include "common/UserInterface.h"
 #include "common/txStrings.h"
-#include "history/frmHistory.h"
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
 #include "platform/txSupport.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QListWidget>
 
 namespace {
 
 const char *const kNotDefined = QT_TRANSLATE_NOOP("CHistory", "History file not defined.");
 const char *const kCantLoad = QT_TRANSLATE_NOOP("CHistory", "Can't load history.");
 const char *const kCantSave = QT_TRANSLATE_NOOP("CHistory", "Can't save history.");
-const char *const kEmpty = QT_TRANSLATE_NOOP("CHistory", "History empty.");
 
 // A history is a few lines typed by hand; anything this large is not one of ours.
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
@@ -43,7 +38,7 @@ QString properCase(const QString &text)
 
 } // namespace
 
-CHistory::CHistory(IUserInterface &ui, QWidget *owner) : m_ui(ui), m_owner(owner) {}
+CHistory::CHistory(IUserInterface &ui, QWidget *owner) : m_userInterface(ui), m_owner(owner) {}
 
 QString CHistory::defaultFolder()
 {
@@ -65,7 +60,7 @@ void CHistory::InitFileName(QString DataPath, QString OnlyFileName)
 
 void CHistory::LoadHistory()
 {
-    const MessageBoxes boxes(m_ui, m_owner);
+    const MessageBoxes boxes(m_userInterface, m_owner);
     if (m_fileName.isEmpty()) {
         boxes.plain(QCoreApplication::translate("CHistory", kNotDefined),
                     MsgStyle::Critical | MsgStyle::OkOnly);
@@ -95,7 +90,7 @@ void CHistory::LoadHistory()
 
 void CHistory::SaveHistory()
 {
-    const MessageBoxes boxes(m_ui, m_owner);
+    const MessageBoxes boxes(m_userInterface, m_owner);
     if (m_fileName.isEmpty()) {
         boxes.plain(QCoreApplication::translate("CHistory", kNotDefined),
                     MsgStyle::Critical | MsgStyle::OkOnly);
@@ -113,24 +108,6 @@ void CHistory::SaveHistory()
         boxes.error(QCoreApplication::translate("CHistory", kCantSave), errorDetail(e),
                     MsgStyle::Critical | MsgStyle::OkOnly);
     }
-}
-
-void CHistory::FillListBox(QListWidget *LB) const
-{
-    if (!LB)
-        return;
-    LB->addItems(m_entries);
-    if (LB->count() > 0)
-        LB->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
-}
-
-void CHistory::FillComboBox(QComboBox *LB) const
-{
-    if (!LB)
-        return;
-    LB->addItems(m_entries);
-    if (LB->count() > 0)
-        LB->setCurrentIndex(0);
 }
 
 void CHistory::Add(const QString &Text)
@@ -153,29 +130,4 @@ QString CHistory::Item(int Index) const
                                 .arg(Index)
                                 .arg(m_entries.size()));
     return m_entries.at(Index);
-}
-
-bool CHistory::ShowHistoryDialog(QLineEdit *TextBox)
-{
-    if (m_entries.isEmpty()) {
-        MessageBoxes(m_ui, m_owner)
-            .plain(QCoreApplication::translate("CHistory", kEmpty),
-                   MsgStyle::Information | MsgStyle::OkOnly);
-        return false;
-    }
-    // Built anew for every opening, without an owner, and unloaded on the way out.
-    frmHistory dialog;
-    FillListBox(dialog.lstHistory);
-    dialog.exec();
-    if (!dialog.Ok)
-        return false;
-    const QList<QListWidgetItem *> selected = dialog.lstHistory->selectedItems();
-    const QString picked = selected.isEmpty() ? QString() : selected.first()->text();
-    if (TextBox) {
-        // Cleared first, so picking the text already there still signals a change.
-        TextBox->setText(QString());
-        TextBox->setText(picked);
-        TextBox->setFocus(Qt::OtherFocusReason);
-    }
-    return true;
 }

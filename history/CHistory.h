@@ -4,9 +4,6 @@
 #include <QStringList>
 
 class IUserInterface;
-class QComboBox;
-class QLineEdit;
-class QListWidget;
 class QWidget;
 
 // The earlier values of one input field, oldest first, without case-insensitive
@@ -25,23 +22,17 @@ public:
     // Writes nothing after a failed load, so the file that failed stays as it is.
     void SaveHistory();
 
-    // Append the entries after the items already there, then select the first item.
-    void FillListBox(QListWidget *LB) const;
-    void FillComboBox(QComboBox *LB) const;
-
     int Count() const { return static_cast<int>(m_entries.size()); }
     void Add(const QString &Text);
     // Throws PlatformError for an index outside 0 .. Count() - 1.
     QString Item(int Index) const;
-
-    // Lets the user pick an entry for TextBox; true when the field received one.
-    bool ShowHistoryDialog(QLineEdit *TextBox);
+    const QStringList &Entries() const { return m_entries; }
 
     // The history folder below the user's application-data folder.
     static QString defaultFolder();
 
 private:
-    IUserInterface &m_ui;
+    IUserInterface &m_userInterface;
     QWidget *m_owner;
     QStringList m_entries;
     QString m_fileName;

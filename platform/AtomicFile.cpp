@@ -22,8 +22,7 @@ namespace {
 
 [[noreturn]] void failWrite(const QString &path, const QString &why)
 {
-    throw PlatformError(
-        QCoreApplication::translate("FileErrors", "Cannot write \"%1\": %2").arg(path, why));
+    throw PlatformError(cannotWriteMessage(path, why));
 }
 
 QString lastError()

@@ -30,7 +30,6 @@ QString lastError()
 }
 
 // Whole sentences, each "%1" the path and "%2" the reason, so that a translation can order them.
-const char *const kCannotWrite = QT_TRANSLATE_NOOP("FileErrors", "Cannot write \"%1\": %2");
 const char *const kCannotRead = QT_TRANSLATE_NOOP("FileErrors", "Cannot read \"%1\": %2");
 const char *const kCannotOpenFolder =
     QT_TRANSLATE_NOOP("FileErrors", "Cannot open folder \"%1\": %2");
@@ -40,6 +39,11 @@ const char *const kCannotCreateFolder =
 [[noreturn]] void fail(const char *what, const QString &path, const QString &why)
 {
     throw PlatformError(QCoreApplication::translate("FileErrors", what).arg(path, why));
+}
+
+[[noreturn]] void failWrite(const QString &path, const QString &why)
+{
+    throw PlatformError(cannotWriteMessage(path, why));
 }
 
 QByteArray encoded(const QString &name)
@@ -52,8 +56,7 @@ void checkName(const QString &path, const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
-        fail(kCannotWrite, path,
-             QCoreApplication::translate("FileErrors", "not a name inside the folder"));
+        failWrite(path, QCoreApplication::translate("FileErrors", "not a name inside the folder"));
 }
 
 struct Descriptor
@@ -278,11 +281,11 @@ bool FolderHandle::createFile(const QString &name, const QByteArray &data, bool 
     if (out.fd < 0) {
         if (errno == EEXIST)
             return false;
-        fail(kCannotWrite, path, lastError());
+        failWrite(path, lastError());
     }
     const auto discard = [&](const QString &why) {
         ::unlinkat(m_fd, raw.constData(), 0);
-        fail(kCannotWrite, path, why);
+        failWrite(path, why);
     };
     for (qsizetype done = 0; done < data.size();) {
         const ssize_t n = ::write(out.fd, data.constData() + done, size_t(data.size() - done));
@@ -321,8 +324,7 @@ void FolderHandle::replaceFile(const QString &name, const QByteArray &data) cons
     struct stat info = {};
     if (::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode) && !(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
-        fail(kCannotWrite, path,
-             QCoreApplication::translate("FileErrors", "the file is read-only"));
+        failWrite(path, QCoreApplication::translate("FileErrors", "the file is read-only"));
     replaceFileInFolder(m_fd, path, encoded(name), data);
 }
 

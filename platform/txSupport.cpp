@@ -18,23 +18,6 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-bool txRegisterAppPath()
-{
-    // Linux finds programs through PATH and desktop entries; nothing to register.
-    return true;
-}
-
-bool txIsInIDE()
-{
-    return false;
-}
-
-QWidget *txGetThunderMainHandle()
-{
-    // No hidden application window here: null stands for the application itself.
-    return nullptr;
-}
-
 bool txSetWindowResIconAll(QWidget *window, const QString &resourceName)
 {
     // The program and its window get the same icon: read its images once.
@@ -83,11 +66,6 @@ void txHighlightText(QWidget *field)
 bool txIsDirectoryExist(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
-bool txIsFileExist(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 bool txIsFileOrDirectoryExist(const QString &path)

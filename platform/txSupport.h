@@ -9,14 +9,11 @@ class QWidget;
 // Window "handles" are QWidget pointers: asking a child widget for a native id would
 // turn it into a native window.
 
-bool txRegisterAppPath();
-bool txIsInIDE();
-QWidget *txGetThunderMainHandle();
+// A null window sets the icon of the application, which its windows take.
 bool txSetWindowResIconAll(QWidget *window, const QString &resourceName);
 bool txCenterFormEx(QWidget *window);
 void txHighlightText(QWidget *field);
 bool txIsDirectoryExist(const QString &path);
-bool txIsFileExist(const QString &path);
 bool txIsFileOrDirectoryExist(const QString &path);
 bool txCreateComplexDirectory(const QString &path);
 

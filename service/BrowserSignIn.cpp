@@ -223,8 +223,8 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
         boxes.error(translated(kNoBrowser), url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
         return QString();
     }
-    ui.beginBrowserWait(url, startUrl);
-    const auto endWait = qScopeGuard([&ui] { ui.endBrowserWait(); });
+    boxes.feedback().beginBrowserWait(url, startUrl);
+    const auto endWait = qScopeGuard([&boxes] { boxes.feedback().endBrowserWait(); });
 
     QEventLoop loop;
     QTimer tick;
@@ -412,7 +412,7 @@ std::optional<std::vector<CTumblelog>> ReadBrowserAccountBlogs(IUserInterface &u
         case UserInfoReply::Outcome::Ok:
             // Whose grant this is, before anything else is said about the list.
             if (const std::optional<QString> name = userName(reply.body))
-                ui.reportStep(translated(kSignedInAs).arg(shownName(*name)));
+                boxes.feedback().reportStep(translated(kSignedInAs).arg(shownName(*name)));
             return ReadUserInfo(reply.body, boxes);
         case UserInfoReply::Outcome::Failed:
             return std::nullopt;

@@ -27,7 +27,7 @@ bool writeFileOutput(const OutputInfo &output, const CLinkGroup &root,
     int links = int(root.Links.size());
     for (const CLinkGroup &group : root.SubGroups)
         links += int(group.Links.size());
-    boxes.ui().reportProgress(output.text(output.progress).arg(links));
+    boxes.feedback().reportProgress(output.text(output.progress).arg(links));
 
     QString path;
     for (;;) {

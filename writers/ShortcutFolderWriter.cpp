@@ -61,12 +61,12 @@ namespace {
 struct LinkCounter
 {
     static inline LinkCounter *current = nullptr;
-    IUserInterface &ui;
+    IRunFeedback &feedback;
     WriteStopPoll &stop;
     int total = 0;
     int done = 0;
-    LinkCounter(IUserInterface &userInterface, const CLinkGroup &root, WriteStopPoll &poll)
-        : ui(userInterface), stop(poll)
+    LinkCounter(IRunFeedback &runFeedback, const CLinkGroup &root, WriteStopPoll &poll)
+        : feedback(runFeedback), stop(poll)
     {
         total = int(root.Links.size());
         for (const CLinkGroup &group : root.SubGroups)
@@ -79,7 +79,7 @@ struct LinkCounter
     void next()
     {
         stop.between();
-        ui.reportProgress(
+        feedback.reportProgress(
             QCoreApplication::translate("ShortcutFolderWriter", "Writing link %1 of %2")
                 .arg(++done)
                 .arg(total));
@@ -165,7 +165,7 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
 
     WriteStopPoll stop(shouldStop);
     try {
-        const LinkCounter counter(boxes.ui(), root, stop);
+        const LinkCounter counter(boxes.feedback(), root, stop);
         const QStringList taken = topFolderFileNames(root);
         for (const CLinkGroup &group : root.SubGroups) {
             if (!CreateGroupFolder(group, folder, boxes, taken)) {

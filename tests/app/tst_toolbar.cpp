@@ -4,9 +4,9 @@
 #include "ScriptedUserInterface.h"
 #include "TestMain.h"
 
+#include "app/frmHistory.h"
 #include "app/frmMain.h"
 #include "history/CHistory.h"
-#include "history/frmHistory.h"
 #include "platform/modRibbolt.h"
 
 #include <QDBusConnection>
@@ -113,11 +113,11 @@ void tst_toolbar::historyDialogKeepsItsHandle()
             // The handle of the window the user sees.
             shownHandle = handleText(dialog->internalWinId());
             if (leave == QLatin1String("ok"))
-                dialog->cmdOk->click();
+                dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"))->click();
             else if (leave == QLatin1String("close"))
                 dialog->close();
             else
-                dialog->cmdCancel->click();
+                dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
         });
         form->cmdEMailHistory->click(); // returns once the dialog is gone
         QVERIFY(!shownHandle.isEmpty() && shownHandle != QLatin1String("0"));

@@ -106,8 +106,10 @@ int runFullDiskChild(const QStringList &args)
         const CLinkGroup root = BuildLinkTree(someBlogs(big ? 2000 : 2), QStringLiteral("Tumblr"),
                                               QStringLiteral("https://x"));
         fillTheDisk();
-        WriteBookmarkFile(
-            root, [path] { return path; }, MessageBoxes(ui, nullptr));
+        // A write that failed on the full disk, given up with Cancel, is not written.
+        if (WriteBookmarkFile(
+                root, [path] { return path; }, MessageBoxes(ui, nullptr)))
+            return 4;
     } else if (what == QLatin1String("history")) {
         CHistory history(ui);
         history.InitFileName(QFileInfo(path).path(), QFileInfo(path).fileName());
@@ -417,8 +419,9 @@ void tst_faults::sharedFolderTraps()
     ScriptedUserInterface ui;
     const CLinkGroup root =
         BuildLinkTree(someBlogs(1), QStringLiteral("Tumblr"), QStringLiteral("https://x"));
-    WriteBookmarkFile(
-        root, [&] { return target; }, MessageBoxes(ui, nullptr));
+    QCOMPARE(WriteBookmarkFile(
+                 root, [&] { return target; }, MessageBoxes(ui, nullptr)),
+             detail.isEmpty());
 
     const QByteArray written = txUNICODEToUTF8(BuildBookmarkDocument(root));
     if (!detail.isEmpty()) {

@@ -3,7 +3,6 @@
 #include "FuzzSupport.h"
 
 #include "common/IniFile.h"
-#include "common/TextFile.h"
 #include "platform/ReadFile.h"
 
 #include <QFile>
@@ -76,8 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString path = folder.filePath(QStringLiteral("fuzz.ini"));
     QFile::remove(path);
-    if (fileExists || !before.isEmpty())
-        TextFile::writeNew(path, before);
+    if (fileExists || !before.isEmpty()) {
+        // A plain write: the file under test is the INI writer's, not this one.
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(before) == before.size() &&
+                       file.flush(),
+                   "the starting file is written");
+    }
     txWriteStringToINI(QString::fromStdString(section), QString::fromStdString(key),
                        QString::fromStdString(value), path);
     const QByteArray after = readFile(path, qint64(1) << 30);

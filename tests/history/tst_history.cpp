@@ -4,23 +4,14 @@
 
 #include "common/TextFile.h"
 #include "history/CHistory.h"
-#include "history/frmHistory.h"
 #include "platform/PlatformError.h"
 #include "platform/txSupport.h"
 
-#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,42 +62,6 @@ QStringList entriesOf(const CHistory &history)
     return entries;
 }
 
-// Waits for the history dialog to be shown modally, then lets the action drive it. A
-// dialog the action leaves open is cancelled later, so a fault cannot hang the test. The
-// polling stops with its context, so it cannot reach into a later test.
-void whenDialogShown(QObject *context, std::function<void(frmHistory *)> action,
-                     int triesLeft = 300)
-{
-    QTimer::singleShot(10, context, [context, action, triesLeft] {
-        auto *dialog = qobject_cast<frmHistory *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            action(dialog);
-            QTimer::singleShot(3000, dialog, [dialog] {
-                if (dialog->isVisible()) {
-                    qWarning("history dialog left open");
-                    dialog->reject();
-                }
-            });
-            return;
-        }
-        if (triesLeft > 0)
-            whenDialogShown(context, action, triesLeft - 1);
-    });
-}
-
-// The widgets that Tab visits, in order, starting at the first.
-QList<QWidget *> tabChain(QWidget *first)
-{
-    QList<QWidget *> chain;
-    QWidget *w = first;
-    do {
-        if (w->focusPolicy() & Qt::TabFocus)
-            chain << w;
-        w = w->nextInFocusChain();
-    } while (w && w != first);
-    return chain;
-}
-
 } // namespace
 
 class tst_history : public QObject
@@ -126,14 +81,7 @@ private slots:
     void saveFailures();
     void add_data();
     void add();
-    void itemAndFill();
-
-    void dialogLayout();
-    void emptyHistoryShowsNote();
-    void pick_data();
-    void pick();
-    void sameEntryStillSignalsChange();
-    void secondOpeningStartsAfresh();
+    void item();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -366,7 +314,7 @@ void tst_history::add()
     QCOMPARE(entriesOf(history), expected);
 }
 
-void tst_history::itemAndFill()
+void tst_history::item()
 {
     CHistory history(m_ui);
     for (const char *text : {"first", "second", "third"})
@@ -376,194 +324,7 @@ void tst_history::itemAndFill()
     QVERIFY_THROWS_EXCEPTION(PlatformError, history.Item(history.Count()));
     QVERIFY_THROWS_EXCEPTION(PlatformError, history.Item(-1));
 
-    QListWidget list;
-    list.addItem(QStringLiteral("already there"));
-    history.FillListBox(&list);
-    QCOMPARE(list.count(), 4);
-    QCOMPARE(list.item(1)->text(), QStringLiteral("first"));
-    QCOMPARE(list.item(3)->text(), QStringLiteral("third"));
-    QCOMPARE(list.selectedItems().size(), 1);
-    QCOMPARE(list.selectedItems().first(), list.item(0));
-
-    QComboBox combo;
-    combo.addItem(QStringLiteral("already there"));
-    history.FillComboBox(&combo);
-    QCOMPARE(combo.count(), 4);
-    QCOMPARE(combo.itemText(3), QStringLiteral("third"));
-    QCOMPARE(combo.currentIndex(), 0);
-
-    QListWidget empty;
-    CHistory(m_ui).FillListBox(&empty);
-    QCOMPARE(empty.count(), 0);
-    QVERIFY(m_ui.records.isEmpty());
-}
-
-void tst_history::dialogLayout()
-{
-    frmHistory dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Linkwright :: History"));
-    QVERIFY(!dialog.Ok);
-    QCOMPARE(dialog.minimumSize(), QSize(401, 253));
-    QCOMPARE(dialog.maximumSize(), QSize(401, 253));
-    const Qt::WindowFlags flags = dialog.windowFlags();
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                       Qt::WindowContextHelpButtonHint)));
-    QCOMPARE(dialog.font().family(), programFont().family());
-    QCOMPARE(dialog.lstHistory->geometry(), QRect(8, 8, 385, 200));
-    QCOMPARE(dialog.lstHistory->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(dialog.cmdOk->geometry(), QRect(200, 216, 93, 29));
-    QCOMPARE(dialog.cmdOk->text(), QStringLiteral("Ok"));
-    QVERIFY(dialog.cmdOk->isDefault());
-    QCOMPARE(dialog.cmdCancel->geometry(), QRect(300, 216, 93, 29));
-    QCOMPARE(dialog.cmdCancel->text(), QStringLiteral("Cancel"));
-    QCOMPARE(dialog.shpBack->geometry(), QRect(-4, -8, 149, 265));
-    QCOMPARE(dialog.shpBack->focusPolicy(), Qt::NoFocus);
-    // Behind the list: earlier among the children is lower in the stack.
-    const QObjectList children = dialog.children();
-    QVERIFY(children.indexOf(dialog.shpBack) < children.indexOf(dialog.lstHistory));
-    QCOMPARE(tabChain(dialog.lstHistory),
-             (QList<QWidget *>{dialog.lstHistory, dialog.cmdOk, dialog.cmdCancel}));
-    // No icon: the program's own icon must not show up here.
-    const QImage icon = dialog.windowIcon().pixmap(16, 16).toImage();
-    QVERIFY(!icon.isNull());
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x)
-            QCOMPARE(qAlpha(icon.pixel(x, y)), 0);
-}
-
-void tst_history::emptyHistoryShowsNote()
-{
-    QObject guard;
-    CHistory history(m_ui);
-    QLineEdit field(QStringLiteral("typed"));
-    bool dialogOpened = false;
-    whenDialogShown(&guard, [&](frmHistory *dialog) {
-        dialogOpened = true;
-        dialog->reject();
-    });
-    QVERIFY(!history.ShowHistoryDialog(&field));
-    QCOMPARE(m_ui.messageTexts(), QStringList{"History empty."});
-    QCOMPARE(m_ui.messages().first().style, 64);
-    QCOMPARE(m_ui.messages().first().caption, QStringLiteral("Tarvix - Linkwright"));
-    QCOMPARE(field.text(), QStringLiteral("typed"));
-    QTest::qWait(50);
-    QVERIFY(!dialogOpened);
-}
-
-void tst_history::pick_data()
-{
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<bool>("picked");
-    QTest::newRow("Ok click") << "ok" << 1 << true;
-    QTest::newRow("Enter") << "enter" << 2 << true;
-    QTest::newRow("double click") << "double click" << 1 << true;
-    QTest::newRow("Ok on first item") << "ok" << 0 << true;
-    QTest::newRow("Cancel click") << "cancel" << 1 << false;
-    QTest::newRow("Esc") << "esc" << 1 << false;
-    QTest::newRow("close box") << "close" << 1 << false;
-}
-
-void tst_history::pick()
-{
-    QObject guard;
-    QFETCH(QString, action);
-    QFETCH(int, row);
-    QFETCH(bool, picked);
-    const QStringList entries{"one@example.org", "two@example.org", "three@example.org"};
-    CHistory history(m_ui);
-    for (const QString &entry : entries)
-        history.Add(entry);
-
-    QWidget window;
-    auto *field = new QLineEdit(QStringLiteral("typed"), &window);
-    auto *other = new QLineEdit(&window);
-    auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(field);
-    layout->addWidget(other);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    other->setFocus();
-
-    bool firstSelected = false;
-    bool hiddenButAlive = false;
-    whenDialogShown(&guard, [&](frmHistory *dialog) {
-        QListWidget *list = dialog->lstHistory;
-        firstSelected = list->selectedItems().size() == 1 && list->item(0)->isSelected();
-        const QRect itemRect = list->visualItemRect(list->item(row));
-        if (action == QLatin1String("double click")) {
-            // What a double click delivers: press and release, then the double click.
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemRect.center());
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, itemRect.center());
-            return;
-        }
-        list->setCurrentRow(row);
-        if (action == QLatin1String("ok"))
-            QTest::mouseClick(dialog->cmdOk, Qt::LeftButton);
-        else if (action == QLatin1String("enter"))
-            QTest::keyClick(list, Qt::Key_Return);
-        else if (action == QLatin1String("cancel"))
-            QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
-        else if (action == QLatin1String("esc"))
-            QTest::keyClick(list, Qt::Key_Escape);
-        else if (action == QLatin1String("close")) {
-            QVERIFY(!dialog->close()); // refused: the dialog only hides
-            hiddenButAlive = !dialog->isVisible();
-        }
-    });
-    const bool result = history.ShowHistoryDialog(field);
-
-    QVERIFY(firstSelected);
-    QCOMPARE(result, picked);
-    QCOMPARE(field->text(), picked ? entries.at(row) : QStringLiteral("typed"));
-    // The focus the window gives back once it is active again.
-    QCOMPARE(window.focusWidget(), picked ? field : other);
-    if (action == QLatin1String("close"))
-        QVERIFY(hiddenButAlive);
-    QVERIFY(m_ui.records.isEmpty());
-    QVERIFY(!QApplication::activeModalWidget());
-}
-
-void tst_history::sameEntryStillSignalsChange()
-{
-    QObject guard;
-    CHistory history(m_ui);
-    history.Add(QStringLiteral("same"));
-    QLineEdit field(QStringLiteral("same"));
-    QSignalSpy changes(&field, &QLineEdit::textChanged);
-    whenDialogShown(&guard, [](frmHistory *dialog) { dialog->cmdOk->click(); });
-    QVERIFY(history.ShowHistoryDialog(&field));
-    QCOMPARE(field.text(), QStringLiteral("same"));
-    QCOMPARE(changes.size(), 2);
-    QCOMPARE(changes.at(0).at(0).toString(), QString());
-    QCOMPARE(changes.at(1).at(0).toString(), QStringLiteral("same"));
-}
-
-void tst_history::secondOpeningStartsAfresh()
-{
-    QObject guard;
-    CHistory history(m_ui);
-    history.Add(QStringLiteral("one"));
-    history.Add(QStringLiteral("two"));
-    QLineEdit field;
-    whenDialogShown(&guard, [](frmHistory *dialog) { dialog->cmdOk->click(); });
-    QVERIFY(history.ShowHistoryDialog(&field));
-    QCOMPARE(field.text(), QStringLiteral("one"));
-
-    field.setText(QStringLiteral("typed"));
-    bool okAtStart = true;
-    int itemsAtStart = 0;
-    whenDialogShown(&guard, [&](frmHistory *dialog) {
-        okAtStart = dialog->Ok;
-        itemsAtStart = dialog->lstHistory->count();
-        dialog->lstHistory->setCurrentRow(1);
-        dialog->cmdCancel->click();
-    });
-    QVERIFY(!history.ShowHistoryDialog(&field));
-    QVERIFY(!okAtStart);
-    QCOMPARE(itemsAtStart, 2);
-    QCOMPARE(field.text(), QStringLiteral("typed"));
+    QCOMPARE(history.Entries(), (QStringList{"first", "second", "third"}));
 }
 
 LW_TEST_MAIN(tst_history)

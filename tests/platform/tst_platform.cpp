@@ -151,8 +151,6 @@ void tst_platform::existence()
     QVERIFY(txIsDirectoryExist(dir.path()));
     QVERIFY(!txIsDirectoryExist(file));
     QVERIFY(!txIsDirectoryExist(QString()));
-    QVERIFY(txIsFileExist(file));
-    QVERIFY(!txIsFileExist(dir.path()));
     QVERIFY(txIsFileOrDirectoryExist(file));
     QVERIFY(txIsFileOrDirectoryExist(dir.path()));
     QVERIFY(!txIsFileOrDirectoryExist(deep));

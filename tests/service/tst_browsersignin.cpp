@@ -101,7 +101,7 @@ struct SignIn
 {
     explicit SignIn(const QString &scenario = QStringLiteral("ok"), const QStringList &options = {})
         : standIn(scenario, QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"), options),
-          boxes(browser, nullptr), port(freePort())
+          boxes(browser, nullptr, browser), port(freePort())
     {
         SettingsStore store;
         Settings::write(store, Settings::ServiceBaseUrl, standIn.baseUrl());
@@ -179,7 +179,7 @@ void expireStoredToken(int secondsLeft = -5)
 std::vector<CTumblelog> recordsByPassword()
 {
     ScriptedUserInterface ui;
-    const MessageBoxes boxes(ui, nullptr);
+    const MessageBoxes boxes(ui, nullptr, ui);
     CancelProbe probe;
     auto records = ReadTumblelogs(AuthenticateAccount(QStringLiteral("demo@example.com"),
                                                       QStringLiteral("demo"), probe.check(), boxes),
@@ -983,7 +983,7 @@ void tst_browsersignin::requestsGoThroughTheProxy()
 void tst_browsersignin::userInfoConversions()
 {
     ScriptedUserInterface ui;
-    const MessageBoxes boxes(ui, nullptr);
+    const MessageBoxes boxes(ui, nullptr, ui);
     // Brackets in a text, escaped quotes among them, are not nesting.
     const QByteArray brackets = QByteArray(100, '[') + "\\\\\\\"" + QByteArray(100, '{');
     const auto records = ReadUserInfo(
@@ -1044,7 +1044,7 @@ void tst_browsersignin::userInfoRejects()
     QFETCH(int, style);
 
     ScriptedUserInterface ui;
-    const MessageBoxes boxes(ui, nullptr);
+    const MessageBoxes boxes(ui, nullptr, ui);
     QVERIFY(!ReadUserInfo(reply, boxes));
     const auto messages = ui.messages();
     QCOMPARE(messages.size(), 1);

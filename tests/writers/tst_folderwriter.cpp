@@ -377,7 +377,8 @@ void tst_folderwriter::writesTreeAndOffersToOpen()
     m_ui.messageAnswers = {answer};
     m_ui.openSucceeds = openSucceeds;
     // A trailing separator on the parent must not show up in the messages.
-    WriteShortcutFolder(root, m_dir->path() + '/', QStringLiteral("Tumblr links"), m_boxes);
+    QVERIFY(
+        WriteShortcutFolder(root, m_dir->path() + '/', QStringLiteral("Tumblr links"), m_boxes));
 
     const QString top = m_dir->filePath(QStringLiteral("Tumblr links"));
     QCOMPARE(listing(top),
@@ -431,7 +432,7 @@ void tst_folderwriter::existingTop()
 
     const CLinkGroup root = tree({QStringLiteral("Blog")});
     m_ui.messageAnswers = {answer, MsgResult::Cancel};
-    WriteShortcutFolder(root, m_dir->path(), name, m_boxes);
+    QCOMPARE(WriteShortcutFolder(root, m_dir->path(), name, m_boxes), answer == MsgResult::Ok);
 
     QVERIFY(!m_ui.records.isEmpty());
     QCOMPARE(m_ui.records.at(0).style, 33);
@@ -495,8 +496,9 @@ void tst_folderwriter::trashFailure()
         for (int attempt = 0; attempt < 2; ++attempt)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("trash"));
     }
-    WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), QStringLiteral("Links"),
-                        m_boxes);
+    // Cancel after the failed retry: not written.
+    QVERIFY(!WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(),
+                                 QStringLiteral("Links"), m_boxes));
 
     QCOMPARE(m_ui.records.size(), 3); // the question, then the error box twice
     for (int i : {1, 2}) {
@@ -514,8 +516,8 @@ void tst_folderwriter::topFolderFailure()
     writeFile(m_dir->filePath(QStringLiteral("plain file")), "");
     const QString top = m_dir->filePath(QStringLiteral("plain file/Links"));
     m_ui.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
-    WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->filePath("plain file"),
-                        QStringLiteral("Links"), m_boxes);
+    QVERIFY(!WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->filePath("plain file"),
+                                 QStringLiteral("Links"), m_boxes));
     QCOMPARE(m_ui.records.size(), 2);
     for (const auto &record : m_ui.records) {
         QCOMPARE(record.style, 37);
@@ -562,7 +564,10 @@ void tst_folderwriter::takenOverWhileWriting()
     for (int i = 0; i < 40; ++i)
         titles << QStringLiteral("Blog %1").arg(i);
     m_ui.messageAnswers = {MsgResult::Ok, MsgResult::Cancel, MsgResult::Cancel};
-    WriteShortcutFolder(tree(titles), shared, name, m_boxes);
+    const bool written = WriteShortcutFolder(tree(titles), shared, name, m_boxes);
+    // Written exactly when the offer to open came (he may come too late).
+    QCOMPARE(written, std::any_of(m_ui.records.cbegin(), m_ui.records.cend(),
+                                  [](const auto &record) { return record.style == 65; }));
 
     // Nothing went through his link, and nothing of ours into his folder.
     QCOMPARE(readFile(victim), QByteArray("alias ls='ls --color'\n"));
@@ -586,6 +591,7 @@ void tst_folderwriter::takenOverWhileWriting()
         const QString stolen = top + QStringLiteral(".stolen");
         const QString ours = QFileInfo::exists(stolen) ? stolen : top;
         QCOMPARE(listing(ours).size(), refused ? 0 : qsizetype(titles.size() * 3 + 2 + 5));
+        QCOMPARE(written, !refused);
     }
 }
 
@@ -624,7 +630,8 @@ void tst_folderwriter::topMustLieInsideDestination()
 
     // OK to everything: "Folder already exist. Delete it?" would take the destination away.
     m_ui.messageAnswers = {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok};
-    WriteShortcutFolder(tree({QStringLiteral("Blog")}), destination, name, m_boxes);
+    QCOMPARE(WriteShortcutFolder(tree({QStringLiteral("Blog")}), destination, name, m_boxes),
+             !made.isEmpty());
 
     if (made.isEmpty()) {
         QCOMPARE(m_ui.records.size(), 1);
@@ -702,7 +709,7 @@ void tst_folderwriter::finalMessageNamesThePlace()
     const QString top = txBuildFileName(destination, name);
     auto cleanUp = qScopeGuard([top] { QDir(top).removeRecursively(); });
 
-    WriteShortcutFolder(tree({}), destination, name, m_boxes);
+    QVERIFY(WriteShortcutFolder(tree({}), destination, name, m_boxes));
     QCOMPARE(m_ui.records.size(), 1);
     QCOMPARE(m_ui.records.at(0).text,
              top + finalText(onDesktop ? "on your desktop" : "in " + m_dir->path()));
@@ -756,7 +763,7 @@ void tst_folderwriter::duplicateTitleTakesTypedName()
     const CLinkGroup root = tree({QStringLiteral("Same: blog"), QStringLiteral("Same: blog")});
     m_ui.textAnswers = {QStringLiteral("Same: blog 2")}; // typed names are not cleaned
     m_ui.messageAnswers = {MsgResult::Cancel};
-    WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes);
+    QVERIFY(WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes));
 
     QCOMPARE(listing(m_dir->filePath("Links")),
              expectedListing(root, {"Same- blog", "Same: blog 2"}, true));
@@ -815,7 +822,7 @@ void tst_folderwriter::groupFolderPrompt()
 
     const CLinkGroup root = tree(titles);
     m_ui.textAnswers.assign(typed.begin(), typed.end());
-    WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes);
+    QCOMPARE(WriteShortcutFolder(root, m_dir->path(), QStringLiteral("Links"), m_boxes), finished);
 
     const QString top = m_dir->filePath(QStringLiteral("Links"));
     FolderHandle::waitForRemovals(); // of a partial folder given up
@@ -1033,7 +1040,7 @@ void tst_folderwriter::folderCustomIcon()
         m_ui = ScriptedUserInterface();
         m_ui.messageAnswers = round == 0 ? std::deque<int>{MsgResult::Cancel}
                                          : std::deque<int>{MsgResult::Ok, MsgResult::Cancel};
-        WriteShortcutFolder(root, m_dir->path(), name, m_boxes);
+        QVERIFY(WriteShortcutFolder(root, m_dir->path(), name, m_boxes));
 
         QCOMPARE(listing(top), expectedListing(root, {QStringLiteral("Blog")}, true));
         for (const QString &file : {pngName, QStringLiteral(".directory")})
@@ -1107,13 +1114,13 @@ void tst_folderwriter::trashTakesTheIconAlong()
     const QString name = QStringLiteral("Links to trash");
     const QString top = m_dir->filePath(name);
     m_ui.messageAnswers = {MsgResult::Cancel};
-    WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), name, m_boxes);
+    QVERIFY(WriteShortcutFolder(tree({QStringLiteral("Blog")}), m_dir->path(), name, m_boxes));
     QCOMPARE(customIcon(top), QUrl::fromLocalFile(top + '/' + pngName));
 
     // Given up at the first blog, the old folder stays where it was, icon and all.
     m_ui = ScriptedUserInterface();
     m_ui.messageAnswers = {MsgResult::Ok};
-    WriteShortcutFolder(tree({QString()}), m_dir->path(), name, m_boxes);
+    QVERIFY(!WriteShortcutFolder(tree({QString()}), m_dir->path(), name, m_boxes));
     QCOMPARE(m_ui.records.last().text, top + incompleteText);
     const QString trashed = trashFolder() + "/files/" + name;
     QVERIFY(!QFileInfo::exists(trashed));

@@ -134,8 +134,8 @@ void tst_linksets::bothOutputs()
 
     // The bookmark file: one folder per blog, then the account's links.
     const QString html = dir.filePath(QStringLiteral("links.html"));
-    WriteBookmarkFile(
-        root, [&html] { return html; }, boxes);
+    QVERIFY(WriteBookmarkFile(
+        root, [&html] { return html; }, boxes));
     QJsonArray folders;
     for (const GroupLines &group : groups.mid(0, groups.size() - 1)) {
         QJsonArray links;
@@ -157,7 +157,7 @@ void tst_linksets::bothOutputs()
              expectedHtml);
 
     // The folder: a folder per blog with its shortcuts, the account's in the top folder.
-    WriteShortcutFolder(root, dir.path(), QStringLiteral("Links"), boxes);
+    QVERIFY(WriteShortcutFolder(root, dir.path(), QStringLiteral("Links"), boxes));
     QJsonObject expectedFolder;
     for (const GroupLines &group : groups) {
         const QString folder = group == groups.last() ? QString() : group.first() + '/';

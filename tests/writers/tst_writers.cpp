@@ -61,9 +61,10 @@ struct Writer
     QStringList paths; // what each read of the file name field returns, the last one repeats
     int reads = 0;
 
-    void write(const CLinkGroup &root)
+    // True when the writer says the file was written.
+    [[nodiscard]] bool write(const CLinkGroup &root)
     {
-        WriteBookmarkFile(
+        return WriteBookmarkFile(
             root, [this] { return paths.at(qMin(reads++, int(paths.size()) - 1)); }, boxes);
     }
 };
@@ -107,7 +108,7 @@ void tst_writers::goldenFile()
     const QString path = m_dir.filePath("golden.html");
     Writer w;
     w.paths = {path};
-    w.write(smallTree());
+    QVERIFY(w.write(smallTree()));
 
     const QByteArray golden =
         readFile(QStringLiteral(LW_SOURCE_DIR "/tests/writers/golden/bookmarks.html"));
@@ -128,7 +129,7 @@ void tst_writers::readBackAsBrowser()
     const QString path = m_dir.filePath("readback.html");
     Writer w;
     w.paths = {path};
-    w.write(root);
+    QVERIFY(w.write(root));
 
     QProcess python;
     python.start(QStringLiteral(LW_PYTHON),
@@ -223,7 +224,7 @@ void tst_writers::readOnlyTargetRetryThenCancel()
     Writer w;
     w.paths = {path};
     w.ui.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
-    w.write(smallTree());
+    QVERIFY(!w.write(smallTree())); // Cancel after the failed retry: not written
 
     QCOMPARE(w.ui.records.size(), 2);
     for (const auto &box : w.ui.records) {
@@ -252,7 +253,7 @@ void tst_writers::unwritablePath()
     QFETCH(QString, path);
     Writer w;
     w.paths = {path};
-    w.write(smallTree());
+    QVERIFY(!w.write(smallTree()));
 
     QCOMPARE(w.ui.records.size(), 1); // the scripted user cancels
     QCOMPARE(w.ui.records.first().text, path + "\r\n\r\n" + saveFailedText);
@@ -268,7 +269,7 @@ void tst_writers::retryReadsPathAgain()
     Writer w;
     w.paths = {bad, good};
     w.ui.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
-    w.write(smallTree());
+    QVERIFY(w.write(smallTree()));
 
     QCOMPARE(w.ui.messageTexts(),
              (QStringList{bad + "\r\n\r\n" + saveFailedText, good + "\r\n\r\n" + savedText}));
@@ -298,7 +299,7 @@ void tst_writers::openStep()
     w.paths = {written, reread};
     w.ui.messageAnswers = {answer};
     w.ui.openSucceeds = openSucceeds;
-    w.write(smallTree());
+    QVERIFY(w.write(smallTree()));
 
     QStringList kinds;
     for (const auto &record : w.ui.records)
@@ -320,7 +321,7 @@ void tst_writers::pathWithoutExtension()
     const QString path = dir.filePath("bookmarks");
     Writer w;
     w.paths = {path};
-    w.write(smallTree());
+    QVERIFY(w.write(smallTree()));
 
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bookmarks"});
     QCOMPARE(readFile(path), BuildBookmarkDocument(smallTree()).toUtf8());
@@ -356,7 +357,7 @@ void tst_writers::fileBytesAreTheTextInUtf8()
     const QString path = m_dir.filePath("encoded.html");
     Writer w;
     w.paths = {path};
-    w.write(root);
+    QVERIFY(w.write(root));
     QCOMPARE(readFile(path), BuildBookmarkDocument(root).toUtf8());
 }
 

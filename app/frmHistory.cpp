@@ -1,25 +1,35 @@
-#include "history/frmHistory.h"
+#include "app/frmHistory.h"
 
 #include "common/AppIdentity.h"
+#include "common/MessageBoxes.h"
+#include "history/CHistory.h"
 #include "platform/modRibbolt.h"
 #include "platform/txSupport.h"
 #include "ui_frmHistory.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 
-frmHistory::frmHistory(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::frmHistory>())
+namespace {
+
+const char *const kEmpty = QT_TRANSLATE_NOOP("CHistory", "History empty.");
+
+} // namespace
+
+frmHistory::frmHistory(const QStringList &entries, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::frmHistory>())
 {
     m_ui->setupUi(this);
-    shpBack = m_ui->shpBack;
-    lstHistory = m_ui->lstHistory;
-    cmdOk = m_ui->cmdOk;
-    cmdCancel = m_ui->cmdCancel;
+    QFrame *shpBack = m_ui->shpBack;
+    QListWidget *lstHistory = m_ui->lstHistory;
+    QPushButton *cmdOk = m_ui->cmdOk;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(programFont());
@@ -29,11 +39,14 @@ frmHistory::frmHistory(QWidget *parent) : QDialog(parent), m_ui(std::make_unique
     shpBack->setPalette(backPalette);
     shpBack->setAttribute(Qt::WA_TransparentForMouseEvents);
     shpBack->lower();
+    lstHistory->addItems(entries);
+    if (lstHistory->count() > 0)
+        lstHistory->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     lstHistory->setFocus();
 
-    connect(cmdOk, &QPushButton::clicked, this, &frmHistory::cmdOk_Click);
+    connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
     // Esc lands in reject() as well, through QDialog.
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstHistory, &QListWidget::itemDoubleClicked, cmdOk, &QPushButton::click);
 
     // Load handling: centre, drop the icon, build the caption. The toolbar mark waits for
@@ -57,10 +70,10 @@ frmHistory::~frmHistory()
         ToolbarUnMarkForm(m_toolbarHandle);
 }
 
-void frmHistory::cmdOk_Click()
+QString frmHistory::selectedEntry() const
 {
-    Ok = true;
-    accept();
+    const QList<QListWidgetItem *> selected = m_ui->lstHistory->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
 void frmHistory::closeEvent(QCloseEvent *event)
@@ -90,4 +103,27 @@ void frmHistory::showEvent(QShowEvent *event)
         ToolbarMarkForm(m_toolbarHandle);
     }
     QDialog::showEvent(event);
+}
+
+bool ShowHistoryDialog(const CHistory &history, QLineEdit *TextBox, IUserInterface &userInterface,
+                       QWidget *owner)
+{
+    if (history.Entries().isEmpty()) {
+        MessageBoxes(userInterface, owner)
+            .plain(QCoreApplication::translate("CHistory", kEmpty),
+                   MsgStyle::Information | MsgStyle::OkOnly);
+        return false;
+    }
+    // Built anew for every opening, without an owner, and unloaded on the way out.
+    frmHistory dialog(history.Entries());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QString picked = dialog.selectedEntry();
+    if (TextBox) {
+        // Cleared first, so picking the text already there still signals a change.
+        TextBox->setText(QString());
+        TextBox->setText(picked);
+        TextBox->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
 }
