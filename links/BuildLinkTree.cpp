@@ -242,6 +242,7 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
     for (const CTumblelog &blog : records) {
         CLinkGroup group;
         group.Title = blog.Title;
+        group.Blog = &blog;
         values.name = segment(blog.Name, escapedName);
         values.privateId = segment(blog.PrivateID, escapedPrivateId);
         values.url = &blog.URL;

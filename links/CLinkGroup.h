@@ -2,6 +2,7 @@
 
 #include "links/CLink.h"
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -11,4 +12,9 @@ struct CLinkGroup
     QString Title;
     std::vector<CLink> Links;
     std::vector<CLinkGroup> SubGroups;
+    // The blog a group was made of (it outlives the tree); none for the top and the
+    // account's own groups.
+    const struct CTumblelog *Blog = nullptr;
+    // The blog's avatar as a 32 x 32 PNG, when one was fetched.
+    QByteArray IconPng;
 };
