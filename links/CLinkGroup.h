@@ -16,5 +16,5 @@ struct CLinkGroup
     // account's own groups.
     const struct CTumblelog *Blog = nullptr;
     // The blog's avatar as a 32 x 32 PNG, when one was fetched.
-    QByteArray IconPng;
+    QByteArray IconPng{};
 };
