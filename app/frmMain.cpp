@@ -3,7 +3,6 @@
 #include "app/frmHistory.h"
 #include "app/frmSignIn.h"
 
-#include "app/GeneralFunctions.h"
 #include "app/ProxyDialog.h"
 #include "app/RunFeedback.h"
 #include "common/AppIdentity.h"
@@ -457,8 +456,8 @@ std::optional<bool> frmMain::enabledState(ControlGroup group) const
         return true;
     if (IsBusy)
         return false;
-    const bool folder = optCreateWhat[0]->isChecked();
-    const bool html = optCreateWhat[1]->isChecked();
+    const bool folder = outputOption(OutputKind::ShortcutFolder)->isChecked();
+    const bool html = outputOption(OutputKind::BookmarkFile)->isChecked();
     switch (group) {
     case ControlGroup::Idle:
         return true;
@@ -534,10 +533,10 @@ void frmMain::cmdCreate_Click()
     // Recorded before the run, so they stay recorded when it fails.
     if (!browser)
         EMailHistory->Add(txtEMail->text());
-    if (optCreateWhat[0]->isChecked()) {
+    if (outputOption(OutputKind::ShortcutFolder)->isChecked()) {
         FolderNameHistory->Add(txtFolderName->text());
         CreateFolderInHistory->Add(txtCreateFolderIn->text());
-    } else if (optCreateWhat[1]->isChecked()) {
+    } else if (outputOption(OutputKind::BookmarkFile)->isChecked()) {
         FileNameHistory->Add(txtFileName->text());
         GroupNameHistory->Add(txtGroupName->text());
     }
