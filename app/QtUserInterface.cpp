@@ -1,4 +1,9 @@
 #include "app/QtUserInterface.h"
+#include <QApplication>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QPolygonF>
 
 #include "common/AppIdentity.h"
 #include "platform/Shell.h"
@@ -51,6 +56,30 @@ QString spokenText(const QString &text)
 }
 
 } // namespace
+
+QCursor busyCursor()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return QCursor(Qt::WaitCursor);
+    // An hourglass, drawn once at the screen's scale.
+    static const QCursor still = [] {
+        const qreal scale = qApp->devicePixelRatio();
+        QPixmap picture(QSize(24, 24) * scale);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPolygonF glass({{5, 2}, {19, 2}, {12, 12}, {19, 22}, {5, 22}, {12, 12}});
+        painter.setPen(QPen(Qt::white, 3));
+        painter.drawPolygon(glass);
+        painter.setPen(QPen(Qt::black, 1.5));
+        painter.setBrush(QColor(0, 0, 0, 60));
+        painter.drawPolygon(glass);
+        painter.end();
+        return QCursor(picture, 12, 12);
+    }();
+    return still;
+}
 
 ArrowWhileAsking::ArrowWhileAsking()
 {

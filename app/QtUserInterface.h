@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCursor>
+
 #include "common/UserInterface.h"
 
 // While a box or dialog waits for the user, the pointer is the arrow, even when a run
@@ -13,6 +15,11 @@ public:
     ArrowWhileAsking(const ArrowWhileAsking &) = delete;
     ArrowWhileAsking &operator=(const ArrowWhileAsking &) = delete;
 };
+
+// The pointer of the busy state. At Wayland it is a still picture of our own: the theme's
+// wait cursor is animated, and Qt 6.4's Wayland client crashes in that animation's frame
+// callback now and then (a box closing over a busy window was enough).
+QCursor busyCursor();
 
 // The production side: Qt's standard dialogs and the desktop's "open".
 class QtUserInterface final : public IUserInterface

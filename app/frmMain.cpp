@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "app/CreatePipeline.h"
+#include "app/QtUserInterface.h"
 #include "app/frmHistory.h"
 #include "app/frmSignIn.h"
 
@@ -541,7 +542,7 @@ void frmMain::cmdCreate_Click()
         GroupNameHistory->Add(txtGroupName->text());
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(busyCursor());
     IsBusy = true;
     CancelRequested = false;
     RefreshControlStates();

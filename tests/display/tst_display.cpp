@@ -282,7 +282,10 @@ struct NestedWeston
         if (config.open(QIODevice::WriteOnly))
             config.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff000000\n"
                          "panel-position=none\nlocking=false\nanimation=none\n"
-                         "close-animation=none\nstartup-animation=none\nfocus-animation=none\n");
+                         "close-animation=none\nstartup-animation=none\nfocus-animation=none\n"
+                         // No key repeat: under load a key's release can come late, and the
+                         // client would repeat the key (a second Esc presses Exit).
+                         "[keyboard]\nrepeat-rate=0\n");
         config.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", x.display);
