@@ -659,9 +659,11 @@ void tst_display::userAtTheDisplay()
     if (edits) {
         // An edit that only a save keeps: "Links" becomes "Links2".
         x.click(frame.topLeft() + QPoint(300, 126));
+        // The field takes the focus before the keys come, also on a loaded machine.
+        QTest::qWait(300);
         x.key(XK_End);
         x.key(XK_2);
-        QTest::qWait(200);
+        QTest::qWait(300);
     }
     // What a save leaves: the folder name in its history and in the settings.
     const auto saved = [&] {
@@ -818,7 +820,10 @@ void tst_display::userAtTheDisplay()
                                                   QStringLiteral("/Links2"));
                      },
                      5000),
-                 "the box came, but not the folder");
+                 qPrintable("the box came, but not the folder: " +
+                            QDir(box.path("home/Desktop"))
+                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                .join(QLatin1Char(','))));
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(linkwright.processId()), SIGTERM);
