@@ -63,19 +63,21 @@ constexpr bool everyKindOnce()
 }
 static_assert(everyKindOnce(), "every OutputKind has exactly one row");
 
+// The texts only: a function's address is no constant under the sanitizers, so that a row
+// has its one writer is the table test's to check.
 constexpr bool rowsWhole()
 {
     for (const OutputInfo &output : kOutputs) {
-        const bool folder = output.writeFolder != nullptr;
-        const bool file = output.fileBytes && output.filter && output.progress && output.cantSave &&
-                          output.created && output.openQuestion && output.cantOpen;
-        if (folder == file || !output.name || !output.option || !output.valueName ||
+        const bool file = output.filter != nullptr;
+        const bool fileTexts = output.progress && output.cantSave && output.created &&
+                               output.openQuestion && output.cantOpen;
+        if ((file && !fileTexts) || !output.name || !output.option || !output.valueName ||
             !output.optionHelp || !output.noun || !output.wroteStep)
             return false;
     }
     return true;
 }
-static_assert(rowsWhole(), "a row is a folder or a file output, with all of its texts");
+static_assert(rowsWhole(), "a row has all of its texts");
 
 // The patterns of a filter entry, "Description|*.A;*.B".
 QStringList patternsOf(const QString &filter)

@@ -421,6 +421,9 @@ void tst_writers::outputTable()
     QStringList options;
     for (const OutputInfo &output : outputs()) {
         QCOMPARE(&outputInfo(output.kind), &output);
+        // One writer each: a folder's, or a file's bytes with its filter.
+        QVERIFY((output.writeFolder != nullptr) != (output.fileBytes != nullptr));
+        QCOMPARE(output.fileBytes != nullptr, output.filter != nullptr);
         names << QString::fromLatin1(output.name);
         options << QString::fromLatin1(output.option);
     }
