@@ -668,7 +668,7 @@
         <translation>Verlauf</translation>
     </message>
     <message>
-        <source>Ok</source>
+        <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
