@@ -378,8 +378,8 @@
         <translation>Lesezeichendatei geschrieben: </translation>
     </message>
     <message>
-        <source>HTML files|*.HTM;*.HTML</source>
-        <translation>HTML-Dateien|*.HTM;*.HTML</translation>
+        <source>HTML files|*.html;*.htm</source>
+        <translation>HTML-Dateien|*.html;*.htm</translation>
     </message>
     <message>
         <source>Writing %1 links to the bookmark file</source>
