@@ -127,7 +127,7 @@ Listing expectedListing(const CLinkGroup &root, const QStringList &folderNames, 
                   "IconIndex=0\r\n"
                   "ConfirmFileOp=0\r\n");
     result.insert(pngName,
-                  readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-48.png")));
+                  readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-256.png")));
     result.insert(QStringLiteral(".directory"), directoryFile);
     result.insert(QStringLiteral(".hidden"), hiddenNames);
     return result;
@@ -944,11 +944,12 @@ void tst_folderwriter::folderIconFiles()
 
 void tst_folderwriter::folderIconPicture()
 {
-    const QByteArray png = readFile(QStringLiteral(":/icons/folder-48.png"));
-    QCOMPARE(png, readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-48.png")));
+    const QByteArray png = readFile(QStringLiteral(":/icons/folder-256.png"));
+    QCOMPARE(png, readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-256.png")));
     const QImage large = QImage::fromData(png, "PNG");
     QVERIFY(!large.isNull());
-    QVERIFY(large.width() >= 48 && large.width() == large.height());
+    // File managers draw folder icons up to 256 px: a smaller picture comes out blurred.
+    QCOMPARE(large.size(), QSize(256, 256));
 
     // The icon file's picture: the PNG brought down to 16 x 16 and laid on white, as the
     // icon's rim is, matches it but for the smoothing.
