@@ -15,7 +15,7 @@ SHOT_PKGS    := $(BUILD_PKGS) xvfb imagemagick
 PKGTEST_PKGS := lintian xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin \
                 libfile-mimeinfo-perl kde-cli-tools
 
-.PHONY: all build run test deps deps-test screenshot demo clean
+.PHONY: all build build-info run test deps deps-test screenshot demo clean
 
 all: build
 
@@ -31,8 +31,14 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Which tree and build type a build goes into (CMakeLists.txt makes RelWithDebInfo the
+# default where none is given).
+build-info: $(BUILD)/build.ninja
+	@type=$$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' $(BUILD)/CMakeCache.txt); \
+	echo "Building $(BUILD)/ ($${type:-RelWithDebInfo}): the program alone, then starting it"
+
 # Only the program: the tests take far longer to build than it does.
-run: deps $(BUILD)/build.ninja
+run: deps build-info
 	cmake --build $(BUILD) -j $(JOBS) --target linkwright
 	$(BUILD)/app/linkwright
 
