@@ -9,7 +9,7 @@ BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.
 TEST_PKGS    := $(BUILD_PKGS) python3 groff-base dbus-daemon dbus-bin gvfs gnome-keyring libsecret-tools tinyproxy desktop-file-utils appstream \
                 xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11 at-spi2-core python3-pyatspi \
                 weston qt6-wayland adwaita-icon-theme
-SHOT_PKGS    := $(BUILD_PKGS) xvfb imagemagick
+SHOT_PKGS    := $(BUILD_PKGS) xvfb imagemagick python3 chromium
 # The package test checks the .deb with lintian, and opens a .URL file with xdg-open as
 # GNOME (gio), KDE (kde-open5) and a bare machine (xdg-mime, mimetype) do.
 PKGTEST_PKGS := lintian xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin \
@@ -51,6 +51,7 @@ screenshot: build
 	LANG=C.UTF-8 tools/screenshot.sh docs/screenshot.png $(BUILD)/app/linkwright
 	LANG=C.UTF-8 FONT_POINTS=16 tools/screenshot.sh docs/screenshot-16pt.png $(BUILD)/app/linkwright
 	LANG=de_DE.UTF-8 tools/screenshot.sh docs/screenshot-de.png $(BUILD)/app/linkwright
+	LANG=C.UTF-8 tools/result_shot.sh docs/result-bookmarks.png $(BUILD)/app/linkwright
 
 demo: build
 	@tools/deps.sh python3 dbus-bin dbus-daemon at-spi2-core
