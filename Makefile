@@ -6,16 +6,16 @@ CMAKE_FLAGS ?=
 RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n
 BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev qtkeychain-qt6-dev \
                 qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools $(RUNTIME_PKGS)
-TEST_PKGS    := $(BUILD_PKGS) python3 dbus-daemon dbus-bin gvfs gnome-keyring libsecret-tools tinyproxy desktop-file-utils appstream \
+TEST_PKGS    := $(BUILD_PKGS) python3 groff-base dbus-daemon dbus-bin gvfs gnome-keyring libsecret-tools tinyproxy desktop-file-utils appstream \
                 xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11 at-spi2-core python3-pyatspi \
                 weston qt6-wayland adwaita-icon-theme
-SHOT_PKGS    := $(BUILD_PKGS) xvfb imagemagick
+SHOT_PKGS    := $(BUILD_PKGS) xvfb imagemagick python3 chromium
 # The package test checks the .deb with lintian, and opens a .URL file with xdg-open as
 # GNOME (gio), KDE (kde-open5) and a bare machine (xdg-mime, mimetype) do.
 PKGTEST_PKGS := lintian xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin \
                 libfile-mimeinfo-perl kde-cli-tools
 
-.PHONY: all build run test deps deps-test screenshot demo clean
+.PHONY: all build build-info run test deps deps-test screenshot demo clean
 
 all: build
 
@@ -31,8 +31,14 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Which tree and build type a build goes into (CMakeLists.txt makes RelWithDebInfo the
+# default where none is given).
+build-info: $(BUILD)/build.ninja
+	@type=$$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' $(BUILD)/CMakeCache.txt); \
+	echo "Building $(BUILD)/ ($${type:-RelWithDebInfo}): the program alone, then starting it"
+
 # Only the program: the tests take far longer to build than it does.
-run: deps $(BUILD)/build.ninja
+run: deps build-info
 	cmake --build $(BUILD) -j $(JOBS) --target linkwright
 	$(BUILD)/app/linkwright
 
@@ -45,6 +51,7 @@ screenshot: build
 	LANG=C.UTF-8 tools/screenshot.sh docs/screenshot.png $(BUILD)/app/linkwright
 	LANG=C.UTF-8 FONT_POINTS=16 tools/screenshot.sh docs/screenshot-16pt.png $(BUILD)/app/linkwright
 	LANG=de_DE.UTF-8 tools/screenshot.sh docs/screenshot-de.png $(BUILD)/app/linkwright
+	LANG=C.UTF-8 tools/result_shot.sh docs/result-bookmarks.png $(BUILD)/app/linkwright
 
 demo: build
 	@tools/deps.sh python3 dbus-bin dbus-daemon at-spi2-core

@@ -24,6 +24,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -169,7 +170,7 @@ QString absolutePath(const QString &path)
 }
 
 // The values of the run, checked as the window checks its fields; 2 after telling the
-// user what is missing, else 0.
+// user what is missing, 1 for a folder that --replace would have to move, else 0.
 int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
             CreateRequest &request)
 {
@@ -233,7 +234,29 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
                    QStringLiteral("give --folder-name NAME"));
         return 2;
     }
-    return CheckCreateInputs(request, boxes) == CreateCheck::Passed ? 0 : 2;
+    // The destination is named, as a script may give several.
+    const QString destination =
+        output.isFile() ? QFileInfo(request.fileName()).absolutePath() : request.createFolderIn;
+    if (!txIsDirectoryExist(destination)) {
+        printError(destination.isEmpty()
+                       ? destinationMissingMessage()
+                       : destination + QStringLiteral(": ") + destinationMissingMessage());
+        return 2;
+    }
+    if (CheckCreateInputs(request, boxes) != CreateCheck::Passed)
+        return 2;
+    // The writer would only refuse it after the sign-in.
+    if (!output.isFile() && !options.replace) {
+        const QString top = txBuildFileName(request.createFolderIn, request.folderName);
+        if (txIsFileOrDirectoryExist(top)) {
+            boxes.plain(
+                pathMessage(top, QCoreApplication::translate("ShortcutFolderWriter",
+                                                             "Folder already exist. Delete it?")),
+                MsgStyle::Question | MsgStyle::OkCancel);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int create(const CommandLineCreateOptions &options)
@@ -243,8 +266,8 @@ int create(const CommandLineCreateOptions &options)
     CreateRequest request;
     request.browserWaitMs = kBrowserWaitMs;
     try {
-        if (const int usage = prepare(options, boxes, request))
-            return usage;
+        if (const int refused = prepare(options, boxes, request))
+            return refused;
         // A link-set file that cannot be used stops the run before anything is sent.
         if (!LoadCreateLinkSet(request.browser, boxes, request.links))
             return 1;
@@ -350,7 +373,8 @@ std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandL
         usageError = QStringLiteral("--group goes with ") + options(files, QStringLiteral(" or ")) +
                      QLatin1Char('.');
     else if (!parser.positionalArguments().isEmpty())
-        usageError = QStringLiteral("Shortcut files cannot be opened in the same run as a Create.");
+        usageError = QStringLiteral("unexpected argument '%1'")
+                         .arg(parser.positionalArguments().constFirst());
     if (!usageError.isEmpty())
         return std::nullopt;
 

@@ -94,6 +94,11 @@ bool LoadCreateLinkSet(bool browser, const MessageBoxes &boxes, LinkSet &links)
     return false;
 }
 
+QString destinationMissingMessage()
+{
+    return QCoreApplication::translate("CreatePipeline", "Destination folder not exist.");
+}
+
 CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &boxes)
 {
     if (!request.browser) {
@@ -108,9 +113,7 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
     }
     if (!outputInfo(request.output).isFile()) {
         if (!txIsDirectoryExist(request.createFolderIn)) {
-            boxes.plain(
-                QCoreApplication::translate("CreatePipeline", "Destination folder not exist."),
-                MsgStyle::Critical);
+            boxes.plain(destinationMissingMessage(), MsgStyle::Critical);
             return CreateCheck::Destination;
         }
         if (!checkFolderName(request.createFolderIn, request.folderName, boxes))

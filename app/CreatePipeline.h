@@ -50,6 +50,7 @@ std::optional<QByteArray> readLinkSetFile(const QString &path, LinkSetError &err
 // The texts of the first two checks, for a caller that says more about them.
 QString emptyEMailMessage();
 QString emptyPasswordMessage();
+QString destinationMissingMessage();
 
 // One Create: sign-in, the account's blogs, the link tree and the writer of the chosen
 // output. Every step tells the user itself through ui, and a run stops quietly at the first

@@ -183,6 +183,8 @@ std::optional<QString> QtUserInterface::chooseSaveFile(QWidget *owner, const QSt
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
+    // "*.html" takes "Bookmarks.HTML" too, as a user who saved that name expects.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     if (!startFolder.isEmpty())
         dialog.setDirectory(startFolder);
     if (!fileName.isEmpty())

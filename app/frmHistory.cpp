@@ -33,10 +33,8 @@ frmHistory::frmHistory(const QStringList &entries, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(programFont());
-    // The shape behind the list: a quiet band that takes no clicks.
-    QPalette backPalette = shpBack->palette();
-    backPalette.setColor(QPalette::Window, palette().color(QPalette::Midlight));
-    shpBack->setPalette(backPalette);
+    // The shape behind the list takes no clicks and paints nothing of its own: a band of
+    // another colour made the dialog look two-toned.
     shpBack->setAttribute(Qt::WA_TransparentForMouseEvents);
     shpBack->lower();
     lstHistory->addItems(entries);
@@ -85,12 +83,9 @@ void frmHistory::closeEvent(QCloseEvent *event)
 
 void frmHistory::paintEvent(QPaintEvent *event)
 {
-    // A quiet wash from the window colour towards the base colour.
+    // One plain window colour, as the desktop's other dialogs have.
     QPainter painter(this);
-    QLinearGradient wash(0, 0, 0, height());
-    wash.setColorAt(0, palette().color(QPalette::Window));
-    wash.setColorAt(1, palette().color(QPalette::Window).lighter(108));
-    painter.fillRect(rect(), wash);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
     txPaintDesktop2(this);
     QDialog::paintEvent(event);
 }

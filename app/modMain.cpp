@@ -63,6 +63,15 @@ struct CommandLine
     std::optional<CommandLineCreateOptions> create;
 };
 
+// The command's name, whatever path or link started it.
+constexpr char kCommandName[] = "linkwright";
+
+void printUsageError(const QString &error)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kCommandName, qPrintable(error),
+                 kCommandName);
+}
+
 CommandLine parseCommandLine(int argc, char **argv)
 {
     QCoreApplication core(argc, argv);
@@ -112,13 +121,18 @@ CommandLine parseCommandLine(int argc, char **argv)
     }
 
     if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(parser.errorText()));
+        printUsageError(parser.errorText());
         return {2, {}, {}};
     }
     const bool all = parser.isSet(QStringLiteral("help-all"));
     if (all || parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        // The parser names the program by argv[0], which may be a whole path.
+        QString help = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ");
+        const qsizetype end = help.indexOf(QLatin1Char(' '), usage.size());
+        if (help.startsWith(usage) && end > 0)
+            help.replace(usage.size(), end - usage.size(), QLatin1String(kCommandName));
+        std::fputs(qPrintable(help), stdout);
         // The parser here runs before QApplication, so it cannot list Qt's options itself.
         if (all)
             std::fputs("\nQt's own options are accepted too, among them -platform NAME, "
@@ -135,8 +149,7 @@ CommandLine parseCommandLine(int argc, char **argv)
     QString usage;
     auto create = commandLineCreateOptions(parser, usage);
     if (!usage.isEmpty()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(usage));
+        printUsageError(usage);
         return {2, {}, {}};
     }
     return {std::nullopt, parser.positionalArguments(), create};

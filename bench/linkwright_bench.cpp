@@ -276,7 +276,7 @@ std::vector<FolderStep> folderSteps(const CLinkGroup &root)
     icon.open(QIODevice::ReadOnly);
     steps.push_back({top + '/' + FolderIconFileName, false, icon.readAll()});
     steps.push_back({top + '/' + DesktopIniFileName, false, desktopIniBytes()});
-    QFile png(QStringLiteral(":/icons/folder-48.png"));
+    QFile png(QStringLiteral(":/icons/folder-256.png"));
     png.open(QIODevice::ReadOnly);
     steps.push_back({top + '/' + FolderPngFileName, false, png.readAll()});
     steps.push_back({top + '/' + DirectoryFileName, false, directoryFileBytes()});

@@ -55,7 +55,7 @@ void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles, F
     const QString pngName = QString::fromLatin1(FolderPngFileName);
     const QString directoryName = QString::fromLatin1(DirectoryFileName);
     bool pngWritten = false;
-    QFile png(QStringLiteral(":/icons/folder-48.png"));
+    QFile png(QStringLiteral(":/icons/folder-256.png"));
     if (png.open(QIODevice::ReadOnly)) {
         try {
             folder.replaceFile(pngName, png.readAll());

@@ -6,8 +6,10 @@ writes resources/icons/A_MAIN-<size>.png (window icon; --out packaging/icons --s
 16,32,48,128,256 for the menu) and, with --svg, the same drawing as SVG. The folder icon is
 another picture, a white lowercase "t" on a dark-blue rounded square: with --ico, the 16 x 16
 24-bit folder icon resources/icons/folder.ico (894 bytes, corners transparent) and the
-same picture at 48 x 48 as resources/icons/folder-48.png, which the Linux file managers
-show for the folder.
+same picture at 256 x 256 as resources/icons/folder-256.png, which the Linux file managers
+show for the folder (large enough for their biggest zoom). With --mime, the icon of the
+Internet Shortcut files themselves, packaging/icons/application-x-mswinurl.svg: a page
+with a turned corner carrying the mark's chain link.
 Only the standard library is used, so the images can be rebuilt anywhere.
 """
 import argparse
@@ -87,6 +89,26 @@ def svg_mark():
             f'  <path fill="#{"".join(f"{c:02x}" for c in AMBER)}" '
             f'd="M{left:g} {top:g} H{right:g} V{bottom:g} L{mid:g} {notch:g} L{left:g} {bottom:g} Z"/>\n'
             f'  <g fill="none" stroke="#ffffff" stroke-width="{stroke:g}">\n{rings}  </g>\n'
+            f'</svg>\n')
+
+
+def svg_shortcut():
+    """The icon of a .URL file: a white page, its corner turned, with the amber chain link."""
+    r_mid, stroke = (R_IN + R_OUT) / 2 * 100, (R_OUT - R_IN) * 100
+    links = ((0.40, 0.58), (0.60, 0.58))
+    rings = "".join(
+        f'    <rect x="{(cu - LINK_HALF) * 100 - r_mid:g}" y="{cv * 100 - r_mid:g}" '
+        f'width="{(2 * LINK_HALF) * 100 + 2 * r_mid:g}" height="{2 * r_mid:g}" '
+        f'rx="{r_mid:g}" ry="{r_mid:g}"/>\n' for cu, cv in links)
+    amber = "".join(f"{c:02x}" for c in AMBER)
+    return (f'<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<!-- The Internet Shortcut (.URL) file icon, drawn by tools/make_icons.py. -->\n'
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+            f'viewBox="0 0 100 100">\n'
+            f'  <path fill="#ffffff" stroke="#7a7a7a" stroke-width="2" '
+            f'd="M18 4 H62 L84 26 V96 H18 Z"/>\n'
+            f'  <path fill="#d8d8d8" stroke="#7a7a7a" stroke-width="2" d="M62 4 V26 H84 Z"/>\n'
+            f'  <g fill="none" stroke="#{amber}" stroke-width="{stroke:g}">\n{rings}  </g>\n'
             f'</svg>\n')
 
 
@@ -172,6 +194,8 @@ def main():
     parser.add_argument("--sizes", default="16,32")
     parser.add_argument("--svg", action="store_true",
                         help="also write com.corvantis.Linkwright.svg")
+    parser.add_argument("--mime", action="store_true",
+                        help="also write application-x-mswinurl.svg")
     args = parser.parse_args()
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
@@ -179,10 +203,12 @@ def main():
         (out / f"A_MAIN-{size}.png").write_bytes(png(render_mark(size)))
     if args.svg:
         (out / "com.corvantis.Linkwright.svg").write_text(svg_mark(), encoding="utf-8")
+    if args.mime:
+        (out / "application-x-mswinurl.svg").write_text(svg_shortcut(), encoding="utf-8")
     if args.ico:
         (out / "folder.ico").write_bytes(ico16(render(16, 3.5)))
         # The folder icon's rounding, scaled: the ICO's 3.5 of 16.
-        (out / "folder-48.png").write_bytes(png(render(48, 3.5 * 48 / 16)))
+        (out / "folder-256.png").write_bytes(png(render(256, 3.5 * 256 / 16)))
 
 
 if __name__ == "__main__":

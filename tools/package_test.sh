@@ -125,6 +125,8 @@ desktop=/usr/share/applications/$id.desktop
 [[ -f $desktop ]] || fail "$desktop is missing"
 [[ -f /usr/share/metainfo/$id.metainfo.xml ]] || fail "the metainfo is missing"
 [[ -f /usr/share/icons/hicolor/48x48/apps/$id.png ]] || fail "the icon is missing"
+[[ -f /usr/share/icons/hicolor/scalable/mimetypes/application-x-mswinurl.svg ]] ||
+    fail "the icon of Internet Shortcut files is missing"
 [[ $(man -w linkwright 2>/dev/null) == /usr/share/man/man1/linkwright.1.gz ]] ||
     fail "man does not find the manual page"
 depends=$(dpkg-query -W -f='${Depends}' linkwright)

@@ -13,19 +13,10 @@
 
 namespace {
 
-// "*.HTM" -> "*.[hH][tT][mM]": native dialogs (GTK) match patterns case-sensitively.
-QString anyCase(const QString &pattern)
+// "*.*" is Windows' way of saying every file.
+QString qtPattern(const QString &pattern)
 {
-    if (pattern == QLatin1String("*.*"))
-        return QStringLiteral("*");
-    QString out;
-    for (QChar c : pattern) {
-        if (c.isLetter() && c.toLower() != c.toUpper())
-            out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-        else
-            out += c;
-    }
-    return out;
+    return pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
 }
 
 } // namespace
@@ -37,7 +28,7 @@ QString qtFileFilter(const QString &filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
         for (const QString &pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns.append(anyCase(pattern.trimmed()));
+            patterns.append(qtPattern(pattern.trimmed()));
         entries.append(QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(QLatin1Char(' '))));
     }
     return entries.join(QStringLiteral(";;"));

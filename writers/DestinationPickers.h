@@ -16,6 +16,6 @@ std::optional<QString> BrowseForFolder(const MessageBoxes &boxes, const QString 
 std::optional<QString> BrowseForFile(const MessageBoxes &boxes, const QString &currentFileName,
                                      SettingsStore &store);
 
-// "Description|pattern;pattern|..." in Qt's filter form. Letters in patterns match in any
-// case, whatever the dialog's own matching does; "*.*" becomes "*".
+// "Description|pattern;pattern|..." in Qt's filter form, the patterns as they are written
+// (the dialog matches them in any case); "*.*" becomes "*".
 QString qtFileFilter(const QString &filter);

@@ -24,7 +24,7 @@ constexpr std::array kOutputs{
         .noun = "the bookmark file",
         .wroteStep = QT_TRANSLATE_NOOP("Outputs", "Wrote the bookmark file "),
         .fileBytes = BookmarkFileBytes,
-        .filter = QT_TRANSLATE_NOOP("Outputs", "HTML files|*.HTM;*.HTML"),
+        .filter = QT_TRANSLATE_NOOP("Outputs", "HTML files|*.html;*.htm"),
         .progress = QT_TRANSLATE_NOOP("Outputs", "Writing %1 links to the bookmark file"),
         .cantSave = QT_TRANSLATE_NOOP("Outputs", "Can't save HTML file."),
         .created = QT_TRANSLATE_NOOP("Outputs",

@@ -378,8 +378,8 @@
         <translation>Lesezeichendatei geschrieben: </translation>
     </message>
     <message>
-        <source>HTML files|*.HTM;*.HTML</source>
-        <translation>HTML-Dateien|*.HTM;*.HTML</translation>
+        <source>HTML files|*.html;*.htm</source>
+        <translation>HTML-Dateien|*.html;*.htm</translation>
     </message>
     <message>
         <source>Writing %1 links to the bookmark file</source>
@@ -668,7 +668,7 @@
         <translation>Verlauf</translation>
     </message>
     <message>
-        <source>Ok</source>
+        <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>

@@ -403,73 +403,91 @@ void tst_commandline::usageErrors_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("line"); // the one line on the error output
+    QTest::addColumn<bool>("usage");   // a misuse of the options: the way to --help follows
 
     const QString missing = "@OUT@/missing";
     QTest::newRow("both outputs")
         << QStringList{"--create-html", "@OUT@/a.html", "--create-folder", "@OUT@"}
         << QByteArray("demo\n")
-        << "linkwright: --create-html and --create-folder cannot be given together.";
+        << "linkwright: --create-html and --create-folder cannot be given together." << true;
     QTest::newRow("--group with a folder")
         << QStringList{"--create-folder", "@OUT@", "--group", "G"} << QByteArray("demo\n")
-        << "linkwright: --group goes with --create-html.";
+        << "linkwright: --group goes with --create-html." << true;
     QTest::newRow("--replace with a file")
         << QStringList{"--create-html", "@OUT@/a.html", "--replace"} << QByteArray("demo\n")
-        << "linkwright: --folder-name and --replace go with --create-folder.";
+        << "linkwright: --folder-name and --replace go with --create-folder." << true;
     QTest::newRow("--folder-name with a file")
         << QStringList{"--create-html", "@OUT@/a.html", "--folder-name", "F"}
         << QByteArray("demo\n")
-        << "linkwright: --folder-name and --replace go with --create-folder.";
+        << "linkwright: --folder-name and --replace go with --create-folder." << true;
     QTest::newRow("--quiet alone")
         << QStringList{"--quiet"} << QByteArray()
         << "linkwright: --group, --folder-name, --replace, --email, --password-stdin and --quiet "
-           "go with --create-html or --create-folder.";
-    QTest::newRow("a shortcut as well")
-        << QStringList{"--create-html", "@OUT@/a.html", "@OUT@/x.URL"} << QByteArray("demo\n")
-        << "linkwright: Shortcut files cannot be opened in the same run as a Create.";
+           "go with --create-html or --create-folder."
+        << true;
+    QTest::newRow("a stray argument")
+        << QStringList{"--create-html", "@OUT@/a.html", "x.URL"} << QByteArray("demo\n")
+        << "linkwright: unexpected argument 'x.URL'" << true;
+    QTest::newRow("an unknown option")
+        << QStringList{"--create-html", "@OUT@/a.html", "--gruop", "G"} << QByteArray("demo\n")
+        << "linkwright: Unknown option 'gruop'." << true;
     QTest::newRow("no password anywhere")
         << QStringList{"--create-html", "@OUT@/a.html"} << QByteArray()
         << "linkwright: Password can't be empty. (none in the settings, and no keyring answered; "
-           "give it with --password-stdin)";
+           "give it with --password-stdin)"
+        << false;
     QTest::newRow("nothing on standard input")
         << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"} << QByteArray()
-        << "linkwright: Password can't be empty. (standard input (--password-stdin) gave none)";
+        << "linkwright: Password can't be empty. (standard input (--password-stdin) gave none)"
+        << false;
     QTest::newRow("blanks on standard input")
         << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"} << QByteArray(" \t\r\n")
-        << "linkwright: Password can't be empty. (standard input (--password-stdin) gave none)";
+        << "linkwright: Password can't be empty. (standard input (--password-stdin) gave none)"
+        << false;
     // A password is one short line of text: nothing else is sent as one.
     QTest::newRow("a line over 4 KiB")
         << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
         << QByteArray(4097, 'p') + "\n"
         << "linkwright: The password on standard input is longer than 4 KiB. (give it as one line "
-           "of at most 4096 bytes)";
+           "of at most 4096 bytes)"
+        << false;
     QTest::newRow("no UTF-8") << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
                               << QByteArray("d\xe9mo\n")
                               << "linkwright: The password on standard input is not text. (give "
-                                 "it as UTF-8, without NUL bytes)";
+                                 "it as UTF-8, without NUL bytes)"
+                              << false;
     QTest::newRow("a NUL byte") << QStringList{"--create-html", "@OUT@/a.html", "--password-stdin"}
                                 << QByteArray("demo\0x\n", 7)
                                 << "linkwright: The password on standard input is not text. (give "
-                                   "it as UTF-8, without NUL bytes)";
+                                   "it as UTF-8, without NUL bytes)"
+                                << false;
     QTest::newRow("no e-mail") << QStringList{"--create-html", "@OUT@/a.html", "--email", " ",
                                               "--password-stdin"}
                                << QByteArray("demo\n")
                                << "linkwright: E-Mail can't be empty. (give --email ADDRESS; none "
-                                  "is stored)";
+                                  "is stored)"
+                               << false;
     QTest::newRow("no file name") << QStringList{"--create-html", "", "--password-stdin"}
                                   << QByteArray("demo\n")
                                   << "linkwright: --create-html needs the name of the bookmark "
-                                     "file.";
+                                     "file."
+                                  << false;
     QTest::newRow("empty group") << QStringList{"--create-html", "@OUT@/a.html", "--group", " ",
                                                 "--password-stdin"}
                                  << QByteArray("demo\n")
-                                 << "linkwright: The group name is empty. (give --group NAME)";
+                                 << "linkwright: The group name is empty. (give --group NAME)"
+                                 << false;
     QTest::newRow("missing destination")
         << QStringList{"--create-folder", missing, "--password-stdin"} << QByteArray("demo\n")
-        << "linkwright: Destination folder not exist.";
+        << "linkwright: @OUT@/missing: Destination folder not exist." << false;
+    QTest::newRow("file in a missing folder")
+        << QStringList{"--create-html", missing + "/a.html", "--password-stdin"}
+        << QByteArray("demo\n") << "linkwright: @OUT@/missing: Destination folder not exist."
+        << false;
     QTest::newRow("folder name outside")
         << QStringList{"--create-folder", "@OUT@", "--folder-name", "..", "--password-stdin"}
         << QByteArray("demo\n")
-        << "linkwright: Folder name \"..\" is not a folder inside destination folder.";
+        << "linkwright: Folder name \"..\" is not a folder inside destination folder." << false;
 }
 
 void tst_commandline::usageErrors()
@@ -477,6 +495,7 @@ void tst_commandline::usageErrors()
     QFETCH(QStringList, args);
     QFETCH(QByteArray, input);
     QFETCH(QString, line);
+    QFETCH(bool, usage);
 
     ServiceStandIn service;
     service.becomeTheService();
@@ -486,7 +505,10 @@ void tst_commandline::usageErrors()
     const QStringList before = entriesOf(m_out.path());
     args.replaceInStrings(QStringLiteral("@OUT@"), m_out.path());
     const Finished done = run(args, input);
-    QCOMPARE(done.lines, QStringList{line});
+    QStringList lines{line.replace(QStringLiteral("@OUT@"), m_out.path())};
+    if (usage)
+        lines << QStringLiteral("Try 'linkwright --help'.");
+    QCOMPARE(done.lines, lines);
     QCOMPARE(done.exitCode, 2);
     // Nothing sent, nothing written.
     QCOMPARE(service.requests().size(), 0);
@@ -513,10 +535,6 @@ void tst_commandline::failures_data()
                               << "a.html" << QByteArray("demo\n")
                               << "linkwright: No blogs were found in the reply from Tumblr."
                               << QByteArray();
-    QTest::newRow("file cannot be written")
-        << "ok"
-        << "no such folder/a.html" << QByteArray("demo\n")
-        << "linkwright: @OUT@/no such folder/a.html: Can't save HTML file. (" << QByteArray();
     // Refused before anything is sent, as in the window.
     QTest::newRow("faulty link-set file")
         << "ok"
@@ -882,6 +900,8 @@ void tst_commandline::existingFolder()
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/Links/mine.txt";
     if (!replace) {
         QCOMPARE(done.exitCode, 1);
+        // Refused before the sign-in: the password never went out.
+        QCOMPARE(service.requests().size(), 0);
         QCOMPARE(done.lines.last(),
                  "linkwright: " + question +
                      " (No: it stays as it is; --replace moves it to the trash)");

@@ -88,6 +88,7 @@ private slots:
 
     void entriesListed();
     void dialogLayout();
+    void oneBackgroundColour();
     void emptyHistoryShowsNote();
     void pick_data();
     void pick();
@@ -128,7 +129,9 @@ void tst_frmHistory::dialogLayout()
     QCOMPARE(lstHistory(&dialog)->geometry(), QRect(8, 8, 385, 200));
     QCOMPARE(lstHistory(&dialog)->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(cmdOk(&dialog)->geometry(), QRect(200, 216, 93, 29));
-    QCOMPARE(cmdOk(&dialog)->text(), QStringLiteral("Ok"));
+    // As Qt's own boxes spell it.
+    QCOMPARE(cmdOk(&dialog)->text(), QStringLiteral("OK"));
+    QCOMPARE(cmdOk(&dialog)->accessibleName(), QStringLiteral("OK"));
     QVERIFY(cmdOk(&dialog)->isDefault());
     QCOMPARE(cmdCancel(&dialog)->geometry(), QRect(300, 216, 93, 29));
     QCOMPARE(cmdCancel(&dialog)->text(), QStringLiteral("Cancel"));
@@ -145,6 +148,23 @@ void tst_frmHistory::dialogLayout()
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x)
             QCOMPARE(qAlpha(icon.pixel(x, y)), 0);
+}
+
+// Around the list and the buttons the dialog is one colour: the band behind the list, its
+// left edge and the bottom row are the same as the rest.
+void tst_frmHistory::oneBackgroundColour()
+{
+    frmHistory dialog({"first"});
+    dialog.show();
+    const QImage shot = dialog.grab().toImage();
+    const QRgb background = shot.pixel(398, 4); // right of the list, outside the band
+    for (const QPoint &at : {QPoint(2, 4), QPoint(4, 230), QPoint(140, 250), QPoint(160, 230),
+                             QPoint(2, 250), QPoint(398, 250), QPoint(196, 212)})
+        QVERIFY2(shot.pixel(at) == background, qPrintable(QStringLiteral("%1,%2: %3 against %4")
+                                                              .arg(at.x())
+                                                              .arg(at.y())
+                                                              .arg(shot.pixel(at), 8, 16)
+                                                              .arg(background, 8, 16)));
 }
 
 void tst_frmHistory::emptyHistoryShowsNote()

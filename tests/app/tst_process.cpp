@@ -398,6 +398,10 @@ void tst_process::commandLineAnswersWithoutWindow_data()
 
     QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray(".URL") << false
                           << QByteArray();
+    // The command by its name, not by the path it was started from.
+    QTest::newRow("help names the command")
+        << QStringList{"--help"} << 0 << QByteArray("Usage: linkwright [options]") << false
+        << QByteArray();
     QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("--version") << false
                         << QByteArray();
     QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << QByteArray("-platform NAME")
@@ -408,11 +412,12 @@ void tst_process::commandLineAnswersWithoutWindow_data()
     QTest::newRow("Qt option first")
         << QStringList{"-platform", "xcb", "-style=fusion", "--version"} << 0
         << QByteArray("Linkwright 1.01.0010\n") << true << QByteArray();
-    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << QByteArray() << true
-                                    << QByteArray("Unknown option 'frobnicate'");
+    QTest::newRow("unknown option")
+        << QStringList{"--frobnicate"} << 2 << QByteArray() << true
+        << QByteArray("linkwright: Unknown option 'frobnicate'.\nTry 'linkwright --help'.\n");
     QTest::newRow("unknown beside a file")
         << QStringList{"--frobnicate", "Dash board.URL"} << 2 << QByteArray() << true
-        << QByteArray("Unknown option 'frobnicate'");
+        << QByteArray("linkwright: Unknown option 'frobnicate'.\nTry 'linkwright --help'.\n");
 }
 
 void tst_process::commandLineAnswersWithoutWindow()

@@ -98,6 +98,11 @@ endif()
 if(NOT EXISTS ${usr}/share/icons/hicolor/48x48/apps/${icon}.png)
     fail("Icon=${icon} names no installed icon")
 endif()
+# The files it opens get an icon of their own: file managers look it up by the MIME type.
+set(mimeIcon ${usr}/share/icons/hicolor/scalable/mimetypes/application-x-mswinurl.svg)
+if(NOT EXISTS ${mimeIcon})
+    fail("no icon for Internet Shortcut files (application-x-mswinurl)")
+endif()
 
 set(metainfo ${usr}/share/metainfo/${id}.metainfo.xml)
 if(NOT EXISTS ${metainfo})

@@ -127,7 +127,7 @@ Listing expectedListing(const CLinkGroup &root, const QStringList &folderNames, 
                   "IconIndex=0\r\n"
                   "ConfirmFileOp=0\r\n");
     result.insert(pngName,
-                  readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-48.png")));
+                  readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-256.png")));
     result.insert(QStringLiteral(".directory"), directoryFile);
     result.insert(QStringLiteral(".hidden"), hiddenNames);
     return result;
@@ -944,11 +944,12 @@ void tst_folderwriter::folderIconFiles()
 
 void tst_folderwriter::folderIconPicture()
 {
-    const QByteArray png = readFile(QStringLiteral(":/icons/folder-48.png"));
-    QCOMPARE(png, readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-48.png")));
+    const QByteArray png = readFile(QStringLiteral(":/icons/folder-256.png"));
+    QCOMPARE(png, readFile(QStringLiteral(LW_SOURCE_DIR "/resources/icons/folder-256.png")));
     const QImage large = QImage::fromData(png, "PNG");
     QVERIFY(!large.isNull());
-    QVERIFY(large.width() >= 48 && large.width() == large.height());
+    // File managers draw folder icons up to 256 px: a smaller picture comes out blurred.
+    QCOMPARE(large.size(), QSize(256, 256));
 
     // The icon file's picture: the PNG brought down to 16 x 16 and laid on white, as the
     // icon's rim is, matches it but for the smoothing.
@@ -1175,36 +1176,34 @@ void tst_folderwriter::filePicker()
         QCOMPARE(record.kind, QStringLiteral("file"));
         QCOMPARE(record.text, QStringLiteral("typed.htm"));
         QCOMPARE(record.extra, QStringLiteral("/remembered"));
-        QCOMPARE(record.detail, QStringLiteral("HTML files (*.[hH][tT][mM] *.[hH][tT][mM][lL])"
-                                               ";;All files (*)"));
+        QCOMPARE(record.detail, QStringLiteral("HTML files (*.html *.htm);;All files (*)"));
     }
 }
 
 void tst_folderwriter::fileFilterMatchesAnyCase()
 {
-    // Matched case-sensitively, as native dialogs do, the patterns still take every case.
+    // The filter reads as users write the names; Qt's own dialog takes every case of them.
+    const QString filter = qtFileFilter("HTML files|*.html;*.htm|All files|*.*");
+    QCOMPARE(filter, QStringLiteral("HTML files (*.html *.htm);;All files (*)"));
+    const QTemporaryDir dir(m_dir->filePath("filter-XXXXXX"));
     for (const char *name : {"a.htm", "b.HTML", "c.Htm", "d.hTmL", "e.txt", "f.htmx", "g"})
-        writeFile(m_dir->filePath(name), "");
-    const QString filter = qtFileFilter("HTML files|*.HTM;*.HTML|All files|*.*");
-    const QStringList entries = filter.split(";;");
-    QCOMPARE(entries.size(), 2);
-    auto patterns = [](const QString &entry) {
-        const qsizetype open = entry.indexOf('(');
-        return entry.mid(open + 1, entry.size() - open - 2).split(' ');
-    };
-    const QDir dir(m_dir->path());
-    const auto files = QDir::Files | QDir::CaseSensitive;
-    QCOMPARE(dir.entryList(patterns(entries.at(0)), files, QDir::Name),
-             (QStringList{"a.htm", "b.HTML", "c.Htm", "d.hTmL"}));
-    QCOMPARE(dir.entryList(patterns(entries.at(1)), files, QDir::Name).size(), 7);
+        writeFile(dir.filePath(name), "");
 
-    // Qt's own dialog reads the same patterns out of the filter.
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(filter);
+    dialog.setDirectory(dir.path());
     auto *model = dialog.findChild<QFileSystemModel *>();
     QVERIFY(model);
-    QCOMPARE(model->nameFilters(), patterns(entries.at(0)));
+    const auto shown = [&] {
+        QStringList names;
+        const QModelIndex root = model->index(dir.path());
+        for (int row = 0; row < model->rowCount(root); ++row)
+            names << model->index(row, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), (QStringList{"a.htm", "b.HTML", "c.Htm", "d.hTmL"}), 10000);
 }
 
 LW_TEST_MAIN(tst_folderwriter)

@@ -432,7 +432,7 @@ void tst_writers::outputTable()
     QVERIFY(outputInfo(OutputKind::BookmarkFile).isFile());
     QVERIFY(!outputInfo(OutputKind::ShortcutFolder).isFile());
     // The Save dialog's filter as it always was.
-    QCOMPARE(saveDialogFilter(), QStringLiteral("HTML files|*.HTM;*.HTML|All files|*.*"));
+    QCOMPARE(saveDialogFilter(), QStringLiteral("HTML files|*.html;*.htm|All files|*.*"));
 }
 
 #include "tst_writers.moc"
