@@ -87,6 +87,7 @@ QRadioButton *frmMain::outputOption(OutputKind kind) const
     case OutputKind::ShortcutFolder:
         return optCreateWhat[0];
     case OutputKind::BookmarkFile:
+    case OutputKind::JsonFile: // the file's name picks between the file outputs
         return optCreateWhat[1];
     }
     return nullptr;

@@ -1176,7 +1176,7 @@ void tst_folderwriter::filePicker()
         QCOMPARE(record.text, QStringLiteral("typed.htm"));
         QCOMPARE(record.extra, QStringLiteral("/remembered"));
         QCOMPARE(record.detail, QStringLiteral("HTML files (*.[hH][tT][mM] *.[hH][tT][mM][lL])"
-                                               ";;All files (*)"));
+                                               ";;JSON (*.[jJ][sS][oO][nN]);;All files (*)"));
     }
 }
 
