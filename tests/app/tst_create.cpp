@@ -195,6 +195,9 @@ void tst_create::blogsWithoutLinksAreToldInTheLastBox()
         QVERIFY(messages[0].text.startsWith(file + "\r\n\r\nJSON file with links was created."));
         const QJsonObject written = QJsonDocument::fromJson(readFile(file)).object();
         QCOMPARE(written.value("blogs").toArray().size(), 1);
+        // The settings keep the file option, which every version knows, not JSON's number.
+        QCOMPARE(SettingsStore().read(QString(), QStringLiteral("Save What Index")).toInt(),
+                 outputKindNumber(OutputKind::BookmarkFile));
     }
 }
 
