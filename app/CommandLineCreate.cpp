@@ -39,6 +39,9 @@ const QString kReplace = QStringLiteral("replace");
 const QString kEMail = QStringLiteral("email");
 const QString kPasswordStdin = QStringLiteral("password-stdin");
 const QString kQuiet = QStringLiteral("quiet");
+// Any file output, by its name in --format or else by the file's extension.
+const QString kCreateFile = QStringLiteral("create-file");
+const QString kFormat = QStringLiteral("format");
 
 // A password is one short line; more than this is not one.
 constexpr qsizetype kMaxPasswordLine = 4 * 1024;
@@ -222,7 +225,7 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
 
     if (output.isFile() && options.target.isEmpty()) {
         printError(QStringLiteral("--%1 needs the name of %2.")
-                       .arg(QLatin1String(output.option), QLatin1String(output.noun)));
+                       .arg(options.option, QLatin1String(output.noun)));
         return 2;
     }
     if (output.isFile() && txTrimEx(request.groupName).isEmpty()) {
@@ -304,10 +307,24 @@ int create(const CommandLineCreateOptions &options)
 
 void addCommandLineCreateOptions(QCommandLineParser &parser)
 {
-    for (const OutputInfo &output : outputs())
-        parser.addOption({QLatin1String(output.option), QLatin1String(output.optionHelp),
-                          QLatin1String(output.valueName)});
+    QStringList formats;
+    for (const OutputInfo &output : outputs()) {
+        if (output.isFile())
+            formats.append(QLatin1String(output.name));
+        if (output.option)
+            parser.addOption({QLatin1String(output.option), QLatin1String(output.optionHelp),
+                              QLatin1String(output.valueName)});
+    }
     parser.addOptions({
+        {kCreateFile,
+         QStringLiteral("Writes FILE with no window, then ends, in the format that --format "
+                        "names, else the one of its extension (.json: JSON, else the bookmark "
+                        "file). A file there is replaced only by a whole new one."),
+         QStringLiteral("FILE")},
+        {kFormat,
+         QStringLiteral("With --create-file: the format, %1.")
+             .arg(formats.join(QStringLiteral(" or "))),
+         QStringLiteral("FORMAT")},
         {kGroup, QStringLiteral("With --create-html: the title of the top bookmark folder."),
          QStringLiteral("NAME")},
         {kFolderName, QStringLiteral("With --create-folder: the name of the folder of shortcuts."),
@@ -331,12 +348,20 @@ std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandL
                 return true;
         return false;
     };
-    // "--a", "--a or --b", "--a, --b or --c", for the outputs that pass.
-    const auto options = [](const auto &pass, const QString &last) {
+    // "--a", "--a or --b", "--a, --b or --c", for the outputs that pass, and --create-file
+    // when a file output passes and it is given or not asked about.
+    const auto options = [&parser](const auto &pass, const QString &last, bool onlyGiven = false) {
         QStringList names;
-        for (const OutputInfo &output : outputs())
-            if (pass(output))
+        bool file = false;
+        for (const OutputInfo &output : outputs()) {
+            if (!pass(output))
+                continue;
+            file |= output.isFile();
+            if (output.option)
                 names.append(QStringLiteral("--") + QLatin1String(output.option));
+        }
+        if (file && (!onlyGiven || parser.isSet(kCreateFile)))
+            names.append(QStringLiteral("--") + kCreateFile);
         const QString end = names.isEmpty() ? QString() : names.takeLast();
         return names.isEmpty() ? end : names.join(QStringLiteral(", ")) + last + end;
     };
@@ -344,16 +369,49 @@ std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandL
     const auto folders = [](const OutputInfo &output) { return !output.isFile(); };
     const auto files = [](const OutputInfo &output) { return output.isFile(); };
     const auto given = [&parser](const OutputInfo &output) {
-        return parser.isSet(QLatin1String(output.option));
+        return output.option ? parser.isSet(QLatin1String(output.option))
+                             : output.isFile() && parser.isSet(kCreateFile);
     };
 
     const OutputInfo *chosen = nullptr;
+    QString chosenOption;
     int count = 0;
     for (const OutputInfo &output : outputs()) {
-        if (given(output)) {
-            chosen = chosen ? chosen : &output;
+        if (output.option && given(output)) {
+            if (!chosen) {
+                chosen = &output;
+                chosenOption = QLatin1String(output.option);
+            }
             ++count;
         }
+    }
+    if (parser.isSet(kCreateFile)) {
+        ++count;
+        const OutputInfo *file = nullptr;
+        if (parser.isSet(kFormat)) {
+            QStringList names;
+            for (const OutputInfo &output : outputs()) {
+                if (!output.isFile())
+                    continue;
+                names.append(QLatin1String(output.name));
+                if (parser.value(kFormat) == QLatin1String(output.name))
+                    file = &output;
+            }
+            if (!file) {
+                usageError =
+                    QStringLiteral("--format takes %1.").arg(names.join(QStringLiteral(" or ")));
+                return std::nullopt;
+            }
+        } else {
+            file = &outputInfo(fileOutputFor(parser.value(kCreateFile)));
+        }
+        if (!chosen) {
+            chosen = file;
+            chosenOption = kCreateFile;
+        }
+    } else if (parser.isSet(kFormat)) {
+        usageError = QStringLiteral("--format goes with --create-file.");
+        return std::nullopt;
     }
     if (!chosen) {
         if (any({kGroup, kFolderName, kReplace, kEMail, kPasswordStdin, kQuiet}))
@@ -364,8 +422,8 @@ std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandL
     }
     const bool file = chosen->isFile();
     if (count > 1)
-        usageError =
-            options(given, QStringLiteral(" and ")) + QStringLiteral(" cannot be given together.");
+        usageError = options(given, QStringLiteral(" and "), true) +
+                     QStringLiteral(" cannot be given together.");
     else if (file && any({kFolderName, kReplace}))
         usageError = QStringLiteral("--folder-name and --replace go with ") +
                      options(folders, QStringLiteral(" or ")) + QLatin1Char('.');
@@ -380,7 +438,8 @@ std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandL
 
     CommandLineCreateOptions result;
     result.output = chosen->kind;
-    result.target = parser.value(QLatin1String(chosen->option));
+    result.option = chosenOption;
+    result.target = parser.value(chosenOption);
     if (parser.isSet(kGroup))
         result.groupName = parser.value(kGroup);
     if (parser.isSet(kFolderName))

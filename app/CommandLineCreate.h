@@ -14,6 +14,8 @@ struct CommandLineCreateOptions
 {
     OutputKind output = OutputKind::BookmarkFile;
     QString target; // a file output's file, or the folder in which a folder output is made
+    QString option; // the option that named it, without its "--"
+
     std::optional<QString> groupName;
     std::optional<QString> folderName;
     std::optional<QString> email;

@@ -143,8 +143,20 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
         records->size() == 1
             ? QCoreApplication::translate("CreatePipeline", "Read 1 blog")
             : QCoreApplication::translate("CreatePipeline", "Read %1 blogs").arg(records->size()));
-    const CLinkGroup root =
-        BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(), request.links);
+    qsizetype leftOut = 0;
+    const CLinkGroup root = BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(),
+                                          request.links, &leftOut);
+    if (leftOut > 0) {
+        // Told as a step for the command line, and in the last box for the window.
+        const QString note =
+            leftOut == 1 ? QCoreApplication::translate("CreatePipeline",
+                                                       "1 blog has no link in this link set.")
+                         : QCoreApplication::translate("CreatePipeline",
+                                                       "%1 blogs have no link in this link set.")
+                               .arg(leftOut);
+        boxes.addRunNote(note);
+        feedback.reportStep(note);
+    }
     // A stop that came while the reply was read or the tree was built ends the run here.
     if (askShouldStop(shouldStop))
         return false;

@@ -87,6 +87,7 @@ QRadioButton *frmMain::outputOption(OutputKind kind) const
     case OutputKind::ShortcutFolder:
         return optCreateWhat[0];
     case OutputKind::BookmarkFile:
+    case OutputKind::JsonFile: // the file's name picks between the file outputs
         return optCreateWhat[1];
     }
     return nullptr;
@@ -350,13 +351,18 @@ void frmMain::LoadSettings()
 
 void frmMain::SaveSettings()
 {
+    // The option is kept, not the output its file's name picks, whose number an earlier
+    // version would not know.
+    std::optional<OutputKind> option = selectedOutput();
+    if (option && outputInfo(*option).isFile())
+        option = OutputKind::BookmarkFile;
     const StoredInputs inputs{txtEMail->text(),
                               txtPassword->text(),
                               txtCreateFolderIn->text(),
                               txtFolderName->text(),
                               txtFileName->text(),
                               txtGroupName->text(),
-                              selectedOutput().value_or(kFirstOutputKind)};
+                              option.value_or(kFirstOutputKind)};
     // Losing what the user typed must never go unnoticed: say so, and let them retry
     // after freeing the file.
     for (;;) {

@@ -14,6 +14,13 @@ int MessageBoxes::error(const QString &text, const QString &detail, MsgStyles st
     return m_userInterface.showMessage(m_owner, {appIdentity().Title, text, detail, style});
 }
 
+QString MessageBoxes::runNotes() const
+{
+    if (m_runNotes.isEmpty())
+        return QString();
+    return QStringLiteral("\r\n\r\n") + m_runNotes.join(QStringLiteral("\r\n"));
+}
+
 QString pathMessage(const QString &path, const QString &text)
 {
     return txRemoveBackslash(path) + QStringLiteral("\r\n\r\n") + text;

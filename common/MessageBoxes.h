@@ -3,6 +3,7 @@
 #include "common/UserInterface.h"
 
 #include <QString>
+#include <QStringList>
 
 class IUserInterface;
 class QWidget;
@@ -25,10 +26,17 @@ public:
     // Where the run that asks through these boxes tells its steps.
     IRunFeedback &feedback() const { return m_feedback; }
 
+    // A line for the run's last box, which tells what the run left out on its way ("2 blogs
+    // have no link in this link set."); the box that says the output is made shows them.
+    void addRunNote(const QString &line) const { m_runNotes.append(line); }
+    // The notes, one per line, after an empty line; nothing without any.
+    QString runNotes() const;
+
 private:
     IUserInterface &m_userInterface;
     QWidget *m_owner;
     IRunFeedback &m_feedback;
+    mutable QStringList m_runNotes;
 };
 
 // Paths in messages come first, then an empty line, then the text.

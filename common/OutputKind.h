@@ -4,10 +4,10 @@
 // value never changes once given; a new output takes the next number (and becomes
 // kLastOutputKind) and a row in the table of outputs (writers/Outputs.cpp). Switches over it
 // have no default, so the compiler names every place a new output must be handled.
-enum class OutputKind { ShortcutFolder = 0, BookmarkFile = 1 };
+enum class OutputKind { ShortcutFolder = 0, BookmarkFile = 1, JsonFile = 2 };
 
 inline constexpr OutputKind kFirstOutputKind = OutputKind::ShortcutFolder;
-inline constexpr OutputKind kLastOutputKind = OutputKind::BookmarkFile;
+inline constexpr OutputKind kLastOutputKind = OutputKind::JsonFile;
 
 // The kind a stored number names; a number no kind has is the folder, a first start's choice.
 // The numbers run without a gap from the first kind to the last (the table of outputs has a

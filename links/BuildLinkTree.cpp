@@ -223,7 +223,7 @@ void appendLinks(std::vector<CLink> &out, const std::vector<Link> &links, const 
 } // namespace
 
 CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &groupName,
-                         const QString &serviceBase, const LinkSet &set)
+                         const QString &serviceBase, const LinkSet &set, qsizetype *leftOut)
 {
     Values values;
     values.base = serviceBase;
@@ -239,6 +239,7 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
     root.SubGroups.reserve(records.size());
     QString escapedName;
     QString escapedPrivateId;
+    qsizetype dropped = 0;
     for (const CTumblelog &blog : records) {
         CLinkGroup group;
         group.Title = blog.Title;
@@ -249,8 +250,13 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
         const std::vector<Link> &links =
             blog.IsPrivate ? privateBlog : (blog.IsAdmin ? administered : publicBlog);
         appendLinks(group.Links, links, values);
-        root.SubGroups.push_back(std::move(group));
+        if (group.Links.empty())
+            ++dropped;
+        else
+            root.SubGroups.push_back(std::move(group));
     }
+    if (leftOut)
+        *leftOut = dropped;
 
     values.name = &Values::empty;
     values.privateId = &Values::empty;

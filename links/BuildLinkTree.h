@@ -12,6 +12,8 @@
 // URL (scheme and host), e.g. "https://www.tumblr.com"; one trailing "/" is dropped. Names
 // and private ids go into the addresses percent-encoded as one segment each. A link whose
 // template needs a value the blog lacks, or whose address is not an http or https address
-// with a host, is left out.
+// with a host, is left out; a blog left without any link of set gets no group (an empty
+// folder or bookmark folder would say nothing), and leftOut, when given, counts them.
 CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &groupName,
-                         const QString &serviceBase, const LinkSet &set = classicLinkSet());
+                         const QString &serviceBase, const LinkSet &set = classicLinkSet(),
+                         qsizetype *leftOut = nullptr);

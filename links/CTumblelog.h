@@ -14,4 +14,9 @@ struct CTumblelog
     // The v2 blog list carries no private identifier; such a private blog's Dashboard is
     // then its public path.
     bool HasPrivateID = true;
+    // The account's primary blog (the one its name is).
+    bool IsPrimary = false;
+    // The service's lasting id of the blog ("t:…"), which a rename keeps; the v2 list alone
+    // gives it.
+    QString Uuid{};
 };

@@ -38,6 +38,8 @@ CTumblelog readRecord(const QXmlStreamAttributes &attributes)
     record.URL = attributes.value(QLatin1String("url")).toString();
     record.IsPrivate = isPrivateType(attributes.value(QLatin1String("type")));
     record.PrivateID = attributes.value(QLatin1String("private-id")).toString();
+    // The old reply marks the account's own blog so.
+    record.IsPrimary = attributes.value(QLatin1String("is-primary")) == QLatin1String("yes");
     return record;
 }
 } // namespace

@@ -76,7 +76,8 @@ bool readRecord(const QJsonValue &entry, CTumblelog &record)
     if (!readText(blog, QLatin1String("title"), record.Title) ||
         !readText(blog, QLatin1String("name"), record.Name) ||
         !readText(blog, QLatin1String("url"), record.URL) ||
-        !readText(blog, QLatin1String("type"), type))
+        !readText(blog, QLatin1String("type"), type) ||
+        !readText(blog, QLatin1String("uuid"), record.Uuid))
         return false;
     record.IsPrivate = type.toLower() == QLatin1String("private");
     record.HasPrivateID = false; // the v2 list has none
@@ -87,6 +88,11 @@ bool readRecord(const QJsonValue &entry, CTumblelog &record)
     else if (admin.isBool())
         record.IsAdmin = admin.toBool();
     else
+        return false;
+    const QJsonValue primary = blog.value(QLatin1String("primary"));
+    if (primary.isBool())
+        record.IsPrimary = primary.toBool();
+    else if (!primary.isUndefined() && !primary.isNull())
         return false;
     return true;
 }

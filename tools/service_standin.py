@@ -32,7 +32,7 @@ SCENARIOS = (
     # The token endpoint closes the connection before any answer.
     "token-close",
 )
-BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id")
+BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id", "is-primary")
 ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
 HUGE_BYTES = 33 * 1024 * 1024
 
@@ -64,7 +64,7 @@ def user_info_json(blogs, user_name=None):
     """The account's blogs in the v2 /user/info shape; keys the fixture lacks stay out."""
     entries = []
     for index, blog in enumerate(blogs):
-        entry = {key: blog[key] for key in ("name", "title", "url", "type") if key in blog}
+        entry = {key: blog[key] for key in ("name", "title", "url", "type", "uuid") if key in blog}
         entry.update(admin=blog.get("is-admin") == "1", primary=index == 0, followers=0,
                      tweet="N")
         entries.append(entry)

@@ -1,6 +1,7 @@
 #include "writers/Outputs.h"
 
 #include "writers/BookmarkWriter.h"
+#include "writers/JsonWriter.h"
 #include "writers/ShortcutFolderWriter.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,22 @@ constexpr std::array kOutputs{
                                      "HTML file with links was created. Now you can import in in "
                                      "your browser favorites. Check browser's help to know how "
                                      "to do it."),
+        .openQuestion = QT_TRANSLATE_NOOP("Outputs", "Open this file?"),
+        .cantOpen = QT_TRANSLATE_NOOP("Outputs", "Can't open file. Find it and open manually."),
+    },
+    OutputInfo{
+        .kind = OutputKind::JsonFile,
+        .name = "json",
+        .option = nullptr,
+        .valueName = "FILE",
+        .optionHelp = nullptr,
+        .noun = "the JSON file",
+        .wroteStep = QT_TRANSLATE_NOOP("Outputs", "Wrote the JSON file "),
+        .fileBytes = JsonFileBytes,
+        .filter = QT_TRANSLATE_NOOP("Outputs", "JSON|*.json"),
+        .progress = QT_TRANSLATE_NOOP("Outputs", "Writing %1 links to the JSON file"),
+        .cantSave = QT_TRANSLATE_NOOP("Outputs", "Can't save JSON file."),
+        .created = QT_TRANSLATE_NOOP("Outputs", "JSON file with links was created."),
         .openQuestion = QT_TRANSLATE_NOOP("Outputs", "Open this file?"),
         .cantOpen = QT_TRANSLATE_NOOP("Outputs", "Can't open file. Find it and open manually."),
     },
@@ -71,8 +88,10 @@ constexpr bool rowsWhole()
         const bool file = output.filter != nullptr;
         const bool fileTexts = output.progress && output.cantSave && output.created &&
                                output.openQuestion && output.cantOpen;
-        if ((file && !fileTexts) || !output.name || !output.option || !output.valueName ||
-            !output.optionHelp || !output.noun || !output.wroteStep)
+        // Only a file output may go without an option of its own (--create-file reaches it).
+        const bool reachable = output.option ? output.optionHelp != nullptr : file;
+        if ((file && !fileTexts) || !output.name || !reachable || !output.valueName ||
+            !output.noun || !output.wroteStep)
             return false;
     }
     return true;

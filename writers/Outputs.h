@@ -20,6 +20,8 @@ struct OutputInfo
     const char *name; // a short name for it: "folder", "html"
 
     // The command line: --option VALUE asks for it; its help, and its words for the target.
+    // A file output without an option of its own is asked for with --create-file FILE and
+    // its name in --format (or its file name's extension).
     const char *option;
     const char *valueName;
     const char *optionHelp;

@@ -214,7 +214,7 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     const QString advice = shortcutFolderAdvice();
     const QString done =
         QCoreApplication::translate("ShortcutFolderWriter", "Folder with shortcuts created ") +
-        where + QStringLiteral(". ") + advice + QStringLiteral("\r\n\r\n") +
+        where + QStringLiteral(". ") + advice + boxes.runNotes() + QStringLiteral("\r\n\r\n") +
         QCoreApplication::translate("ShortcutFolderWriter", "Open that folder?");
     if (boxes.plain(pathMessage(top, done), MsgStyle::Information | MsgStyle::OkCancel) !=
         MsgResult::Ok)

@@ -140,6 +140,14 @@
         <source>Read %1 blogs</source>
         <translation>%1 Blogs gelesen</translation>
     </message>
+    <message>
+        <source>1 blog has no link in this link set.</source>
+        <translation>1 Blog hat keinen Link in diesem Link-Set.</translation>
+    </message>
+    <message>
+        <source>%1 blogs have no link in this link set.</source>
+        <translation>%1 Blogs haben keinen Link in diesem Link-Set.</translation>
+    </message>
 </context>
 <context>
     <name>DestinationPickers</name>
@@ -404,6 +412,26 @@
     <message>
         <source>Wrote the shortcut folder </source>
         <translation>Verknüpfungsordner geschrieben: </translation>
+    </message>
+    <message>
+        <source>Wrote the JSON file </source>
+        <translation>JSON-Datei geschrieben: </translation>
+    </message>
+    <message>
+        <source>JSON|*.json</source>
+        <translation>JSON|*.json</translation>
+    </message>
+    <message>
+        <source>Writing %1 links to the JSON file</source>
+        <translation>%1 Links werden in die JSON-Datei geschrieben</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save JSON file.</source>
+        <translation>JSON-Datei kann nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>JSON file with links was created.</source>
+        <translation>Die JSON-Datei mit den Links wurde erstellt.</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
@@ -181,6 +184,7 @@ private slots:
     void existingFolder();
     void replaceOnAnotherVolume_data();
     void replaceOnAnotherVolume();
+    void jsonBesideTheBookmarkFile();
     void browserWay();
     void besideAnOpenWindow();
     void renewingAtOnce();
@@ -412,7 +416,7 @@ void tst_commandline::usageErrors_data()
         << "linkwright: --create-html and --create-folder cannot be given together." << true;
     QTest::newRow("--group with a folder")
         << QStringList{"--create-folder", "@OUT@", "--group", "G"} << QByteArray("demo\n")
-        << "linkwright: --group goes with --create-html." << true;
+        << "linkwright: --group goes with --create-html or --create-file." << true;
     QTest::newRow("--replace with a file")
         << QStringList{"--create-html", "@OUT@/a.html", "--replace"} << QByteArray("demo\n")
         << "linkwright: --folder-name and --replace go with --create-folder." << true;
@@ -423,7 +427,7 @@ void tst_commandline::usageErrors_data()
     QTest::newRow("--quiet alone")
         << QStringList{"--quiet"} << QByteArray()
         << "linkwright: --group, --folder-name, --replace, --email, --password-stdin and --quiet "
-           "go with --create-html or --create-folder."
+           "go with --create-html, --create-folder or --create-file."
         << true;
     QTest::newRow("a stray argument")
         << QStringList{"--create-html", "@OUT@/a.html", "x.URL"} << QByteArray("demo\n")
@@ -431,6 +435,20 @@ void tst_commandline::usageErrors_data()
     QTest::newRow("an unknown option")
         << QStringList{"--create-html", "@OUT@/a.html", "--gruop", "G"} << QByteArray("demo\n")
         << "linkwright: Unknown option 'gruop'." << true;
+    QTest::newRow("--format alone")
+        << QStringList{"--create-html", "@OUT@/a.html", "--format", "json"} << QByteArray("demo\n")
+        << "linkwright: --format goes with --create-file." << true;
+    QTest::newRow("--format of no file output")
+        << QStringList{"--create-file", "@OUT@/a.json", "--format", "folder"}
+        << QByteArray("demo\n") << "linkwright: --format takes html or json." << true;
+    QTest::newRow("--create-file and --create-html")
+        << QStringList{"--create-file", "@OUT@/a.json", "--create-html", "@OUT@/a.html"}
+        << QByteArray("demo\n")
+        << "linkwright: --create-html and --create-file cannot be given together." << true;
+    QTest::newRow("no JSON file name")
+        << QStringList{"--create-file", "", "--format", "json", "--password-stdin"}
+        << QByteArray("demo\n") << "linkwright: --create-file needs the name of the JSON file."
+        << false;
     QTest::newRow("no password anywhere")
         << QStringList{"--create-html", "@OUT@/a.html"} << QByteArray()
         << "linkwright: Password can't be empty. (none in the settings, and no keyring answered; "
@@ -994,6 +1012,80 @@ void tst_commandline::replaceOnAnotherVolume()
     QVERIFY2(out.contains("Links/Dashboard.URL 0 644"), qPrintable(out.join('\n')));
 }
 
+// --create-file takes the format from the name unless --format names it. The JSON of a run
+// has the links of the bookmark file of the same run, in its order, as Python reads them; a
+// private blog that the old reply names by its private id alone has no page in today's set,
+// so it is left out of both, and the run says how many.
+void tst_commandline::jsonBesideTheBookmarkFile()
+{
+    QTemporaryDir fixture;
+    QJsonDocument demo =
+        QJsonDocument::fromJson(readFile(QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json")));
+    QJsonObject root = demo.object();
+    QJsonArray accounts = root.value("accounts").toArray();
+    QJsonObject account = accounts.at(0).toObject();
+    QJsonArray blogs = account.value("blogs").toArray();
+    QJsonObject first = blogs.at(0).toObject();
+    first.insert("is-primary", "yes");
+    blogs.replace(0, first);
+    blogs.append(QJsonObject{
+        {"title", "Secret"}, {"is-admin", "1"}, {"type", "private"}, {"private-id", "1001"}});
+    blogs.append(QJsonObject{
+        {"title", "Also secret"}, {"is-admin", "0"}, {"type", "private"}, {"private-id", "1002"}});
+    account.insert("blogs", blogs);
+    accounts.replace(0, account);
+    root.insert("accounts", accounts);
+    const QString accountsFile = fixture.filePath("accounts.json");
+    writeFile(accountsFile, QJsonDocument(root).toJson());
+
+    ServiceStandIn service(QStringLiteral("ok"), accountsFile);
+    service.becomeTheService();
+    storeSettings([](SettingsStore &store) {
+        Settings::write(store, Settings::EMail, QStringLiteral("demo@example.com"));
+        Settings::write(store, Settings::LinkSetChoice, QStringLiteral("current"));
+    });
+    const QString json = m_out.filePath("links.JSON");
+    const QString html = m_out.filePath("links.htm");
+    const QString forced = m_out.filePath("links.html");
+    const Finished asJson = run({"--create-file", json, "--password-stdin"}, "demo\n");
+    const Finished asHtml = run({"--create-file", html, "--password-stdin"}, "demo\n");
+    const Finished named =
+        run({"--create-file", forced, "--format", "json", "--password-stdin"}, "demo\n");
+    const QString note = QStringLiteral("2 blogs have no link in this link set.");
+    QCOMPARE(asJson.exitCode, 0);
+    QCOMPARE(asJson.lines,
+             (QStringList{"Signing in at " + service.baseUrl() + " as demo@example.com",
+                          "Read 6 blogs", note, "Wrote the JSON file " + json}));
+    QCOMPARE(asHtml.exitCode, 0);
+    QCOMPARE(asHtml.lines.mid(1),
+             (QStringList{"Read 6 blogs", note, "Wrote the bookmark file " + html}));
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(readFile(forced), readFile(json));
+
+    // No empty folder, and no blank line but the one after the head.
+    const QByteArray bookmarks = readFile(html);
+    QCOMPARE(bookmarks.count("\r\n\r\n"), 1);
+    QVERIFY(!bookmarks.contains("Secret"));
+
+    QProcess python;
+    python.start(QStringLiteral(LW_PYTHON),
+                 {QStringLiteral(LW_SOURCE_DIR "/tests/writers/read_json.py"), json, html});
+    QVERIFY(python.waitForFinished(30000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonObject back = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const QJsonArray written = back.value("blogs").toArray();
+    QCOMPARE(written.size(), 4);
+    QStringList primary;
+    for (const QJsonValue &blog : written) {
+        if (blog["primary"].toBool())
+            primary << blog["name"].toString();
+    }
+    QCOMPARE(primary, QStringList{"fernsandfronds"});
+    QCOMPARE(written.at(2)["private"].toBool(), true);
+    QCOMPARE(back.value("account").toArray().at(1)["url"].toString(),
+             service.baseUrl() + "/following");
+}
+
 void tst_commandline::browserWay()
 {
     ServiceStandIn service;
@@ -1335,10 +1427,15 @@ void tst_commandline::everyOutputHasItsOption_data()
 void tst_commandline::everyOutputHasItsOption()
 {
     QFETCH(OutputKind, output);
-    const QString option = QStringLiteral("--") + QLatin1String(outputInfo(output).option);
+    // A file output without an option of its own is --create-file with its --format.
+    const char *own = outputInfo(output).option;
+    const QString option = QStringLiteral("--") + QLatin1String(own ? own : "create-file");
+    QStringList args{"linkwright", option, "target", "--quiet"};
+    if (!own)
+        args << "--format" << QLatin1String(outputInfo(output).name);
     QCommandLineParser parser;
     addCommandLineCreateOptions(parser);
-    QVERIFY(parser.parse({"linkwright", option, "target", "--quiet"}));
+    QVERIFY(parser.parse(args));
     QString usageError;
     const auto options = commandLineCreateOptions(parser, usageError);
     QVERIFY2(options, qPrintable(usageError));

@@ -18,6 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -46,6 +49,8 @@ class tst_create : public QObject
 private slots:
     void init();
     void htmlCreateWritesTheBookmarkFile();
+    void blogsWithoutLinksAreToldInTheLastBox_data();
+    void blogsWithoutLinksAreToldInTheLastBox();
     void titleSaysWhatTheRunDoes_data();
     void titleSaysWhatTheRunDoes();
     void inputChecks_data();
@@ -131,6 +136,69 @@ void tst_create::titleSaysWhatTheRunDoes()
     // Back to the plain caption once the run has ended.
     QCOMPARE(log.titles.constLast(), QStringLiteral("Linkwright"));
     QCOMPARE(run.form->windowTitle(), QStringLiteral("Linkwright"));
+}
+
+void tst_create::blogsWithoutLinksAreToldInTheLastBox_data()
+{
+    QTest::addColumn<QString>("output"); // a file's name, or empty for the folder
+    QTest::addColumn<QString>("question");
+    QTest::newRow("JSON") << "links.json"
+                          << "Open this file?";
+    QTest::newRow("folder") << ""
+                            << "Open that folder?";
+}
+
+// The e-mail way's reply names two private blogs by their private ids alone: today's set has
+// no page for them, so neither output has a place for them, and the last box says so.
+void tst_create::blogsWithoutLinksAreToldInTheLastBox()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, question);
+    QTemporaryDir fixture;
+    QJsonObject blog{
+        {"title", "Secret"}, {"is-admin", "1"}, {"type", "private"}, {"private-id", "1001"}};
+    QJsonArray blogs{QJsonObject{{"title", "Mine"},
+                                 {"is-admin", "1"},
+                                 {"name", "mine"},
+                                 {"url", "http://mine.example/"},
+                                 {"type", "public"}},
+                     blog};
+    blog.insert("private-id", "1002");
+    blogs.append(blog);
+    const QJsonObject account{
+        {"email", "demo@example.com"}, {"password", "demo"}, {"blogs", blogs}};
+    const QString accounts = fixture.filePath("accounts.json");
+    writeFile(accounts, QJsonDocument(QJsonObject{{"accounts", QJsonArray{account}}}).toJson());
+    ServiceStandIn service(QStringLiteral("ok"), accounts);
+    service.becomeTheService();
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::LinkSetChoice, QStringLiteral("current"));
+        store.sync();
+    }
+    CreateRun run(!output.isEmpty());
+    const QString file = run.out.filePath(output);
+    if (!output.isEmpty())
+        run.form->txtFileName->setText(file);
+    run.ui.messageAnswers = {MsgResult::Cancel};
+    run.create();
+
+    const auto messages = run.ui.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].text.endsWith(".\r\n\r\n2 blogs have no link in this link set.\r\n\r\n" +
+                                       question),
+             qPrintable(messages[0].text));
+    if (output.isEmpty()) {
+        QCOMPARE(QDir(run.out.filePath("Links")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{"Mine"});
+    } else {
+        QVERIFY(messages[0].text.startsWith(file + "\r\n\r\nJSON file with links was created."));
+        const QJsonObject written = QJsonDocument::fromJson(readFile(file)).object();
+        QCOMPARE(written.value("blogs").toArray().size(), 1);
+        // The settings keep the file option, which every version knows, not JSON's number.
+        QCOMPARE(SettingsStore().read(QString(), QStringLiteral("Save What Index")).toInt(),
+                 outputKindNumber(OutputKind::BookmarkFile));
+    }
 }
 
 void tst_create::htmlCreateWritesTheBookmarkFile()

@@ -17,6 +17,13 @@ using GroupLines = QStringList;
 
 Q_DECLARE_METATYPE(Blogs)
 
+// A blog that would get no link gets no group: the rows name it as a title alone.
+static QList<GroupLines> withoutEmptyGroups(QList<GroupLines> groups)
+{
+    groups.removeIf([](const GroupLines &group) { return group.size() == 1; });
+    return groups;
+}
+
 static GroupLines describe(const CLinkGroup &group)
 {
     GroupLines lines{group.Title};
@@ -32,6 +39,7 @@ class tst_links : public QObject
 private slots:
     void buildLinkTree_data();
     void buildLinkTree();
+    void currentSet();
     void userSet_data();
     void userSet();
     void parseAccepts();
@@ -219,7 +227,8 @@ void tst_links::buildLinkTree()
     QFETCH(QString, accountBase);
     QFETCH(QList<GroupLines>, expected);
 
-    const CLinkGroup root = BuildLinkTree(blogs, groupName, base);
+    qsizetype leftOut = -1;
+    const CLinkGroup root = BuildLinkTree(blogs, groupName, base, classicLinkSet(), &leftOut);
 
     QCOMPARE(root.Title, groupName);
     QList<GroupLines> groups;
@@ -227,7 +236,8 @@ void tst_links::buildLinkTree()
         QVERIFY(group.SubGroups.empty());
         groups << describe(group);
     }
-    QCOMPARE(groups, expected);
+    QCOMPARE(groups, withoutEmptyGroups(expected));
+    QCOMPARE(leftOut, expected.size() - withoutEmptyGroups(expected).size());
 
     // The account-wide links are the same whatever the blogs.
     const QString &b = accountBase;
@@ -239,6 +249,41 @@ void tst_links::buildLinkTree()
                                   "Preferences=" + b + "/preferences",
                                   "Tumblr API=" + b + "/docs/en/api"};
     QCOMPARE(describe(root), accountLinks);
+}
+
+// Today's pages, in the order the set lists them. The service serves every blog at
+// {base}/{name}, so a blog without a web address of its own still has its Web link there;
+// a private blog that the old reply names by its private id alone has no link and no group.
+void tst_links::currentSet()
+{
+    const QString b = QStringLiteral("http://127.0.0.1:8080");
+    const Blogs blogs{{"Mine", true, "mine", "", false, ""},
+                      {"Theirs", false, "theirs", "javascript:alert(1)", false, ""},
+                      {"Secret", true, "", "", true, "4711"},
+                      {"Also secret", false, "", "", true, "4712"},
+                      {"Kept", false, "kept", "", true, "4713"}};
+    qsizetype leftOut = -1;
+    const CLinkGroup root = BuildLinkTree(blogs, "G", b + "/", currentLinkSet(), &leftOut);
+    QList<GroupLines> groups;
+    for (const CLinkGroup &group : root.SubGroups)
+        groups << describe(group);
+    const QList<GroupLines> expected{
+        {"Mine", "Activity=" + b + "/blog/mine/activity", "Customize=" + b + "/customize/mine",
+         "Dashboard=" + b + "/blog/mine", "Drafts=" + b + "/blog/mine/drafts",
+         "Followers=" + b + "/blog/mine/followers",
+         "Mass Post Editor=" + b + "/mega-editor/published/mine",
+         "Messages=" + b + "/blog/mine/messages", "Queue=" + b + "/blog/mine/queue",
+         "Settings=" + b + "/settings/blog/mine", "Web=" + b + "/mine"},
+        {"Theirs", "Dashboard=" + b + "/blog/theirs", "Web=" + b + "/theirs"},
+        {"Kept", "Dashboard=" + b + "/blog/kept"}};
+    QCOMPARE(groups, expected);
+    QCOMPARE(leftOut, qsizetype(2));
+    QCOMPARE(
+        describe(root),
+        GroupLines({"G", "Dashboard=" + b + "/dashboard", "Following=" + b + "/following",
+                    "Inbox=" + b + "/inbox", "Likes=" + b + "/likes", "Log in...=" + b + "/login",
+                    "New post=" + b + "/new", "Settings=" + b + "/settings/account",
+                    "Tumblr API=" + b + "/docs/en/api/v2"}));
 }
 
 void tst_links::userSet_data()
@@ -281,7 +326,7 @@ void tst_links::userSet()
     QList<GroupLines> groups;
     for (const CLinkGroup &group : root.SubGroups)
         groups << describe(group);
-    QCOMPARE(groups, expected);
+    QCOMPARE(groups, withoutEmptyGroups(expected));
     QCOMPARE(describe(root), GroupLines({"G", "Home=https://www.tumblr.com"}));
 }
 

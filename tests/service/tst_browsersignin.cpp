@@ -987,7 +987,8 @@ void tst_browsersignin::userInfoConversions()
     // Brackets in a text, escaped quotes among them, are not nesting.
     const QByteArray brackets = QByteArray(100, '[') + "\\\\\\\"" + QByteArray(100, '{');
     const auto records = ReadUserInfo(
-        userInfo(R"([{"name":"a","title":"A","url":"https://a.example/","type":"public"},
+        userInfo(R"([{"name":"a","title":"A","url":"https://a.example/","type":"public",
+                      "uuid":"t:Xy_1","primary":true},
                      {"name":"b","title":null,"url":"u","type":"Private","admin":false},
                      {"title":")" +
                  brackets + R"(","admin":true,"theme":{"x":[1,{"y":2}]}}])"),
@@ -1000,6 +1001,11 @@ void tst_browsersignin::userInfoConversions()
     QVERIFY(records->at(2) ==
             (CTumblelog{QString(100, QLatin1Char('[')) + "\\\"" + QString(100, QLatin1Char('{')),
                         true, QString(), QString(), false, QString()}));
+    // Each blog's lasting id and whether it is the account's own.
+    QCOMPARE(records->at(0).Uuid, QStringLiteral("t:Xy_1"));
+    QVERIFY(records->at(0).IsPrimary);
+    QCOMPARE(records->at(1).Uuid, QString());
+    QVERIFY(!records->at(1).IsPrimary);
 }
 
 void tst_browsersignin::userInfoRejects_data()
@@ -1021,6 +1027,8 @@ void tst_browsersignin::userInfoRejects_data()
     QTest::newRow("blog a text") << userInfo(R"(["a"])") << kInvalid << critical;
     QTest::newRow("title a number") << userInfo(R"([{"title":5}])") << kInvalid << critical;
     QTest::newRow("admin a text") << userInfo(R"([{"admin":"true"}])") << kInvalid << critical;
+    QTest::newRow("uuid a number") << userInfo(R"([{"uuid":5}])") << kInvalid << critical;
+    QTest::newRow("primary a text") << userInfo(R"([{"primary":"yes"}])") << kInvalid << critical;
     QTest::newRow("status a text")
         << QByteArray(R"({"meta":{"status":"200"},"response":{}})") << kInvalid << critical;
     QTest::newRow("meta status 500")

@@ -156,6 +156,7 @@ private slots:
     void replyCapIsInclusive_data();
     void replyCapIsInclusive();
 
+    void readerPrimary();
     void readerConversions_data();
     void readerConversions();
     void readerDocumentShapes_data();
@@ -476,6 +477,20 @@ void tst_service::requestSpeaksHttp11Only()
     QVERIFY2(offered == QStringList{QStringLiteral("http/1.1")} ||
                  offered == QStringList{QStringLiteral("none")},
              qPrintable(offered.join(QLatin1Char(','))));
+}
+
+// The old reply marks the account's primary blog with is-primary="yes".
+void tst_service::readerPrimary()
+{
+    const auto records = ReadTumblelogs(
+        QStringLiteral("<tumblr><tumblelog name=\"a\"/><tumblelog name=\"b\" is-primary=\"yes\"/>"
+                       "<tumblelog name=\"c\" is-primary=\"no\"/></tumblr>"),
+        *m_boxes);
+    QVERIFY(records.has_value());
+    QCOMPARE(records->size(), size_t(3));
+    QCOMPARE(records->at(0).IsPrimary, false);
+    QCOMPARE(records->at(1).IsPrimary, true);
+    QCOMPARE(records->at(2).IsPrimary, false);
 }
 
 void tst_service::readerConversions_data()

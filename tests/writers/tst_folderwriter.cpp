@@ -1176,7 +1176,8 @@ void tst_folderwriter::filePicker()
         QCOMPARE(record.kind, QStringLiteral("file"));
         QCOMPARE(record.text, QStringLiteral("typed.htm"));
         QCOMPARE(record.extra, QStringLiteral("/remembered"));
-        QCOMPARE(record.detail, QStringLiteral("HTML files (*.html *.htm);;All files (*)"));
+        QCOMPARE(record.detail,
+                 QStringLiteral("HTML files (*.html *.htm);;JSON (*.json);;All files (*)"));
     }
 }
 

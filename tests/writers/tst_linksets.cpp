@@ -103,14 +103,18 @@ void tst_linksets::bothOutputs_data()
          "Inbox=" + b + "/inbox", "Log in...=" + b + "/login", "Preferences=" + b + "/preferences",
          "Tumblr API=" + b + "/docs/en/api"}};
     const QList<GroupLines> current{
-        {"Ferns & Fronds", "Customize=" + b + "/customize/ferns", "Dashboard=" + b + "/blog/ferns",
-         "Drafts=" + b + "/blog/ferns/drafts", "Queue=" + b + "/blog/ferns/queue",
+        {"Ferns & Fronds", "Activity=" + b + "/blog/ferns/activity",
+         "Customize=" + b + "/customize/ferns", "Dashboard=" + b + "/blog/ferns",
+         "Drafts=" + b + "/blog/ferns/drafts", "Followers=" + b + "/blog/ferns/followers",
+         "Mass Post Editor=" + b + "/mega-editor/published/ferns",
+         "Messages=" + b + "/blog/ferns/messages", "Queue=" + b + "/blog/ferns/queue",
          "Settings=" + b + "/settings/blog/ferns", "Web=http://ferns.example/"},
         {"Guest", "Dashboard=" + b + "/blog/guest", "Web=https://guest.example/"},
         {"Notes", "Dashboard=" + b + "/blog/notes"},
         {"Listed", "Dashboard=" + b + "/blog/listed"},
-        {"Tumblr", "Dashboard=" + b + "/dashboard", "Inbox=" + b + "/inbox",
-         "Log in...=" + b + "/login", "Settings=" + b + "/settings/account",
+        {"Tumblr", "Dashboard=" + b + "/dashboard", "Following=" + b + "/following",
+         "Inbox=" + b + "/inbox", "Likes=" + b + "/likes", "Log in...=" + b + "/login",
+         "New post=" + b + "/new", "Settings=" + b + "/settings/account",
          "Tumblr API=" + b + "/docs/en/api/v2"}};
 
     QTest::newRow("classic") << "classic" << classic;

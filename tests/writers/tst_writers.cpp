@@ -7,6 +7,7 @@
 #include "links/BuildLinkTree.h"
 #include "writers/BookmarkWriter.h"
 #include "writers/FileOutput.h"
+#include "writers/JsonWriter.h"
 #include "writers/Outputs.h"
 
 #include <QDir>
@@ -93,6 +94,8 @@ private slots:
     void fileBytesAreTheTextInUtf8();
     void newFileOutputIsARow();
     void outputTable();
+    void jsonReadBack();
+    void jsonHasTheBookmarksLinks();
 
 private:
     QTemporaryDir m_dir;
@@ -427,12 +430,125 @@ void tst_writers::outputTable()
         names << QString::fromLatin1(output.name);
         options << QString::fromLatin1(output.option);
     }
-    QCOMPARE(names, (QStringList{"html", "folder"}));
-    QCOMPARE(options, (QStringList{"create-html", "create-folder"}));
+    // JSON has no option of its own: --create-file reaches it.
+    QCOMPARE(names, (QStringList{"html", "json", "folder"}));
+    QCOMPARE(options, (QStringList{"create-html", "", "create-folder"}));
     QVERIFY(outputInfo(OutputKind::BookmarkFile).isFile());
+    QVERIFY(outputInfo(OutputKind::JsonFile).isFile());
     QVERIFY(!outputInfo(OutputKind::ShortcutFolder).isFile());
-    // The Save dialog's filter as it always was.
-    QCOMPARE(saveDialogFilter(), QStringLiteral("HTML files|*.html;*.htm|All files|*.*"));
+    // The bookmark filter first, as it always was, then JSON's.
+    QCOMPARE(saveDialogFilter(),
+             QStringLiteral("HTML files|*.html;*.htm|JSON|*.json|All files|*.*"));
+    // The name's extension in any case picks JSON; every other name the bookmark file.
+    QCOMPARE(fileOutputFor("/x/links.JSON"), OutputKind::JsonFile);
+    QCOMPARE(fileOutputFor("links.json"), OutputKind::JsonFile);
+    QCOMPARE(fileOutputFor("links.json.html"), OutputKind::BookmarkFile);
+    QCOMPARE(fileOutputFor("links"), OutputKind::BookmarkFile);
+}
+
+// What Python's json reads from the JSON output, printed back.
+QJsonObject readJsonBack(const QStringList &files)
+{
+    QProcess python;
+    python.start(QStringLiteral(LW_PYTHON),
+                 QStringList{QStringLiteral(LW_SOURCE_DIR "/tests/writers/read_json.py")} + files);
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        qWarning() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// Every character a JSON string must escape, and text beyond the BMP, reads back as it was
+// written; a lone surrogate, which UTF-8 cannot carry, as U+FFFD. Python's json refuses a
+// raw control character, so an escape left out fails the read.
+void tst_writers::jsonReadBack()
+{
+    QString odd;
+    for (char16_t c = 0; c < 0x20; ++c)
+        odd += QChar(c);
+    odd += QStringLiteral("\x7F\"\\/ \u00e9\u2028\u65e5") + QString::fromUcs4(U"\U0001F600");
+    const QString lone = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b") + QChar(0xDE00);
+    CTumblelog mine{"Mine", true, "mine", "http://mine.example/", false, "", true};
+    mine.IsPrimary = true;
+    mine.Uuid = "t:AbC123";
+    const CTumblelog secret{"Secret", false, "", "", true, "4711", true};
+    CLinkGroup root;
+    root.Title = "Top";
+    root.Links = {{"Dashboard", "https://www.tumblr.com/dashboard"}};
+    CLinkGroup first{odd, {{odd, "http://x.example/?q=" + odd}, {lone, lone}}, {}};
+    first.Blog = &mine;
+    first.IconPng = QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10);
+    CLinkGroup empty{"Empty", {}, {}}; // the bookmark file passes over it too
+    CLinkGroup second{"Secret", {{"Dashboard", "https://www.tumblr.com/blog/x"}}, {}};
+    second.Blog = &secret;
+    root.SubGroups = {first, empty, second};
+
+    const QString path = m_dir.filePath("odd.json");
+    ScriptedUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    boxes.addRunNote("1 blog has no link in this link set.");
+    QVERIFY(writeFileOutput(
+        outputInfo(OutputKind::JsonFile), root, [&] { return path; }, boxes));
+    QCOMPARE(ui.messageTexts(),
+             QStringList{path + "\r\n\r\nJSON file with links was created.\r\n\r\n1 blog has no "
+                                "link in this link set.\r\n\r\nOpen this file?"});
+
+    const QString fffd = QStringLiteral("\uFFFD");
+    const QJsonObject expected{
+        {"account", QJsonArray{QJsonObject{{"title", "Dashboard"},
+                                           {"url", "https://www.tumblr.com/dashboard"}}}},
+        {"blogs",
+         QJsonArray{
+             QJsonObject{{"title", odd},
+                         {"name", "mine"},
+                         {"url", "http://mine.example/"},
+                         {"admin", true},
+                         {"private", false},
+                         {"primary", true},
+                         {"uuid", "t:AbC123"},
+                         {"avatar", "data:image/png;base64,iVBORw0KGgoA/w=="},
+                         {"links", QJsonArray{QJsonObject{{"title", odd},
+                                                          {"url", "http://x.example/?q=" + odd}},
+                                              QJsonObject{{"title", "a" + fffd + "b" + fffd},
+                                                          {"url", "a" + fffd + "b" + fffd}}}}},
+             QJsonObject{
+                 {"title", "Secret"},
+                 {"name", ""},
+                 {"url", ""},
+                 {"admin", false},
+                 {"private", true},
+                 {"primary", false},
+                 {"uuid", ""},
+                 {"links", QJsonArray{QJsonObject{{"title", "Dashboard"},
+                                                  {"url", "https://www.tumblr.com/blog/x"}}}}}}}};
+    QCOMPARE(readJsonBack({path}), expected);
+}
+
+// Written in pieces, as a large account is, the JSON has the bookmark file's links in the
+// bookmark file's order.
+void tst_writers::jsonHasTheBookmarksLinks()
+{
+    std::vector<CTumblelog> blogs;
+    for (int i = 0; i < 3000; ++i)
+        blogs.push_back({QStringLiteral("Blog %1 & <%2>").arg(i).arg(QString(i % 7, u'\u00e9')),
+                         i % 3 == 0, QStringLiteral("blog%1").arg(i),
+                         QStringLiteral("http://blog%1.example/?a=1&b=2").arg(i), i % 5 == 0,
+                         QString(), true});
+    const CLinkGroup root =
+        BuildLinkTree(blogs, "Tumblr", "https://www.tumblr.com", currentLinkSet());
+    const QString json = m_dir.filePath("many.json");
+    const QString html = m_dir.filePath("many.html");
+    ScriptedUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr);
+    QVERIFY(writeFileOutput(
+        outputInfo(OutputKind::JsonFile), root, [&] { return json; }, boxes));
+    QVERIFY(writeFileOutput(
+        outputInfo(OutputKind::BookmarkFile), root, [&] { return html; }, boxes));
+    QVERIFY(QFileInfo(json).size() > 2 * 256 * 1024);
+    const QJsonObject back = readJsonBack({json, html});
+    QCOMPARE(back.value("blogs").toArray().size(), 3000);
+    QCOMPARE(back.value("account").toArray().size(), qsizetype(root.Links.size()));
 }
 
 #include "tst_writers.moc"
