@@ -140,6 +140,10 @@
         <source>Read %1 blogs</source>
         <translation>%1 Blogs gelesen</translation>
     </message>
+    <message>
+        <source>You can sign in in the browser instead: press Sign-in... and choose In the browser.</source>
+        <translation>Sie können sich stattdessen im Browser anmelden: Drücken Sie Anmelden... und wählen Sie Im Browser.</translation>
+    </message>
 </context>
 <context>
     <name>DestinationPickers</name>

@@ -500,28 +500,34 @@ void tst_commandline::failures_data()
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QString>("error");      // the start of the last line
     QTest::addColumn<QByteArray>("linkSet"); // a link-set file of the user's, when not empty
+    QTest::addColumn<QString>("nextStep");   // the line after the error, when not empty
 
+    // The command line's sign-in way is the settings', so that is where it points.
     QTest::newRow("sign-in refused")
         << "ok"
         << "a.html" << QByteArray("wrong\n")
         << "linkwright: Can't authenticate on Tumblr. Invalid credentials (HTTP status 403)"
-        << QByteArray();
+        << QByteArray()
+        << "linkwright: You can sign in in the browser instead: set Method=1 in [Sign-in] of "
+           "@SETTINGS@";
     QTest::newRow("no service") << "dead"
                                 << "a.html" << QByteArray("demo\n")
-                                << "linkwright: Can't authenicate on Tumblr. (" << QByteArray();
+                                << "linkwright: Can't authenicate on Tumblr. (" << QByteArray()
+                                << QString();
     QTest::newRow("no blogs") << "no-blogs"
                               << "a.html" << QByteArray("demo\n")
                               << "linkwright: No blogs were found in the reply from Tumblr."
-                              << QByteArray();
+                              << QByteArray() << QString();
     QTest::newRow("file cannot be written")
         << "ok"
         << "no such folder/a.html" << QByteArray("demo\n")
-        << "linkwright: @OUT@/no such folder/a.html: Can't save HTML file. (" << QByteArray();
+        << "linkwright: @OUT@/no such folder/a.html: Can't save HTML file. (" << QByteArray()
+        << QString();
     // Refused before anything is sent, as in the window.
     QTest::newRow("faulty link-set file")
         << "ok"
         << "a.html" << QByteArray("demo\n") << "linkwright: @OUT@/links.linkset"
-        << QByteArray("[Account]\nDashboard {base}/dashboard\n");
+        << QByteArray("[Account]\nDashboard {base}/dashboard\n") << QString();
 }
 
 void tst_commandline::failures()
@@ -531,6 +537,7 @@ void tst_commandline::failures()
     QFETCH(QByteArray, password);
     QFETCH(QString, error);
     QFETCH(QByteArray, linkSet);
+    QFETCH(QString, nextStep);
 
     if (!linkSet.isEmpty()) {
         const QString setFile = m_out.filePath(QStringLiteral("links.linkset"));
@@ -551,9 +558,15 @@ void tst_commandline::failures()
         run({"--create-html", path, "--email", "demo@example.com", "--password-stdin", "--quiet"},
             password);
     QCOMPARE(done.exitCode, 1);
-    QCOMPARE(done.lines.size(), 1); // --quiet: the error alone
-    QVERIFY2(done.lines.last().startsWith(error.replace("@OUT@", m_out.path())),
-             qPrintable(done.lines.last()));
+    // --quiet: the error alone, and what to do next
+    QCOMPARE(done.lines.size(), nextStep.isEmpty() ? 1 : 2);
+    QVERIFY2(done.lines.first().startsWith(error.replace("@OUT@", m_out.path())),
+             qPrintable(done.lines.first()));
+    if (!nextStep.isEmpty()) {
+        QString settings = SettingsStore().fileName();
+        settings.replace(QDir::homePath() + QLatin1Char('/'), QStringLiteral("~/"));
+        QCOMPARE(done.lines.last(), nextStep.replace("@SETTINGS@", settings));
+    }
     if (QFileInfo(path).dir().exists())
         QCOMPARE(readFile(path), QByteArray("earlier bookmarks"));
     if (!linkSet.isEmpty())
