@@ -46,8 +46,10 @@ const char *const kNoBrowser =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Can't open the browser for the sign-in.");
 const char *const kNoAnswer =
     QT_TRANSLATE_NOOP("BrowserSignIn", "No answer came from the browser within %1.");
-const char *const kDenied =
-    QT_TRANSLATE_NOOP("BrowserSignIn", "Sign-in in the browser was denied.");
+const char *const kRegisterRedirect = QT_TRANSLATE_NOOP(
+    "BrowserSignIn", "Register exactly %1 as the application's redirect URL at %2.");
+const char *const kClientWrong =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "The application key or secret is wrong.");
 const char *const kBrowserFailed =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Sign-in in the browser failed.");
 const char *const kReused = QT_TRANSLATE_NOOP(
@@ -59,6 +61,20 @@ const char *const kSignedInAs = QT_TRANSLATE_NOOP("BrowserSignIn", "Signed in as
 QString translated(const char *text)
 {
     return QCoreApplication::translate("BrowserSignIn", text);
+}
+
+// What the user can do about one of the service's sign-in errors (its "error", and its
+// words where they name the case), or the empty text where there is nothing to say.
+QString nextStepFor(const QString &error, const QString &said, int port)
+{
+    if (error == QLatin1String("redirect_url_mismatch") ||
+        said.contains(QLatin1String(
+            "A redirect URI must be supplied when multiple redirect URIs are registered")))
+        return translated(kRegisterRedirect)
+            .arg(BrowserRedirectUri(port), QLatin1String(kApplicationsPage));
+    if (error == QLatin1String("invalid_client"))
+        return translated(kClientWrong);
+    return QString();
 }
 
 constexpr qint64 kLongestLifetimeSecs = 10LL * 365 * 24 * 3600;
@@ -91,7 +107,8 @@ enum class TokenOutcome { Ok, Refused, Failed };
 // One POST to the token endpoint. Refused is a refresh grant the service turned down;
 // every other failure has been told (or cancelled).
 TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const QStringList &secrets,
-                           const ShouldStop &shouldStop, const MessageBoxes &boxes, Tokens &tokens)
+                           int port, const ShouldStop &shouldStop, const MessageBoxes &boxes,
+                           Tokens &tokens)
 {
     const HttpRequest request =
         makeServiceRequest(ServiceBase::Api, QStringLiteral("/v2/oauth2/token"));
@@ -103,6 +120,18 @@ TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const Q
         return TokenOutcome::Failed;
     }
     const int status = result.status;
+    if (status != 200) {
+        // A wrong key or secret, or a redirect address the service will not take, is no
+        // dead grant: the user can put it right.
+        const std::optional<QJsonObject> said = boundedJsonObject(result.body);
+        const QString error = said ? said->value(QLatin1String("error")).toString() : QString();
+        const QString nextStep = nextStepFor(error, result.text(), port);
+        if (!nextStep.isEmpty()) {
+            boxes.error(nextStep, shortenedBody(scrubbed(result.text(), secrets)),
+                        MsgStyle::Critical);
+            return TokenOutcome::Failed;
+        }
+    }
     if (refreshing && (status == 400 || status == 401))
         return TokenOutcome::Refused;
     if (status == 401) {
@@ -258,15 +287,19 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
     case RedirectAnswer::Kind::Code:
         return answer.value;
     case RedirectAnswer::Kind::Denied:
-        boxes.plain(translated(kDenied), MsgStyle::Exclamation);
+        // The user said no in the browser: that ends the run as a cancel does.
         break;
     case RedirectAnswer::Kind::Reused:
         boxes.plain(translated(kReused), MsgStyle::Critical);
         break;
     case RedirectAnswer::Kind::Failed:
-    case RedirectAnswer::Kind::None:
-        boxes.error(translated(kBrowserFailed), shortenedBody(answer.value), MsgStyle::Critical);
+    case RedirectAnswer::Kind::None: {
+        const QString nextStep =
+            nextStepFor(answer.value.section(QLatin1Char(':'), 0, 0), answer.value, client.port);
+        boxes.error(nextStep.isEmpty() ? translated(kBrowserFailed) : nextStep,
+                    shortenedBody(answer.value), MsgStyle::Critical);
         break;
+    }
     }
     return QString();
 }
@@ -284,8 +317,8 @@ QString authorizeAnew(const Client &client, IUserInterface &ui, const MessageBox
     fields.add(QStringLiteral("client_secret"), client.secret);
     fields.add(QStringLiteral("redirect_uri"), BrowserRedirectUri(client.port));
     Tokens tokens;
-    if (requestTokens(fields, false, {client.secret, code}, shouldStop, boxes, tokens) !=
-        TokenOutcome::Ok)
+    if (requestTokens(fields, false, {client.secret, code}, client.port, shouldStop, boxes,
+                      tokens) != TokenOutcome::Ok)
         return QString();
     storeTokens(tokens, false, boxes);
     return tokens.access;
@@ -324,8 +357,8 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
             fields.add(QStringLiteral("client_id"), client.key);
             fields.add(QStringLiteral("client_secret"), client.secret);
             Tokens tokens;
-            switch (requestTokens(fields, true, {client.secret, stored.refresh}, shouldStop, boxes,
-                                  tokens)) {
+            switch (requestTokens(fields, true, {client.secret, stored.refresh}, client.port,
+                                  shouldStop, boxes, tokens)) {
             case TokenOutcome::Ok:
                 storeTokens(tokens, true, boxes);
                 return tokens.access;

@@ -28,10 +28,6 @@
         <translation>Innerhalb von %1 kam keine Antwort vom Browser.</translation>
     </message>
     <message>
-        <source>Sign-in in the browser was denied.</source>
-        <translation>Die Anmeldung im Browser wurde abgelehnt.</translation>
-    </message>
-    <message>
         <source>Sign-in in the browser failed.</source>
         <translation>Die Anmeldung im Browser ist fehlgeschlagen.</translation>
     </message>
@@ -54,6 +50,14 @@
     <message>
         <source>Signed in as %1</source>
         <translation>Angemeldet als %1</translation>
+    </message>
+    <message>
+        <source>Register exactly %1 as the application&apos;s redirect URL at %2.</source>
+        <translation>Tragen Sie genau %1 als Weiterleitungsadresse der Anwendung bei %2 ein.</translation>
+    </message>
+    <message>
+        <source>The application key or secret is wrong.</source>
+        <translation>Der Anwendungsschlüssel oder das Anwendungsgeheimnis ist falsch.</translation>
     </message>
 </context>
 <context>

@@ -351,8 +351,9 @@ void tst_signin::browserCreate_data()
     QTest::newRow("refresh refused: one new authorization")
         << "refresh-refused"
         << "expired token" << 1 << created << true;
+    // A no in the browser ends the run as a cancel does: no box.
     QTest::newRow("denied") << "oauth-deny"
-                            << "" << 1 << "Sign-in in the browser was denied." << false;
+                            << "" << 1 << QString() << false;
     QTest::newRow("list is not JSON")
         << "userinfo-invalid"
         << "" << 1 << "JSON from Tumblr received but it contains invalid data." << false;
@@ -383,9 +384,10 @@ void tst_signin::browserCreate()
 
     QCOMPARE(run.authorizations() - earlier, authorizations);
     const auto messages = run.ui.messages();
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].text.startsWith(written ? run.file() + message : message),
-             qPrintable(messages[0].text));
+    QCOMPARE(messages.size(), message.isNull() ? 0 : 1);
+    if (!message.isNull())
+        QVERIFY2(messages[0].text.startsWith(written ? run.file() + message : message),
+                 qPrintable(messages[0].text));
     if (written)
         QCOMPARE(readFile(run.file()), expectedBookmarks(run.service.baseUrl()));
     else
