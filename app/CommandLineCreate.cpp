@@ -134,11 +134,17 @@ public:
                   url.toString(QUrl::FullyEncoded));
         const bool graphical = !qEnvironmentVariableIsEmpty("DISPLAY") ||
                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-        if (graphical)
-            openWithDesktop(url);
+        const bool opened = !graphical || openWithDesktop(url);
         printLine(QStringLiteral("Waiting up to %1 minutes for the browser's answer; Ctrl-C stops.")
                       .arg(m_browserWaitMs / 60000));
-        return true;
+        return opened;
+    }
+
+    // The address is out already; a note (no browser started) goes with it.
+    void beginBrowserWait(const QUrl &, const std::function<QUrl()> &, const QString &note) override
+    {
+        if (!note.isEmpty())
+            printLine(note);
     }
 
     void reportStep(const QString &step) override

@@ -42,8 +42,8 @@ const char *const kInvalidTokens =
     QT_TRANSLATE_NOOP("BrowserSignIn", "The sign-in reply from Tumblr contains invalid data.");
 const char *const kCantListen =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Can't wait for the browser's answer on port %1.");
-const char *const kNoBrowser =
-    QT_TRANSLATE_NOOP("BrowserSignIn", "Can't open the browser for the sign-in.");
+const char *const kNoBrowser = QT_TRANSLATE_NOOP(
+    "BrowserSignIn", "No browser could be started: copy the link into a browser.");
 const char *const kNoAnswer =
     QT_TRANSLATE_NOOP("BrowserSignIn", "No answer came from the browser within %1.");
 const char *const kRegisterRedirect = QT_TRANSLATE_NOOP(
@@ -248,11 +248,9 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
                                  QUrl::StrictMode);
     };
     const QUrl url = startUrl();
-    if (!ui.openUrl(url)) {
-        boxes.error(translated(kNoBrowser), url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
-        return QString();
-    }
-    boxes.feedback().beginBrowserWait(url, startUrl);
+    // Without a browser the user can still take the address to one: the wait goes on.
+    const bool opened = ui.openUrl(url);
+    boxes.feedback().beginBrowserWait(url, startUrl, opened ? QString() : translated(kNoBrowser));
     const auto endWait = qScopeGuard([&boxes] { boxes.feedback().endBrowserWait(); });
 
     QEventLoop loop;

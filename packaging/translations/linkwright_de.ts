@@ -20,10 +20,6 @@
         <translation>Auf die Antwort des Browsers kann an Port %1 nicht gewartet werden.</translation>
     </message>
     <message>
-        <source>Can&apos;t open the browser for the sign-in.</source>
-        <translation>Der Browser für die Anmeldung kann nicht geöffnet werden.</translation>
-    </message>
-    <message>
         <source>No answer came from the browser within %1.</source>
         <translation>Innerhalb von %1 kam keine Antwort vom Browser.</translation>
     </message>
@@ -58,6 +54,10 @@
     <message>
         <source>The application key or secret is wrong.</source>
         <translation>Der Anwendungsschlüssel oder das Anwendungsgeheimnis ist falsch.</translation>
+    </message>
+    <message>
+        <source>No browser could be started: copy the link into a browser.</source>
+        <translation>Es konnte kein Browser gestartet werden: Kopieren Sie den Link in einen Browser.</translation>
     </message>
 </context>
 <context>

@@ -53,6 +53,7 @@ private slots:
     void browserCannotStart();
     void cancelDuringTheWait_data();
     void cancelDuringTheWait();
+    void noBrowserKeepsTheWait();
     void waitWindowOffersTheAddress();
 };
 
@@ -438,8 +439,6 @@ void tst_signin::browserCannotStart_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("redirect port taken by another program")
         << true << QStringLiteral("Can't wait for the browser's answer on port %1.");
-    QTest::newRow("no browser to open")
-        << false << QStringLiteral("Can't open the browser for the sign-in.");
 }
 
 void tst_signin::browserCannotStart()
@@ -451,8 +450,6 @@ void tst_signin::browserCannotStart()
     QTcpServer squatter; // another local program on the port: it must get nothing
     if (portTaken)
         QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(port)));
-    else
-        run.ui.openSucceeds = false;
     run.create();
 
     const auto messages = run.ui.messages();
@@ -489,6 +486,40 @@ void tst_signin::cancelDuringTheWait()
     QTcpServer again;
     QVERIFY(again.listen(QHostAddress::LocalHost,
                          quint16(Settings::read(SettingsStore(), Settings::RedirectPort))));
+}
+
+// Without a browser the wait window is what the user needs: the whole address to copy.
+void tst_signin::noBrowserKeepsTheWait()
+{
+    BrowserRun run;
+    run.ui.openSucceeds = false; // xdg-open found no browser
+    QString note;
+    QString address;
+    run.ui.onOpen = [&] {
+        if (!address.isEmpty())
+            return; // the browser the user started by hand
+        QTimer::singleShot(200, run.form.get(), [&] {
+            auto *wait = run.form->findChild<QDialog *>(QStringLiteral("BrowserWait"));
+            QVERIFY(wait && wait->isVisible());
+            auto *label = wait->findChild<QLabel *>(QStringLiteral("lblNote"));
+            QVERIFY(label && label->isVisible());
+            note = label->text();
+            wait->findChild<QPushButton *>(QStringLiteral("cmdCopyLink"))->click();
+            address = QGuiApplication::clipboard()->text();
+            // The user pastes it into a browser.
+            run.ui.openSucceeds = true;
+            run.ui.openUrl(QUrl(address, QUrl::StrictMode));
+        });
+    };
+    run.create();
+
+    QCOMPARE(note, QStringLiteral("No browser could be started: copy the link into a browser."));
+    QVERIFY(run.ui.messages().size() == 1); // the offer to open what was written
+    QVERIFY2(run.ui.messages()[0].text.startsWith(run.file()),
+             qPrintable(run.ui.messages()[0].text));
+    QCOMPARE(readFile(run.file()), expectedBookmarks(run.service.baseUrl()));
+    QCOMPARE(run.authorizations(), 1);
+    run.verifyIdle();
 }
 
 void tst_signin::waitWindowOffersTheAddress()
