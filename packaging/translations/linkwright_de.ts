@@ -917,6 +917,14 @@
         <source>...</source>
         <translation>...</translation>
     </message>
+    <message>
+        <source>Opens the page at Tumblr where the application gets its key and secret and its redirect URL</source>
+        <translation>Öffnet die Seite bei Tumblr, auf der die Anwendung ihren Schlüssel, ihr Geheimnis und ihre Weiterleitungsadresse bekommt</translation>
+    </message>
+    <message>
+        <source>Register an &amp;application…</source>
+        <translation>Eine &amp;Anwendung registrieren…</translation>
+    </message>
 </context>
 <context>
     <name>modMain</name>

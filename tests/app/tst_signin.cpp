@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -54,6 +55,7 @@ private slots:
     void cancelDuringTheWait_data();
     void cancelDuringTheWait();
     void noBrowserKeepsTheWait();
+    void registerApplicationOpensTheServicePage();
     void waitWindowOffersTheAddress();
 };
 
@@ -198,6 +200,50 @@ void tst_signin::dialogKeepsTheChoice()
     // And a restart finds it.
     frmMain again(run.ui);
     QCOMPARE(again.txtPassword->isEnabled(), !accept);
+}
+
+// The registration at the service is the browser way's one-time step: the dialog leads there,
+// in its place between the redirect address and Forget sign-in.
+void tst_signin::registerApplicationOpensTheServicePage()
+{
+    CreateRun run;
+    QStringList chain;
+    onSignInDialog(false, [&chain](QDialog *dialog) {
+        auto *registration = child<QPushButton>(dialog, "cmdRegisterApplication");
+        QVERIFY(registration);
+        QCOMPARE(registration->text(), QStringLiteral("Register an &application…"));
+        QVERIFY(!registration->isEnabled()); // with the browser's fields
+        child<QRadioButton>(dialog, "optBrowser")->click();
+        QVERIFY(registration->isEnabled());
+        registration->click();
+        // Each mnemonic once among the dialog's own captions.
+        QStringList captions;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            if (!qobject_cast<QDialogButtonBox *>(button->parentWidget()))
+                captions << button->text();
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            captions << label->text();
+        QSet<QChar> mnemonics;
+        for (const QString &caption : captions) {
+            const qsizetype mark = caption.indexOf(QLatin1Char('&'));
+            if (mark < 0 || mark + 1 >= caption.size())
+                continue;
+            const QChar key = caption.at(mark + 1).toLower();
+            QVERIFY2(!mnemonics.contains(key), qPrintable(caption));
+            mnemonics.insert(key);
+        }
+        for (QWidget *at = child<QPushButton>(dialog, "cmdCopyRedirectUrl"); at && chain.size() < 3;
+             at = at->nextInFocusChain())
+            if (at->focusPolicy() & Qt::TabFocus)
+                chain << at->objectName();
+    });
+    run.form->cmdSignIn->click();
+
+    QCOMPARE(chain,
+             QStringList({"cmdCopyRedirectUrl", "cmdRegisterApplication", "cmdForgetSignIn"}));
+    QCOMPARE(run.ui.records.size(), 1);
+    QCOMPARE(run.ui.records[0].kind, QStringLiteral("url"));
+    QCOMPARE(run.ui.records[0].extra, QStringLiteral("https://www.tumblr.com/oauth/apps"));
 }
 
 void tst_signin::linksTo_data()
