@@ -36,6 +36,12 @@ using TokenStore::Tokens;
 // Translated where used: these exist before any translation is loaded.
 const char *const kMissingClient = QT_TRANSLATE_NOOP(
     "BrowserSignIn", "Sign-in in the browser needs the application key and secret.");
+const char *const kUnreachableSecret = QT_TRANSLATE_NOOP(
+    "BrowserSignIn",
+    "The secret is in a keyring that this run cannot reach (a cron job has no session bus). "
+    "Schedule the run with a systemd user timer, which can reach it (see man linkwright), or "
+    "set %1 in [%2] of %3 and run a Create from the window once, to keep the sign-in in that "
+    "file.");
 const char *const kWrongClient =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Tumblr did not accept the application key or secret.");
 const char *const kInvalidTokens =
@@ -93,13 +99,43 @@ struct Client
     QString key;
     QString secret;
     int port = 0;
+    bool secretKnown = true; // see Secrets::Value
 };
 
 Client loadClient(const SettingsStore &store)
 {
-    return {Settings::read(store, Settings::ApplicationKey).trimmed(),
-            Secrets::read(store, Secrets::ApplicationSecret).text.trimmed(),
-            Settings::read(store, Settings::RedirectPort)};
+    const Secrets::Value secret = Secrets::read(store, Secrets::ApplicationSecret);
+    return {Settings::read(store, Settings::ApplicationKey).trimmed(), secret.text.trimmed(),
+            Settings::read(store, Settings::RedirectPort), secret.known};
+}
+
+// The user asked to keep the browser way's secrets in the settings file: a run that
+// reaches the keyring moves them there, for the runs that cannot.
+void keepSecretsWhereAsked(const MessageBoxes &boxes)
+{
+    if (!Settings::storeInFile(SettingsStore()))
+        return;
+    try {
+        const SettingsLock lock;
+        SettingsStore store;
+        if (Secrets::moveKeptToStore(store))
+            store.sync();
+    } catch (const PlatformError &error) {
+        boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
+    }
+}
+
+QString missingClientMessage(const Client &client)
+{
+    QString text = translated(kMissingClient);
+    if (!client.key.isEmpty() && client.secret.isEmpty() && !client.secretKnown) {
+        const SettingsStore store;
+        text += QLatin1Char('\n') +
+                translated(kUnreachableSecret)
+                    .arg(QLatin1String(Settings::StoreInFile.key) + QStringLiteral("=true"),
+                         QLatin1String(Settings::SignInSection), store.fileName());
+    }
+    return text;
 }
 
 enum class TokenOutcome { Ok, Refused, Failed };
@@ -327,12 +363,13 @@ QString authorizeAnew(const Client &client, IUserInterface &ui, const MessageBox
 QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
                            const ShouldStop &shouldStop, int waitMs)
 {
+    keepSecretsWhereAsked(boxes);
     const Client client = loadClient(SettingsStore());
     // A keyring read ends early when the user stops the run: that is no missing secret.
     if (askShouldStop(shouldStop))
         return QString();
     if (client.key.isEmpty() || client.secret.isEmpty()) {
-        boxes.plain(translated(kMissingClient), MsgStyle::Critical);
+        boxes.plain(missingClientMessage(client), MsgStyle::Critical);
         return QString();
     }
     {

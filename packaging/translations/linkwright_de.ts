@@ -59,6 +59,10 @@
         <source>No browser could be started: copy the link into a browser.</source>
         <translation>Es konnte kein Browser gestartet werden: Kopieren Sie den Link in einen Browser.</translation>
     </message>
+    <message>
+        <source>The secret is in a keyring that this run cannot reach (a cron job has no session bus). Schedule the run with a systemd user timer, which can reach it (see man linkwright), or set %1 in [%2] of %3 and run a Create from the window once, to keep the sign-in in that file.</source>
+        <translation>Das Geheimnis liegt in einem Schlüsselbund, den dieser Lauf nicht erreicht (ein Cron-Auftrag hat keinen Sitzungsbus). Planen Sie den Lauf mit einem systemd-Benutzer-Timer, der ihn erreicht (siehe man linkwright), oder setzen Sie %1 in [%2] von %3 und führen Sie einmal ein Erstellen im Fenster aus, damit die Anmeldung in dieser Datei bleibt.</translation>
+    </message>
 </context>
 <context>
     <name>BrowserWait</name>
