@@ -182,6 +182,7 @@ private slots:
     void replaceOnAnotherVolume_data();
     void replaceOnAnotherVolume();
     void browserWay();
+    void noBrowserAtADesktop();
     void besideAnOpenWindow();
     void renewingAtOnce();
     void stopDuringAStalledReply_data();
@@ -1050,6 +1051,36 @@ void tst_commandline::browserWay()
     QVERIFY(!renewed.isEmpty() && renewed != token);
     QVERIFY(QDateTime::fromString(Settings::read(store, Settings::AccessTokenExpires),
                                   Qt::ISODate) > QDateTime::currentDateTimeUtc());
+}
+
+// At a desktop where no browser can be started the address is what the user needs: the
+// run says so and keeps waiting for it.
+void tst_commandline::noBrowserAtADesktop()
+{
+    ServiceStandIn service;
+    service.becomeTheService();
+    storeBrowserWay(service);
+    const QString file = m_out.filePath(QStringLiteral("nobrowser.html"));
+    QProcessEnvironment env = headless();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+    env.insert(QStringLiteral("PATH"), m_out.filePath(QStringLiteral("no-programs")));
+    auto process = start({"--create-html", file}, QByteArray(), env);
+    QByteArray err;
+    QVERIFY(waitFor([&] {
+        err += process->readAllStandardError();
+        return err.contains("Waiting up to 5 minutes") && err.endsWith('\n');
+    }));
+    const QRegularExpressionMatch address = kAddressLine.match(QString::fromUtf8(err));
+    QVERIFY(address.hasMatch());
+    FakeBrowser browser;
+    browser.openUrl(QUrl(address.captured(1), QUrl::StrictMode));
+    QVERIFY(waitFor([&] { return process->state() == QProcess::NotRunning; }, 30000));
+    err += process->readAllStandardError();
+    QVERIFY2(process->exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("Ctrl-C stops.\nNo browser could be started: copy the link into a "
+                          "browser.\n"),
+             err.constData());
+    QVERIFY(QFileInfo::exists(file));
 }
 
 void tst_commandline::besideAnOpenWindow()
