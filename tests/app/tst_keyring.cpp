@@ -9,6 +9,7 @@
 
 #include "app/frmMain.h"
 #include "common/AppIdentity.h"
+#include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
@@ -16,6 +17,7 @@
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
 #include "platform/Keyring.h"
+#include "service/BrowserSignIn.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -258,14 +260,17 @@ void tst_keyring::scheduledRunWithoutTheBus()
                  .arg(settings));
     QVERIFY(!QFileInfo::exists(file));
 
-    // The user's choice, then a run that reaches the keyring (the window's Create).
+    // The user's choice, then a sign-in that reaches the keyring (the window's Create).
     {
         SettingsStore store;
         Settings::write(store, Settings::StoreInFile, QStringLiteral("true"));
-        QVERIFY(Secrets::moveKeptToStore(store));
         store.sync();
     }
-    for (const char *key : {"application secret", "refresh token"})
+    ScriptedUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr, ui);
+    QVERIFY(!BrowserAccessToken(ui, boxes, [] { return false; }).isEmpty());
+    QCOMPARE(ui.records.size(), 0); // renewed with the stored refresh token: no browser
+    for (const char *key : {"application secret", "access token", "refresh token"})
         QCOMPARE(m_session->lookup(QLatin1String(key)), QString());
     QVERIFY(storedInSettings(QStringLiteral("Sign-in"), QStringLiteral("Application Secret")));
     QVERIFY(!SettingsStore()
@@ -279,7 +284,6 @@ void tst_keyring::scheduledRunWithoutTheBus()
     const auto [written, told] = cronRun();
     QVERIFY2(written == 0, qPrintable(told));
     QVERIFY(QFileInfo::exists(file));
-    // The renewed tokens went into the file too, not the keyring it could not reach.
     QVERIFY(storedInSettings(QStringLiteral("Sign-in"), QStringLiteral("Access Token")));
     QVERIFY(Secrets::read(SettingsStore(), Secrets::RefreshToken).text != QLatin1String("RT1"));
     // And the window's own saves keep them there.
