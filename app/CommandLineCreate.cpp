@@ -108,8 +108,18 @@ public:
                        QStringLiteral("No: it stays as it is; --replace moves it to the trash"));
             return MsgResult::Cancel;
         }
-        // Nobody is there to retry, so every other box is a failure told.
-        printError(oneLine(request.text), oneLine(request.detail));
+        // Nobody is there to retry, so every other box is a failure told. A next step after
+        // it (a lone line end) gets a line of its own, after the failure's detail.
+        QString text = request.text;
+        QString nextStep;
+        const qsizetype end = text.lastIndexOf(QLatin1Char('\n'));
+        if (end > 0 && text.at(end - 1) != QLatin1Char('\r')) {
+            nextStep = text.mid(end + 1);
+            text.truncate(end);
+        }
+        printError(oneLine(text), oneLine(request.detail));
+        if (!nextStep.isEmpty())
+            printError(oneLine(nextStep));
         return buttons == MsgStyle::OkOnly ? MsgResult::Ok : MsgResult::Cancel;
     }
 
@@ -128,11 +138,17 @@ public:
                   url.toString(QUrl::FullyEncoded));
         const bool graphical = !qEnvironmentVariableIsEmpty("DISPLAY") ||
                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-        if (graphical)
-            openWithDesktop(url);
+        const bool opened = !graphical || openWithDesktop(url);
         printLine(QStringLiteral("Waiting up to %1 minutes for the browser's answer; Ctrl-C stops.")
                       .arg(m_browserWaitMs / 60000));
-        return true;
+        return opened;
+    }
+
+    // The address is out already; a note (no browser started) goes with it.
+    void beginBrowserWait(const QUrl &, const std::function<QUrl()> &, const QString &note) override
+    {
+        if (!note.isEmpty())
+            printLine(note);
     }
 
     void reportStep(const QString &step) override
@@ -146,6 +162,23 @@ private:
     bool m_replace;
     int m_browserWaitMs;
 };
+
+// The settings file as the user finds it, under "~".
+QString shownSettingsFile(const SettingsStore &store)
+{
+    const QString file = store.fileName();
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    return file.startsWith(home) ? QStringLiteral("~/") + file.mid(home.size()) : file;
+}
+
+// The command line takes its sign-in way from the settings alone.
+QString browserInsteadLine(const SettingsStore &store)
+{
+    return QStringLiteral("You can sign in in the browser instead: set %1=%2 in [%3] of %4")
+        .arg(QLatin1String(Settings::SignInMethod.key))
+        .arg(int(SignInSettings::Browser))
+        .arg(QLatin1String(Settings::SignInMethod.section), shownSettingsFile(store));
+}
 
 // The first line of standard input, without its line end: at a terminal after a prompt and
 // unseen. Nothing, after telling the user, when it is not a password.
@@ -196,6 +229,7 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
             boxes.feedback().reportStep(QStringLiteral(
                 "The browser sign-in is chosen: --email and --password-stdin are not used."));
     } else {
+        request.browserInstead = browserInsteadLine(store);
         // Trimmed, as the window trims its fields.
         request.email = txTrimEx(options.email.value_or(stored.EMail));
         if (request.email.isEmpty()) {

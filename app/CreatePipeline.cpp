@@ -42,7 +42,9 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
     boxes.feedback().reportStep(
         QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
             .arg(base, request.email));
-    const QString reply = AuthenticateAccount(request.email, request.password, shouldStop, boxes);
+    const QString reply = AuthenticateAccount(
+        request.email, request.password, shouldStop, boxes,
+        request.browserInstead.isNull() ? browserInsteadMessage() : request.browserInstead);
     if (reply.isEmpty())
         return std::nullopt;
     boxes.feedback().reportProgress(
@@ -51,6 +53,13 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
 }
 
 } // namespace
+
+QString browserInsteadMessage()
+{
+    return QCoreApplication::translate(
+        "CreatePipeline",
+        "You can sign in in the browser instead: press Sign-in... and choose In the browser.");
+}
 
 std::optional<QByteArray> readLinkSetFile(const QString &path, LinkSetError &error)
 {

@@ -27,7 +27,13 @@ struct CreateRequest
     QString groupName;
     int browserWaitMs = 5 * 60 * 1000;
     LinkSet links = classicLinkSet(); // which links each blog and the account get
+    // The line that follows a refused e-mail sign-in: how to sign in in the browser instead.
+    // Null: the window's words (browserInsteadMessage).
+    QString browserInstead;
 };
+
+// "You can sign in in the browser instead: press Sign-in... and choose In the browser."
+QString browserInsteadMessage();
 
 // The first check of Create that failed, or Passed.
 enum class CreateCheck { Passed, EMail, Password, Destination, FolderName };

@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-BrowserWait::BrowserWait(const QUrl &url, std::function<QUrl()> another, IUserInterface &ui,
-                         QWidget *parent)
+BrowserWait::BrowserWait(const QUrl &url, std::function<QUrl()> another, const QString &note,
+                         IUserInterface &ui, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::BrowserWait>()), m_another(std::move(another))
 {
     m_ui->setupUi(this);
+    m_ui->lblNote->setText(note);
+    m_ui->lblNote->setVisible(!note.isEmpty());
     m_ui->txtAddress->setText(url.toString(QUrl::FullyEncoded));
     m_ui->txtAddress->setCursorPosition(0);
     connect(m_ui->cmdCopyLink, &QPushButton::clicked, this,
@@ -75,11 +77,12 @@ void RunFeedback::show(const QString &what, bool flush)
     }
 }
 
-void RunFeedback::beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another)
+void RunFeedback::beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another,
+                                   const QString &note)
 {
     show(QCoreApplication::translate("RunFeedback", "Waiting for the approval in the browser"),
          true);
-    m_wait = std::make_unique<BrowserWait>(url, another, m_userInterface, &m_window);
+    m_wait = std::make_unique<BrowserWait>(url, another, note, m_userInterface, &m_window);
     QObject::connect(m_wait.get(), &BrowserWait::cancelled, &m_window,
                      [this] { m_window.CancelRequested = true; });
     m_waitArrow = std::make_unique<ArrowWhileAsking>();

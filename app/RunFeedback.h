@@ -21,8 +21,8 @@ class BrowserWait : public QDialog
     Q_OBJECT
 
 public:
-    BrowserWait(const QUrl &url, std::function<QUrl()> another, IUserInterface &ui,
-                QWidget *parent);
+    BrowserWait(const QUrl &url, std::function<QUrl()> another, const QString &note,
+                IUserInterface &ui, QWidget *parent);
     ~BrowserWait() override;
 
 signals:
@@ -50,7 +50,8 @@ public:
 
     void reportStep(const QString &step) override;
     void reportProgress(const QString &what) override;
-    void beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another) override;
+    void beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another,
+                          const QString &note) override;
     void endBrowserWait() override;
 
 private:

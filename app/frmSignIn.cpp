@@ -4,6 +4,7 @@
 #include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/SettingsStore.h"
+#include "common/UserInterface.h"
 #include "platform/txSupport.h"
 #include "service/BrowserSignIn.h"
 
@@ -11,6 +12,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QUrl>
 
 SignInSettings SignInSettings::load()
 {
@@ -57,6 +59,10 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<bool()> forget, IUs
     connect(m_ui->cmdCopyRedirectUrl, &QPushButton::clicked, this,
             [redirect] { QGuiApplication::clipboard()->setText(redirect->text()); });
 
+    // The one-time registration that gives the key, the secret and the redirect address.
+    connect(m_ui->cmdRegisterApplication, &QPushButton::clicked, this,
+            [&ui] { ui.openUrl(QUrl(QLatin1String(kApplicationsPage))); });
+
     QPushButton *forgetButton = m_ui->cmdForgetSignIn;
     connect(forgetButton, &QPushButton::clicked, this, [this, forgetButton] {
         // Stays for another try when the keyring did not confirm the removal.
@@ -89,8 +95,8 @@ void frmSignIn::updateStates()
     const Ui::frmSignIn &form = *m_ui;
     for (QWidget *widget : std::initializer_list<QWidget *>{
              form.txtApplicationKey, form.txtApplicationSecret, form.txtRedirectUrl,
-             form.cmdCopyRedirectUrl, form.lblApplicationKey, form.lblApplicationSecret,
-             form.lblRedirectUrl})
+             form.cmdCopyRedirectUrl, form.cmdRegisterApplication, form.lblApplicationKey,
+             form.lblApplicationSecret, form.lblRedirectUrl})
         widget->setEnabled(browser);
     m_linksTo->followMethod(browser ? SignInSettings::Browser : SignInSettings::EMailAndPassword);
 }

@@ -52,9 +52,39 @@ void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
         [done = std::move(done)](const Keyring::ReadResult &stored) { done(fromKeyring(stored)); });
 }
 
+bool keptInStore(const SettingsStore &store, const Slot &slot)
+{
+    return std::string_view(slot.setting.section) == Settings::SignInSection &&
+           Settings::storeInFile(store);
+}
+
+bool moveKeptToStore(SettingsStore &store)
+{
+    bool changed = false;
+    for (const Settings::MovedKey &row : Settings::MovedKeys) {
+        const Slot slot{row.from, row.keyringKey};
+        if (row.to != Settings::MovedTo::Keyring || !keptInStore(store, slot) ||
+            storedValue(store, slot, QString()))
+            continue;
+        const Keyring::ReadResult stored = Keyring::read(QLatin1String(slot.keyringKey));
+        if (stored.outcome != Keyring::Outcome::Done || stored.secret.isEmpty())
+            continue;
+        write(store, slot, {stored.secret, true});
+        changed = true;
+    }
+    return changed;
+}
+
 bool write(SettingsStore &store, const Slot &slot, const Value &value, const QString &section)
 {
     const QString key = QLatin1String(slot.keyringKey);
+    if (keptInStore(store, slot) && value.known) {
+        // The user chose the file: the keyring keeps no second copy that could outlive it.
+        Settings::write(store, slot.setting, ScramblePassword(value.text, ScramblerConstant(store)),
+                        section);
+        Keyring::remove(key);
+        return true;
+    }
     Keyring::Outcome outcome = Keyring::Outcome::Absent;
     if (!value.text.isEmpty()) {
         outcome = Keyring::write(key, value.text);
@@ -93,6 +123,8 @@ void moveStoredToKeyring(SettingsStore &store)
         if (row.to != Settings::MovedTo::Keyring || &row.from == &AccountPassword.setting)
             continue;
         const Slot slot{row.from, row.keyringKey};
+        if (keptInStore(store, slot))
+            continue;
         if (const std::optional<QString> text = storedValue(store, slot, QString()))
             write(store, slot, {*text, true});
     }
@@ -105,7 +137,7 @@ void moveEveryStoredToKeyring(SettingsStore &store)
             continue;
         const Slot slot{moved.from, moved.keyringKey};
         const std::optional<QString> text = storedValue(store, slot, QString());
-        if (!text)
+        if (!text || keptInStore(store, slot))
             continue;
         // Not write(): on a refusal that would scramble the secret anew, with new noise.
         const QString key = QLatin1String(slot.keyringKey);

@@ -67,6 +67,15 @@ bool write(SettingsStore &store, const Slot &slot, const Value &value,
 // the keyring did not confirm it: the key then stays, empty, so the secret is not read.
 bool remove(SettingsStore &store, const Slot &slot, const QString &section = QString());
 
+// True for a secret of the browser way while [Sign-in] Store In File asks to keep those in
+// the settings file: written there scrambled, never moved to the keyring.
+bool keptInStore(const SettingsStore &store, const Slot &slot);
+
+// Where the settings ask for it, brings the keyring's copies of the browser way's secrets
+// into the store (not synced), for the runs that cannot reach the keyring. True when the
+// store changed.
+bool moveKeptToStore(SettingsStore &store);
+
 // Moves every other secret that the store holds (an earlier version scrambled them all
 // there) into the keyring, each in its own section. For a save after the keyring answered.
 void moveStoredToKeyring(SettingsStore &store);

@@ -75,6 +75,13 @@ void remove(SettingsStore &store, const Text &key, const QString &section)
     store.remove(sectionOf(key.section, section), QLatin1String(key.key));
 }
 
+bool storeInFile(const SettingsStore &store)
+{
+    const QString value = read(store, StoreInFile).trimmed();
+    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+           value == QLatin1String("1");
+}
+
 QString serviceBaseUrl()
 {
     const SettingsStore store;

@@ -71,6 +71,11 @@ inline constexpr Text AccessToken{SignInSection, "Access Token"};
 inline constexpr Text RefreshToken{SignInSection, "Refresh Token"};
 // When the access token runs out: ISO 8601 in UTC; not a secret.
 inline constexpr Text AccessTokenExpires{SignInSection, "Access Token Expires"};
+// "true": the browser way's secrets (the application secret and the tokens) stay scrambled
+// in this file even where a keyring answers, for runs that cannot reach the keyring (cron).
+// Only the user sets it, by hand.
+inline constexpr Text StoreInFile{SignInSection, "Store In File"};
+bool storeInFile(const SettingsStore &store);
 
 // Which links Create writes: "classic", "current" or the absolute path of a link-set file.
 // Absent or empty, the sign-in way decides: see linkSetChoice.

@@ -91,8 +91,9 @@ public:
     virtual void reportProgress(const QString &) {}
     // Around the wait for the user's approval in the browser at url: a window can offer the
     // address to copy or open again, and a way to give up. url serves one browser once;
-    // another() hands out a new address for the next, valid while the wait lasts.
-    virtual void beginBrowserWait(const QUrl &, const std::function<QUrl()> &) {}
+    // another() hands out a new address for the next, valid while the wait lasts. note, when
+    // not empty, says what the user has to do meanwhile (no browser could be started).
+    virtual void beginBrowserWait(const QUrl &, const std::function<QUrl()> &, const QString &) {}
     virtual void endBrowserWait() {}
 };
 

@@ -155,6 +155,8 @@ void RedirectServer::handle(QTcpSocket *socket, const QByteArray &request)
     const bool ourState = query.hasQueryItem(QStringLiteral("state")) &&
                           item("state") == m_setUp.state && !m_setUp.state.isEmpty();
     const QString error = item("error");
+    // The service's own words, where it gives them, for a next step that only they name.
+    const QString description = item("error_description");
     const QString code = item("code");
 
     // Any local process or web page can reach this port: only an answer that carries our
@@ -170,8 +172,8 @@ void RedirectServer::handle(QTcpSocket *socket, const QByteArray &request)
               "sign-in, so it was not used.");
     } else if (!error.isEmpty()) {
         const bool denied = error == QLatin1String("access_denied");
-        finish(socket, denied ? RedirectAnswer::Kind::Denied : RedirectAnswer::Kind::Failed, error,
-               "200 OK",
+        finish(socket, denied ? RedirectAnswer::Kind::Denied : RedirectAnswer::Kind::Failed,
+               description.isEmpty() ? error : error + QStringLiteral(": ") + description, "200 OK",
                denied ? "The sign-in was denied. You can return to Linkwright."
                       : "The sign-in failed. You can return to Linkwright.");
     } else if (code.isEmpty()) {

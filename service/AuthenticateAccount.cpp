@@ -16,7 +16,8 @@ QString shortenedBody(const QString &body, qsizetype maxChars)
 }
 
 QString AuthenticateAccount(const QString &email, const QString &password,
-                            const ShouldStop &shouldStop, const MessageBoxes &boxes)
+                            const ShouldStop &shouldStop, const MessageBoxes &boxes,
+                            const QString &nextStep)
 {
     const HttpRequest request =
         makeServiceRequest(ServiceBase::Web, QStringLiteral("/api/authenticate"));
@@ -39,8 +40,10 @@ QString AuthenticateAccount(const QString &email, const QString &password,
     }
     const QString body = result.text();
     if (result.status != 200) {
-        boxes.error(refusedMessage() + shortenedBody(body), httpStatusDetail().arg(result.status),
-                    MsgStyle::Critical);
+        QString text = refusedMessage() + shortenedBody(body);
+        if (!nextStep.isEmpty())
+            text += QLatin1Char('\n') + nextStep;
+        boxes.error(text, httpStatusDetail().arg(result.status), MsgStyle::Critical);
         return QString();
     }
     if (body.isEmpty()) {

@@ -36,18 +36,26 @@ using TokenStore::Tokens;
 // Translated where used: these exist before any translation is loaded.
 const char *const kMissingClient = QT_TRANSLATE_NOOP(
     "BrowserSignIn", "Sign-in in the browser needs the application key and secret.");
+const char *const kUnreachableSecret = QT_TRANSLATE_NOOP(
+    "BrowserSignIn",
+    "The secret is in a keyring that this run cannot reach (a cron job has no session bus). "
+    "Schedule the run with a systemd user timer, which can reach it (see man linkwright), or "
+    "set %1 in [%2] of %3 and run a Create from the window once, to keep the sign-in in that "
+    "file.");
 const char *const kWrongClient =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Tumblr did not accept the application key or secret.");
 const char *const kInvalidTokens =
     QT_TRANSLATE_NOOP("BrowserSignIn", "The sign-in reply from Tumblr contains invalid data.");
 const char *const kCantListen =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Can't wait for the browser's answer on port %1.");
-const char *const kNoBrowser =
-    QT_TRANSLATE_NOOP("BrowserSignIn", "Can't open the browser for the sign-in.");
+const char *const kNoBrowser = QT_TRANSLATE_NOOP(
+    "BrowserSignIn", "No browser could be started: copy the link into a browser.");
 const char *const kNoAnswer =
     QT_TRANSLATE_NOOP("BrowserSignIn", "No answer came from the browser within %1.");
-const char *const kDenied =
-    QT_TRANSLATE_NOOP("BrowserSignIn", "Sign-in in the browser was denied.");
+const char *const kRegisterRedirect = QT_TRANSLATE_NOOP(
+    "BrowserSignIn", "Register exactly %1 as the application's redirect URL at %2.");
+const char *const kClientWrong =
+    QT_TRANSLATE_NOOP("BrowserSignIn", "The application key or secret is wrong.");
 const char *const kBrowserFailed =
     QT_TRANSLATE_NOOP("BrowserSignIn", "Sign-in in the browser failed.");
 const char *const kReused = QT_TRANSLATE_NOOP(
@@ -59,6 +67,20 @@ const char *const kSignedInAs = QT_TRANSLATE_NOOP("BrowserSignIn", "Signed in as
 QString translated(const char *text)
 {
     return QCoreApplication::translate("BrowserSignIn", text);
+}
+
+// What the user can do about one of the service's sign-in errors (its "error", and its
+// words where they name the case), or the empty text where there is nothing to say.
+QString nextStepFor(const QString &error, const QString &said, int port)
+{
+    if (error == QLatin1String("redirect_url_mismatch") ||
+        said.contains(QLatin1String(
+            "A redirect URI must be supplied when multiple redirect URIs are registered")))
+        return translated(kRegisterRedirect)
+            .arg(BrowserRedirectUri(port), QLatin1String(kApplicationsPage));
+    if (error == QLatin1String("invalid_client"))
+        return translated(kClientWrong);
+    return QString();
 }
 
 constexpr qint64 kLongestLifetimeSecs = 10LL * 365 * 24 * 3600;
@@ -77,13 +99,43 @@ struct Client
     QString key;
     QString secret;
     int port = 0;
+    bool secretKnown = true; // see Secrets::Value
 };
 
 Client loadClient(const SettingsStore &store)
 {
-    return {Settings::read(store, Settings::ApplicationKey).trimmed(),
-            Secrets::read(store, Secrets::ApplicationSecret).text.trimmed(),
-            Settings::read(store, Settings::RedirectPort)};
+    const Secrets::Value secret = Secrets::read(store, Secrets::ApplicationSecret);
+    return {Settings::read(store, Settings::ApplicationKey).trimmed(), secret.text.trimmed(),
+            Settings::read(store, Settings::RedirectPort), secret.known};
+}
+
+// The user asked to keep the browser way's secrets in the settings file: a run that
+// reaches the keyring moves them there, for the runs that cannot.
+void keepSecretsWhereAsked(const MessageBoxes &boxes)
+{
+    if (!Settings::storeInFile(SettingsStore()))
+        return;
+    try {
+        const SettingsLock lock;
+        SettingsStore store;
+        if (Secrets::moveKeptToStore(store))
+            store.sync();
+    } catch (const PlatformError &error) {
+        boxes.error(cantSaveSettingsMessage(), error.detail(), MsgStyle::Critical);
+    }
+}
+
+QString missingClientMessage(const Client &client)
+{
+    QString text = translated(kMissingClient);
+    if (!client.key.isEmpty() && client.secret.isEmpty() && !client.secretKnown) {
+        const SettingsStore store;
+        text += QLatin1Char('\n') +
+                translated(kUnreachableSecret)
+                    .arg(QLatin1String(Settings::StoreInFile.key) + QStringLiteral("=true"),
+                         QLatin1String(Settings::SignInSection), store.fileName());
+    }
+    return text;
 }
 
 enum class TokenOutcome { Ok, Refused, Failed };
@@ -91,7 +143,8 @@ enum class TokenOutcome { Ok, Refused, Failed };
 // One POST to the token endpoint. Refused is a refresh grant the service turned down;
 // every other failure has been told (or cancelled).
 TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const QStringList &secrets,
-                           const ShouldStop &shouldStop, const MessageBoxes &boxes, Tokens &tokens)
+                           int port, const ShouldStop &shouldStop, const MessageBoxes &boxes,
+                           Tokens &tokens)
 {
     const HttpRequest request =
         makeServiceRequest(ServiceBase::Api, QStringLiteral("/v2/oauth2/token"));
@@ -103,6 +156,18 @@ TokenOutcome requestTokens(const RequestFields &fields, bool refreshing, const Q
         return TokenOutcome::Failed;
     }
     const int status = result.status;
+    if (status != 200) {
+        // A wrong key or secret, or a redirect address the service will not take, is no
+        // dead grant: the user can put it right.
+        const std::optional<QJsonObject> said = boundedJsonObject(result.body);
+        const QString error = said ? said->value(QLatin1String("error")).toString() : QString();
+        const QString nextStep = nextStepFor(error, result.text(), port);
+        if (!nextStep.isEmpty()) {
+            boxes.error(nextStep, shortenedBody(scrubbed(result.text(), secrets)),
+                        MsgStyle::Critical);
+            return TokenOutcome::Failed;
+        }
+    }
     if (refreshing && (status == 400 || status == 401))
         return TokenOutcome::Refused;
     if (status == 401) {
@@ -219,11 +284,9 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
                                  QUrl::StrictMode);
     };
     const QUrl url = startUrl();
-    if (!ui.openUrl(url)) {
-        boxes.error(translated(kNoBrowser), url.toString(QUrl::FullyEncoded), MsgStyle::Critical);
-        return QString();
-    }
-    boxes.feedback().beginBrowserWait(url, startUrl);
+    // Without a browser the user can still take the address to one: the wait goes on.
+    const bool opened = ui.openUrl(url);
+    boxes.feedback().beginBrowserWait(url, startUrl, opened ? QString() : translated(kNoBrowser));
     const auto endWait = qScopeGuard([&boxes] { boxes.feedback().endBrowserWait(); });
 
     QEventLoop loop;
@@ -258,15 +321,19 @@ QString authorizationCode(const Client &client, IUserInterface &ui, const Messag
     case RedirectAnswer::Kind::Code:
         return answer.value;
     case RedirectAnswer::Kind::Denied:
-        boxes.plain(translated(kDenied), MsgStyle::Exclamation);
+        // The user said no in the browser: that ends the run as a cancel does.
         break;
     case RedirectAnswer::Kind::Reused:
         boxes.plain(translated(kReused), MsgStyle::Critical);
         break;
     case RedirectAnswer::Kind::Failed:
-    case RedirectAnswer::Kind::None:
-        boxes.error(translated(kBrowserFailed), shortenedBody(answer.value), MsgStyle::Critical);
+    case RedirectAnswer::Kind::None: {
+        const QString nextStep =
+            nextStepFor(answer.value.section(QLatin1Char(':'), 0, 0), answer.value, client.port);
+        boxes.error(nextStep.isEmpty() ? translated(kBrowserFailed) : nextStep,
+                    shortenedBody(answer.value), MsgStyle::Critical);
         break;
+    }
     }
     return QString();
 }
@@ -284,8 +351,8 @@ QString authorizeAnew(const Client &client, IUserInterface &ui, const MessageBox
     fields.add(QStringLiteral("client_secret"), client.secret);
     fields.add(QStringLiteral("redirect_uri"), BrowserRedirectUri(client.port));
     Tokens tokens;
-    if (requestTokens(fields, false, {client.secret, code}, shouldStop, boxes, tokens) !=
-        TokenOutcome::Ok)
+    if (requestTokens(fields, false, {client.secret, code}, client.port, shouldStop, boxes,
+                      tokens) != TokenOutcome::Ok)
         return QString();
     storeTokens(tokens, false, boxes);
     return tokens.access;
@@ -296,12 +363,13 @@ QString authorizeAnew(const Client &client, IUserInterface &ui, const MessageBox
 QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
                            const ShouldStop &shouldStop, int waitMs)
 {
+    keepSecretsWhereAsked(boxes);
     const Client client = loadClient(SettingsStore());
     // A keyring read ends early when the user stops the run: that is no missing secret.
     if (askShouldStop(shouldStop))
         return QString();
     if (client.key.isEmpty() || client.secret.isEmpty()) {
-        boxes.plain(translated(kMissingClient), MsgStyle::Critical);
+        boxes.plain(missingClientMessage(client), MsgStyle::Critical);
         return QString();
     }
     {
@@ -324,8 +392,8 @@ QString BrowserAccessToken(IUserInterface &ui, const MessageBoxes &boxes,
             fields.add(QStringLiteral("client_id"), client.key);
             fields.add(QStringLiteral("client_secret"), client.secret);
             Tokens tokens;
-            switch (requestTokens(fields, true, {client.secret, stored.refresh}, shouldStop, boxes,
-                                  tokens)) {
+            switch (requestTokens(fields, true, {client.secret, stored.refresh}, client.port,
+                                  shouldStop, boxes, tokens)) {
             case TokenOutcome::Ok:
                 storeTokens(tokens, true, boxes);
                 return tokens.access;

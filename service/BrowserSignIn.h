@@ -18,6 +18,9 @@ class MessageBoxes;
 
 inline constexpr int kBrowserWaitMs = 5 * 60 * 1000;
 
+// Where a user registers the application whose key and secret the browser way needs.
+inline constexpr char kApplicationsPage[] = "https://www.tumblr.com/oauth/apps";
+
 // A valid access token: the stored one while it lasts, else a refreshed one, else one from
 // a new authorization in the browser. The empty text after telling the user why not, or
 // silently when shouldStop ended it.

@@ -31,7 +31,11 @@ SCENARIOS = (
     "userinfo-meta-error", "token-hang",
     # The token endpoint closes the connection before any answer.
     "token-close",
+    # The service's sign-in errors that have a next step: the authorize page refuses the
+    # redirect address; the token endpoint asks for one among several registered.
+    "oauth-redirect-mismatch", "token-redirect-multiple",
 )
+MULTIPLE_REDIRECTS = "A redirect URI must be supplied when multiple redirect URIs are registered"
 BLOG_ATTRIBUTES = ("title", "is-admin", "name", "url", "type", "private-id", "is-primary")
 ATTRIBUTE_ESCAPES = {'"': "&quot;", "\n": "&#10;", "\r": "&#13;", "\t": "&#9;"}
 HUGE_BYTES = 33 * 1024 * 1024
@@ -145,6 +149,8 @@ class Handler(BaseHTTPRequestHandler):
         state = query.get("state", "")
         if server.scenario == "oauth-deny":
             answer = {"error": "access_denied", "state": state}
+        elif server.scenario == "oauth-redirect-mismatch":
+            answer = {"error": "redirect_url_mismatch", "state": state}
         else:
             code = secrets.token_urlsafe(16)
             with server.oauth_lock:
@@ -176,6 +182,9 @@ class Handler(BaseHTTPRequestHandler):
             self.answer_json(401, {"error": "invalid_client"})
             return
         grant = form.get("grant_type")
+        if server.scenario == "token-redirect-multiple" and grant == "authorization_code":
+            self.answer_json(400, {"error": "invalid_request", "error_description": MULTIPLE_REDIRECTS})
+            return
         if grant == "refresh_token":
             server.delay()
         with server.oauth_lock:

@@ -20,16 +20,8 @@
         <translation>Auf die Antwort des Browsers kann an Port %1 nicht gewartet werden.</translation>
     </message>
     <message>
-        <source>Can&apos;t open the browser for the sign-in.</source>
-        <translation>Der Browser für die Anmeldung kann nicht geöffnet werden.</translation>
-    </message>
-    <message>
         <source>No answer came from the browser within %1.</source>
         <translation>Innerhalb von %1 kam keine Antwort vom Browser.</translation>
-    </message>
-    <message>
-        <source>Sign-in in the browser was denied.</source>
-        <translation>Die Anmeldung im Browser wurde abgelehnt.</translation>
     </message>
     <message>
         <source>Sign-in in the browser failed.</source>
@@ -54,6 +46,22 @@
     <message>
         <source>Signed in as %1</source>
         <translation>Angemeldet als %1</translation>
+    </message>
+    <message>
+        <source>Register exactly %1 as the application&apos;s redirect URL at %2.</source>
+        <translation>Tragen Sie genau %1 als Weiterleitungsadresse der Anwendung bei %2 ein.</translation>
+    </message>
+    <message>
+        <source>The application key or secret is wrong.</source>
+        <translation>Der Anwendungsschlüssel oder das Anwendungsgeheimnis ist falsch.</translation>
+    </message>
+    <message>
+        <source>No browser could be started: copy the link into a browser.</source>
+        <translation>Es konnte kein Browser gestartet werden: Kopieren Sie den Link in einen Browser.</translation>
+    </message>
+    <message>
+        <source>The secret is in a keyring that this run cannot reach (a cron job has no session bus). Schedule the run with a systemd user timer, which can reach it (see man linkwright), or set %1 in [%2] of %3 and run a Create from the window once, to keep the sign-in in that file.</source>
+        <translation>Das Geheimnis liegt in einem Schlüsselbund, den dieser Lauf nicht erreicht (ein Cron-Auftrag hat keinen Sitzungsbus). Planen Sie den Lauf mit einem systemd-Benutzer-Timer, der ihn erreicht (siehe man linkwright), oder setzen Sie %1 in [%2] von %3 und führen Sie einmal ein Erstellen im Fenster aus, damit die Anmeldung in dieser Datei bleibt.</translation>
     </message>
 </context>
 <context>
@@ -147,6 +155,10 @@
     <message>
         <source>%1 blogs have no link in this link set.</source>
         <translation>%1 Blogs haben keinen Link in diesem Link-Set.</translation>
+    </message>
+    <message>
+        <source>You can sign in in the browser instead: press Sign-in... and choose In the browser.</source>
+        <translation>Sie können sich stattdessen im Browser anmelden: Drücken Sie Anmelden... und wählen Sie Im Browser.</translation>
     </message>
 </context>
 <context>
@@ -936,6 +948,14 @@
     <message>
         <source>...</source>
         <translation>...</translation>
+    </message>
+    <message>
+        <source>Opens the page at Tumblr where the application gets its key and secret and its redirect URL</source>
+        <translation>Öffnet die Seite bei Tumblr, auf der die Anwendung ihren Schlüssel, ihr Geheimnis und ihre Weiterleitungsadresse bekommt</translation>
+    </message>
+    <message>
+        <source>Register an &amp;application…</source>
+        <translation>Eine &amp;Anwendung registrieren…</translation>
     </message>
 </context>
 <context>

@@ -186,6 +186,7 @@ private slots:
     void replaceOnAnotherVolume();
     void jsonBesideTheBookmarkFile();
     void browserWay();
+    void noBrowserAtADesktop();
     void besideAnOpenWindow();
     void renewingAtOnce();
     void stopDuringAStalledReply_data();
@@ -540,24 +541,29 @@ void tst_commandline::failures_data()
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QString>("error");      // the start of the last line
     QTest::addColumn<QByteArray>("linkSet"); // a link-set file of the user's, when not empty
+    QTest::addColumn<QString>("nextStep");   // the line after the error, when not empty
 
+    // The command line's sign-in way is the settings', so that is where it points.
     QTest::newRow("sign-in refused")
         << "ok"
         << "a.html" << QByteArray("wrong\n")
         << "linkwright: Can't authenticate on Tumblr. Invalid credentials (HTTP status 403)"
-        << QByteArray();
+        << QByteArray()
+        << "linkwright: You can sign in in the browser instead: set Method=1 in [Sign-in] of "
+           "@SETTINGS@";
     QTest::newRow("no service") << "dead"
                                 << "a.html" << QByteArray("demo\n")
-                                << "linkwright: Can't authenicate on Tumblr. (" << QByteArray();
+                                << "linkwright: Can't authenicate on Tumblr. (" << QByteArray()
+                                << QString();
     QTest::newRow("no blogs") << "no-blogs"
                               << "a.html" << QByteArray("demo\n")
                               << "linkwright: No blogs were found in the reply from Tumblr."
-                              << QByteArray();
+                              << QByteArray() << QString();
     // Refused before anything is sent, as in the window.
     QTest::newRow("faulty link-set file")
         << "ok"
         << "a.html" << QByteArray("demo\n") << "linkwright: @OUT@/links.linkset"
-        << QByteArray("[Account]\nDashboard {base}/dashboard\n");
+        << QByteArray("[Account]\nDashboard {base}/dashboard\n") << QString();
 }
 
 void tst_commandline::failures()
@@ -567,6 +573,7 @@ void tst_commandline::failures()
     QFETCH(QByteArray, password);
     QFETCH(QString, error);
     QFETCH(QByteArray, linkSet);
+    QFETCH(QString, nextStep);
 
     if (!linkSet.isEmpty()) {
         const QString setFile = m_out.filePath(QStringLiteral("links.linkset"));
@@ -587,9 +594,15 @@ void tst_commandline::failures()
         run({"--create-html", path, "--email", "demo@example.com", "--password-stdin", "--quiet"},
             password);
     QCOMPARE(done.exitCode, 1);
-    QCOMPARE(done.lines.size(), 1); // --quiet: the error alone
-    QVERIFY2(done.lines.last().startsWith(error.replace("@OUT@", m_out.path())),
-             qPrintable(done.lines.last()));
+    // --quiet: the error alone, and what to do next
+    QCOMPARE(done.lines.size(), nextStep.isEmpty() ? 1 : 2);
+    QVERIFY2(done.lines.first().startsWith(error.replace("@OUT@", m_out.path())),
+             qPrintable(done.lines.first()));
+    if (!nextStep.isEmpty()) {
+        QString settings = SettingsStore().fileName();
+        settings.replace(QDir::homePath() + QLatin1Char('/'), QStringLiteral("~/"));
+        QCOMPARE(done.lines.last(), nextStep.replace("@SETTINGS@", settings));
+    }
     if (QFileInfo(path).dir().exists())
         QCOMPARE(readFile(path), QByteArray("earlier bookmarks"));
     if (!linkSet.isEmpty())
@@ -1149,6 +1162,36 @@ void tst_commandline::browserWay()
     QVERIFY(!renewed.isEmpty() && renewed != token);
     QVERIFY(QDateTime::fromString(Settings::read(store, Settings::AccessTokenExpires),
                                   Qt::ISODate) > QDateTime::currentDateTimeUtc());
+}
+
+// At a desktop where no browser can be started the address is what the user needs: the
+// run says so and keeps waiting for it.
+void tst_commandline::noBrowserAtADesktop()
+{
+    ServiceStandIn service;
+    service.becomeTheService();
+    storeBrowserWay(service);
+    const QString file = m_out.filePath(QStringLiteral("nobrowser.html"));
+    QProcessEnvironment env = headless();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+    env.insert(QStringLiteral("PATH"), m_out.filePath(QStringLiteral("no-programs")));
+    auto process = start({"--create-html", file}, QByteArray(), env);
+    QByteArray err;
+    QVERIFY(waitFor([&] {
+        err += process->readAllStandardError();
+        return err.contains("Waiting up to 5 minutes") && err.endsWith('\n');
+    }));
+    const QRegularExpressionMatch address = kAddressLine.match(QString::fromUtf8(err));
+    QVERIFY(address.hasMatch());
+    FakeBrowser browser;
+    browser.openUrl(QUrl(address.captured(1), QUrl::StrictMode));
+    QVERIFY(waitFor([&] { return process->state() == QProcess::NotRunning; }, 30000));
+    err += process->readAllStandardError();
+    QVERIFY2(process->exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("Ctrl-C stops.\nNo browser could be started: copy the link into a "
+                          "browser.\n"),
+             err.constData());
+    QVERIFY(QFileInfo::exists(file));
 }
 
 void tst_commandline::besideAnOpenWindow()

@@ -470,6 +470,9 @@ void tst_create::linkSetFile()
 
 void tst_create::failures_data()
 {
+    // A refusal says what to do next: the browser way lets in every account.
+    const QString kInstead = QStringLiteral(
+        "\nYou can sign in in the browser instead: press Sign-in... and choose In the browser.");
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
@@ -479,14 +482,13 @@ void tst_create::failures_data()
                                  << "demo"
                                  << "Can't authenicate on Tumblr."
                                  << "refused" << 0;
-    QTest::newRow("403 with a body") << "ok"
-                                     << "wrong"
-                                     << "Can't authenticate on Tumblr. Invalid credentials"
-                                     << "403" << 1;
+    QTest::newRow("403 with a body")
+        << "ok"
+        << "wrong"
+        << "Can't authenticate on Tumblr. Invalid credentials" + kInstead << "403" << 1;
     QTest::newRow("403 empty") << "forbidden-empty"
                                << "demo"
-                               << "Can't authenticate on Tumblr. "
-                               << "403" << 1;
+                               << "Can't authenticate on Tumblr. " + kInstead << "403" << 1;
     QTest::newRow("200 empty")
         << "empty"
         << "demo"
@@ -502,8 +504,7 @@ void tst_create::failures_data()
                               << "" << 1;
     QTest::newRow("redirect") << "redirect"
                               << "demo"
-                              << "Can't authenticate on Tumblr. Moved"
-                              << "302" << 1;
+                              << "Can't authenticate on Tumblr. Moved" + kInstead << "302" << 1;
     QTest::newRow("huge") << "huge"
                           << "demo"
                           << "Can't authenicate on Tumblr."

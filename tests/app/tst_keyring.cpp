@@ -3,11 +3,13 @@
 #include "FileHelpers.h"
 #include "KeyringSession.h"
 #include "ScriptedUserInterface.h"
+#include "ServiceStandIn.h"
 #include "StoredState.h"
 #include "TestMain.h"
 
 #include "app/frmMain.h"
 #include "common/AppIdentity.h"
+#include "common/MessageBoxes.h"
 #include "common/ProxySettings.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"
@@ -15,10 +17,14 @@
 #include "common/SettingsStore.h"
 #include "common/modPasswordCryptor.h"
 #include "platform/Keyring.h"
+#include "service/BrowserSignIn.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QTcpServer>
 #include <functional>
 #include <memory>
 
@@ -37,6 +43,7 @@ private slots:
     void unconfirmedRemovalIsNotReadBack();
     void migrationMovesSecrets_data();
     void migrationMovesSecrets();
+    void scheduledRunWithoutTheBus();
     // These stop the daemon: the program's keyring client keeps its session with the first
     // one, as it does in a real run, so they come last.
     void slowKeyringDoesNotHoldTheWindow_data();
@@ -195,6 +202,97 @@ void tst_keyring::everySecretMovesOver()
         QCOMPARE(m_session->lookup(QLatin1String(slot.keyringKey)), text);
         QCOMPARE(Secrets::read(SettingsStore(), slot).text, text);
     }
+}
+
+// After the window kept the browser way's secrets in the keyring, a cron job (no session bus)
+// cannot reach them: it says so and names the ways out; with Store In File the next run that
+// reaches the keyring moves them into the settings file, and the cron job signs in.
+void tst_keyring::scheduledRunWithoutTheBus()
+{
+    ServiceStandIn service(QStringLiteral("ok"),
+                           QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"),
+                           {QStringLiteral("--valid-refresh-token"), QStringLiteral("RT1")});
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const int port = probe.serverPort();
+    probe.close();
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::ServiceBaseUrl, service.baseUrl());
+        Settings::write(store, Settings::ServiceApiBaseUrl, service.baseUrl());
+        Settings::write(store, Settings::SignInMethod, 1);
+        Settings::write(store, Settings::ApplicationKey, QStringLiteral("demo-key"));
+        Settings::write(store, Settings::RedirectPort, port);
+        Secrets::write(store, Secrets::ApplicationSecret, {QStringLiteral("demo-secret")});
+        Secrets::write(store, Secrets::RefreshToken, {QStringLiteral("RT1")});
+        store.sync();
+    }
+    QCOMPARE(m_session->lookup(QStringLiteral("application secret")),
+             QStringLiteral("demo-secret"));
+
+    const QString file = QDir::home().filePath(QStringLiteral("scheduled.html"));
+    const auto cronRun = [&file] {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+            env.remove(QLatin1String(name));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(LW_BINARY_DIR "/app/linkwright"),
+                      {QStringLiteral("--create-html"), file, QStringLiteral("--quiet")});
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000))
+            return std::make_pair(-1, QString());
+        return std::make_pair(process.exitCode(),
+                              QString::fromUtf8(process.readAllStandardError()));
+    };
+
+    const auto [refused, said] = cronRun();
+    QCOMPARE(refused, 1);
+    const QString settings = SettingsStore().fileName();
+    QCOMPARE(said,
+             QStringLiteral("linkwright: Sign-in in the browser needs the application key and "
+                            "secret.\nlinkwright: The secret is in a keyring that this run cannot "
+                            "reach (a cron job has no session bus). Schedule the run with a "
+                            "systemd user timer, which can reach it (see man linkwright), or set "
+                            "Store In File=true in [Sign-in] of %1 and run a Create from the "
+                            "window once, to keep the sign-in in that file.\n")
+                 .arg(settings));
+    QVERIFY(!QFileInfo::exists(file));
+
+    // The user's choice, then a sign-in that reaches the keyring (the window's Create).
+    {
+        SettingsStore store;
+        Settings::write(store, Settings::StoreInFile, QStringLiteral("true"));
+        store.sync();
+    }
+    ScriptedUserInterface ui;
+    const MessageBoxes boxes(ui, nullptr, ui);
+    QVERIFY(!BrowserAccessToken(ui, boxes, [] { return false; }).isEmpty());
+    QCOMPARE(ui.records.size(), 0); // renewed with the stored refresh token: no browser
+    for (const char *key : {"application secret", "access token", "refresh token"})
+        QCOMPARE(m_session->lookup(QLatin1String(key)), QString());
+    QVERIFY(storedInSettings(QStringLiteral("Sign-in"), QStringLiteral("Application Secret")));
+    QVERIFY(!SettingsStore()
+                 .read(QStringLiteral("Sign-in"), QStringLiteral("Application Secret"))
+                 .toString()
+                 .contains(QLatin1String("demo")));
+    QCOMPARE(QFileInfo(settings).permissions() &
+                 ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+             QFileDevice::Permissions());
+
+    const auto [written, told] = cronRun();
+    QVERIFY2(written == 0, qPrintable(told));
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(storedInSettings(QStringLiteral("Sign-in"), QStringLiteral("Access Token")));
+    QVERIFY(Secrets::read(SettingsStore(), Secrets::RefreshToken).text != QLatin1String("RT1"));
+    // And the window's own saves keep them there.
+    {
+        SettingsStore store;
+        Secrets::moveStoredToKeyring(store);
+        store.sync();
+    }
+    QCOMPARE(m_session->lookup(QStringLiteral("access token")), QString());
 }
 
 void tst_keyring::unconfirmedRemovalIsNotReadBack_data()

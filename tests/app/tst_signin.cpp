@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -53,6 +54,8 @@ private slots:
     void browserCannotStart();
     void cancelDuringTheWait_data();
     void cancelDuringTheWait();
+    void noBrowserKeepsTheWait();
+    void registerApplicationOpensTheServicePage();
     void waitWindowOffersTheAddress();
 };
 
@@ -197,6 +200,50 @@ void tst_signin::dialogKeepsTheChoice()
     // And a restart finds it.
     frmMain again(run.ui);
     QCOMPARE(again.txtPassword->isEnabled(), !accept);
+}
+
+// The registration at the service is the browser way's one-time step: the dialog leads there,
+// in its place between the redirect address and Forget sign-in.
+void tst_signin::registerApplicationOpensTheServicePage()
+{
+    CreateRun run;
+    QStringList chain;
+    onSignInDialog(false, [&chain](QDialog *dialog) {
+        auto *registration = child<QPushButton>(dialog, "cmdRegisterApplication");
+        QVERIFY(registration);
+        QCOMPARE(registration->text(), QStringLiteral("Register an &application…"));
+        QVERIFY(!registration->isEnabled()); // with the browser's fields
+        child<QRadioButton>(dialog, "optBrowser")->click();
+        QVERIFY(registration->isEnabled());
+        registration->click();
+        // Each mnemonic once among the dialog's own captions.
+        QStringList captions;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            if (!qobject_cast<QDialogButtonBox *>(button->parentWidget()))
+                captions << button->text();
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            captions << label->text();
+        QSet<QChar> mnemonics;
+        for (const QString &caption : captions) {
+            const qsizetype mark = caption.indexOf(QLatin1Char('&'));
+            if (mark < 0 || mark + 1 >= caption.size())
+                continue;
+            const QChar key = caption.at(mark + 1).toLower();
+            QVERIFY2(!mnemonics.contains(key), qPrintable(caption));
+            mnemonics.insert(key);
+        }
+        for (QWidget *at = child<QPushButton>(dialog, "cmdCopyRedirectUrl"); at && chain.size() < 3;
+             at = at->nextInFocusChain())
+            if (at->focusPolicy() & Qt::TabFocus)
+                chain << at->objectName();
+    });
+    run.form->cmdSignIn->click();
+
+    QCOMPARE(chain,
+             QStringList({"cmdCopyRedirectUrl", "cmdRegisterApplication", "cmdForgetSignIn"}));
+    QCOMPARE(run.ui.records.size(), 1);
+    QCOMPARE(run.ui.records[0].kind, QStringLiteral("url"));
+    QCOMPARE(run.ui.records[0].extra, QStringLiteral("https://www.tumblr.com/oauth/apps"));
 }
 
 void tst_signin::linksTo_data()
@@ -351,8 +398,9 @@ void tst_signin::browserCreate_data()
     QTest::newRow("refresh refused: one new authorization")
         << "refresh-refused"
         << "expired token" << 1 << created << true;
+    // A no in the browser ends the run as a cancel does: no box.
     QTest::newRow("denied") << "oauth-deny"
-                            << "" << 1 << "Sign-in in the browser was denied." << false;
+                            << "" << 1 << QString() << false;
     QTest::newRow("list is not JSON")
         << "userinfo-invalid"
         << "" << 1 << "JSON from Tumblr received but it contains invalid data." << false;
@@ -383,9 +431,10 @@ void tst_signin::browserCreate()
 
     QCOMPARE(run.authorizations() - earlier, authorizations);
     const auto messages = run.ui.messages();
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].text.startsWith(written ? run.file() + message : message),
-             qPrintable(messages[0].text));
+    QCOMPARE(messages.size(), message.isNull() ? 0 : 1);
+    if (!message.isNull())
+        QVERIFY2(messages[0].text.startsWith(written ? run.file() + message : message),
+                 qPrintable(messages[0].text));
     if (written)
         QCOMPARE(readFile(run.file()), expectedBookmarks(run.service.baseUrl()));
     else
@@ -436,8 +485,6 @@ void tst_signin::browserCannotStart_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("redirect port taken by another program")
         << true << QStringLiteral("Can't wait for the browser's answer on port %1.");
-    QTest::newRow("no browser to open")
-        << false << QStringLiteral("Can't open the browser for the sign-in.");
 }
 
 void tst_signin::browserCannotStart()
@@ -449,8 +496,6 @@ void tst_signin::browserCannotStart()
     QTcpServer squatter; // another local program on the port: it must get nothing
     if (portTaken)
         QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(port)));
-    else
-        run.ui.openSucceeds = false;
     run.create();
 
     const auto messages = run.ui.messages();
@@ -487,6 +532,40 @@ void tst_signin::cancelDuringTheWait()
     QTcpServer again;
     QVERIFY(again.listen(QHostAddress::LocalHost,
                          quint16(Settings::read(SettingsStore(), Settings::RedirectPort))));
+}
+
+// Without a browser the wait window is what the user needs: the whole address to copy.
+void tst_signin::noBrowserKeepsTheWait()
+{
+    BrowserRun run;
+    run.ui.openSucceeds = false; // xdg-open found no browser
+    QString note;
+    QString address;
+    run.ui.onOpen = [&] {
+        if (!address.isEmpty())
+            return; // the browser the user started by hand
+        QTimer::singleShot(200, run.form.get(), [&] {
+            auto *wait = run.form->findChild<QDialog *>(QStringLiteral("BrowserWait"));
+            QVERIFY(wait && wait->isVisible());
+            auto *label = wait->findChild<QLabel *>(QStringLiteral("lblNote"));
+            QVERIFY(label && label->isVisible());
+            note = label->text();
+            wait->findChild<QPushButton *>(QStringLiteral("cmdCopyLink"))->click();
+            address = QGuiApplication::clipboard()->text();
+            // The user pastes it into a browser.
+            run.ui.openSucceeds = true;
+            run.ui.openUrl(QUrl(address, QUrl::StrictMode));
+        });
+    };
+    run.create();
+
+    QCOMPARE(note, QStringLiteral("No browser could be started: copy the link into a browser."));
+    QVERIFY(run.ui.messages().size() == 1); // the offer to open what was written
+    QVERIFY2(run.ui.messages()[0].text.startsWith(run.file()),
+             qPrintable(run.ui.messages()[0].text));
+    QCOMPARE(readFile(run.file()), expectedBookmarks(run.service.baseUrl()));
+    QCOMPARE(run.authorizations(), 1);
+    run.verifyIdle();
 }
 
 void tst_signin::waitWindowOffersTheAddress()

@@ -524,12 +524,22 @@ void tst_browsersignin::failures_data()
 
     const QStringList none;
     const int critical = int(MsgStyle::Critical);
-    QTest::newRow("denied") << "oauth-deny" << none << kKey << kSecret
-                            << "Sign-in in the browser was denied." << int(MsgStyle::Exclamation)
+    // The service's sign-in errors say what to do next; a no in the browser is the user's
+    // own, like a cancel, and needs no box.
+    QTest::newRow("denied") << "oauth-deny" << none << kKey << kSecret << QString() << 0
                             << QByteArray("The sign-in was denied.");
+    const QString registerRedirect =
+        QStringLiteral("Register exactly http://127.0.0.1:@PORT@/ as the application's redirect "
+                       "URL at https://www.tumblr.com/oauth/apps.");
+    QTest::newRow("redirect address not registered")
+        << "oauth-redirect-mismatch" << none << kKey << kSecret << registerRedirect << critical
+        << QByteArray("The sign-in failed.");
+    QTest::newRow("one of several redirect addresses")
+        << "token-redirect-multiple" << none << kKey << kSecret << registerRedirect << critical
+        << QByteArray("You can return to Linkwright now.");
     QTest::newRow("wrong secret") << "ok" << none << kKey << "not-the-secret"
-                                  << "Tumblr did not accept the application key or secret."
-                                  << critical << QByteArray("You can return to Linkwright now.");
+                                  << "The application key or secret is wrong." << critical
+                                  << QByteArray("You can return to Linkwright now.");
     QTest::newRow("no key") << "ok" << none << QString() << kSecret
                             << "Sign-in in the browser needs the application key and secret."
                             << critical << QByteArray();
@@ -581,9 +591,11 @@ void tst_browsersignin::failures()
     QVERIFY(!run.blogs());
 
     const auto messages = run.browser.messages();
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.at(0).text, message);
-    QCOMPARE(messages.at(0).style, style);
+    QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(messages.at(0).text, message.replace("@PORT@", QString::number(run.port)));
+        QCOMPARE(messages.at(0).style, style);
+    }
     if (!page.isEmpty())
         QTRY_VERIFY2(run.browser.page.contains(page), run.browser.page.constData());
     if (key.isEmpty() || secret.isEmpty()) {
