@@ -38,6 +38,7 @@ const QString kReplace = QStringLiteral("replace");
 const QString kEMail = QStringLiteral("email");
 const QString kPasswordStdin = QStringLiteral("password-stdin");
 const QString kQuiet = QStringLiteral("quiet");
+const QString kNoAvatars = QStringLiteral("no-avatars");
 
 // A password is one short line; more than this is not one.
 constexpr qsizetype kMaxPasswordLine = 4 * 1024;
@@ -137,6 +138,9 @@ public:
             printLine(step);
     }
 
+    // What the output lacks, even with --quiet.
+    void reportNote(const QString &note) override { printLine(note); }
+
 private:
     bool m_quiet;
     bool m_replace;
@@ -179,6 +183,7 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
     request.output = options.output;
     request.browser = Settings::read(store, Settings::SignInMethod) == SignInSettings::Browser;
     request.groupName = options.groupName.value_or(stored.GroupName);
+    request.avatars = !options.noAvatars && Settings::read(store, Settings::Avatars);
     request.folderName = options.folderName.value_or(stored.FolderName);
     if (output.isFile()) {
         const QString file = absolutePath(options.target);
@@ -296,6 +301,7 @@ void addCommandLineCreateOptions(QCommandLineParser &parser)
          QStringLiteral("Reads the account's password from the first line of standard input "
                         "(at a terminal: asked for, and not shown as it is typed).")},
         {kQuiet, QStringLiteral("Prints only errors.")},
+        {kNoAvatars, QStringLiteral("Leaves out the blogs' pictures ([Links] Avatars).")},
     });
 }
 
@@ -366,6 +372,7 @@ std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandL
     result.replace = parser.isSet(kReplace);
     result.passwordFromStdin = parser.isSet(kPasswordStdin);
     result.quiet = parser.isSet(kQuiet);
+    result.noAvatars = parser.isSet(kNoAvatars);
     return result;
 }
 

@@ -27,6 +27,7 @@ struct CreateRequest
     QString groupName;
     int browserWaitMs = 5 * 60 * 1000;
     LinkSet links = classicLinkSet(); // which links each blog and the account get
+    bool avatars = true;              // each blog's picture as its icon ([Links] Avatars)
 };
 
 // The first check of Create that failed, or Passed.

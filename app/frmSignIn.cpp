@@ -23,6 +23,7 @@ SignInSettings SignInSettings::load()
     settings.secretKnown = secret.known;
     settings.redirectPort = Settings::read(store, Settings::RedirectPort);
     settings.linkSet = Settings::read(store, Settings::LinkSetChoice).trimmed();
+    settings.avatars = Settings::read(store, Settings::Avatars);
     return settings;
 }
 
@@ -34,6 +35,7 @@ void SignInSettings::save() const
     Secrets::write(store, Secrets::ApplicationSecret, {applicationSecret, secretKnown});
     if (!linkSet.isEmpty())
         Settings::write(store, Settings::LinkSetChoice, linkSet);
+    Settings::write(store, Settings::Avatars, avatars);
     store.sync();
 }
 
@@ -75,6 +77,7 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<bool()> forget, IUs
     m_ui->txtApplicationKey->setText(settings.applicationKey);
     m_ui->txtApplicationSecret->setText(settings.applicationSecret);
     m_linksTo->load(settings.linkSet, settings.method);
+    m_ui->chkAvatars->setChecked(settings.avatars);
 
     for (QRadioButton *option : {m_ui->optEMailAndPassword, m_ui->optBrowser})
         connect(option, &QRadioButton::toggled, this, &frmSignIn::updateStates);
@@ -101,6 +104,7 @@ void frmSignIn::accept()
         m_ui->optBrowser->isChecked() ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
     m_settings.applicationKey = m_ui->txtApplicationKey->text().trimmed();
     m_settings.linkSet = m_linksTo->value();
+    m_settings.avatars = m_ui->chkAvatars->isChecked();
     const QString secret = m_ui->txtApplicationSecret->text();
     if (secret != m_settings.applicationSecret) {
         m_settings.applicationSecret = secret;

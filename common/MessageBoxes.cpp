@@ -18,3 +18,10 @@ QString pathMessage(const QString &path, const QString &text)
 {
     return txRemoveBackslash(path) + QStringLiteral("\r\n\r\n") + text;
 }
+
+QString MessageBoxes::withRunNotes(const QString &text) const
+{
+    if (m_notes.isEmpty())
+        return text;
+    return text + QStringLiteral("\r\n\r\n") + m_notes.join(QStringLiteral("\r\n"));
+}

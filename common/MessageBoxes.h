@@ -3,6 +3,7 @@
 #include "common/UserInterface.h"
 
 #include <QString>
+#include <QStringList>
 
 class IUserInterface;
 class QWidget;
@@ -25,10 +26,17 @@ public:
     // Where the run that asks through these boxes tells its steps.
     IRunFeedback &feedback() const { return m_feedback; }
 
+    // A remark on the run's result (what it had to leave out), which the final message
+    // carries below its own text.
+    void addRunNote(const QString &note) { m_notes.append(note); }
+    // text, then the notes, each a line.
+    QString withRunNotes(const QString &text) const;
+
 private:
     IUserInterface &m_userInterface;
     QWidget *m_owner;
     IRunFeedback &m_feedback;
+    QStringList m_notes;
 };
 
 // Paths in messages come first, then an empty line, then the text.

@@ -47,8 +47,8 @@ bool writeFileOutput(const OutputInfo &output, const CLinkGroup &root,
     }
 
     const QString created =
-        pathMessage(path, output.text(output.created) + QStringLiteral("\r\n\r\n") +
-                              output.text(output.openQuestion));
+        pathMessage(path, boxes.withRunNotes(output.text(output.created)) +
+                              QStringLiteral("\r\n\r\n") + output.text(output.openQuestion));
     if (boxes.plain(created, MsgStyle::Information | MsgStyle::OkCancel) != MsgResult::Ok)
         return true;
 
