@@ -15,6 +15,7 @@
 #include "service/Avatars.h"
 #include "service/BrowserSignIn.h"
 #include "service/ReadTumblelogs.h"
+#include "writers/AvatarImage.h"
 #include "writers/FileOutput.h"
 #include "writers/Outputs.h"
 #include "writers/ShortcutFolderWriter.h"
@@ -149,7 +150,7 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
     QString avatarNote;
     if (request.avatars) {
         // A picture that cannot be had never fails the run: that blog has no icon.
-        const Avatars::Outcome avatars = Avatars::fetchInto(root, feedback, shouldStop);
+        const Avatars::Outcome avatars = Avatars::fetchInto(root, avatarIcon, feedback, shouldStop);
         if (avatars.cancelled)
             return false;
         avatarNote = Avatars::failedNote(avatars.failed);

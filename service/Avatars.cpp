@@ -7,12 +7,9 @@
 #include "platform/PlatformError.h"
 #include "platform/ReadFile.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QImage>
-#include <QImageReader>
 #include <QStandardPaths>
 
 #include <vector>
@@ -103,17 +100,6 @@ void keep(const QString &path, const Kept &kept)
     }
 }
 
-QByteArray formatOf(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return QByteArrayLiteral("png");
-    if (bytes.startsWith("\xff\xd8\xff"))
-        return QByteArrayLiteral("jpeg");
-    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
-        return QByteArrayLiteral("gif");
-    return QByteArray();
-}
-
 // One blog's fetch, through its redirects.
 struct Fetch
 {
@@ -129,8 +115,9 @@ class Fetcher
 {
 public:
     // One set-up for them all: the settings and the proxy are read once.
-    explicit Fetcher(IRunFeedback &feedback)
-        : m_feedback(feedback), m_template(makeServiceRequest(ServiceBase::Api, QString()))
+    Fetcher(IRunFeedback &feedback, const MakeIcon &makeIcon)
+        : m_feedback(feedback), m_makeIcon(makeIcon),
+          m_template(makeServiceRequest(ServiceBase::Api, QString()))
     {
     }
 
@@ -226,7 +213,7 @@ private:
         }
         if (status != 200)
             return finish(fetch, QByteArray());
-        const QByteArray icon = iconFromImage(result.body);
+        const QByteArray icon = m_makeIcon(result.body);
         if (!icon.isEmpty() && !fetch.keptPath.isEmpty())
             keep(fetch.keptPath, {validator(result.header("ETag")),
                                   validator(result.header("Last-Modified")), icon});
@@ -250,6 +237,7 @@ private:
     }
 
     IRunFeedback &m_feedback;
+    const MakeIcon &m_makeIcon;
     const HttpRequest m_template;
     std::vector<Fetch> m_fetches;
     // Handed out in order; a redirect's next request joins at the end.
@@ -280,36 +268,6 @@ std::optional<QUrl> redirectTarget(const QUrl &from, const QByteArray &location)
     return target;
 }
 
-QByteArray iconFromImage(const QByteArray &bytes)
-{
-    const QByteArray format = formatOf(bytes);
-    if (format.isEmpty())
-        return QByteArray();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    // 1024 x 1024 at four bytes a pixel, and some room.
-    reader.setAllocationLimit(8);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kMaxPixels ||
-        size.height() > kMaxPixels)
-        return QByteArray();
-    const QImage image = reader.read();
-    if (image.isNull())
-        return QByteArray();
-    const QImage icon =
-        image.convertToFormat(QImage::Format_ARGB32)
-            .scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    if (!icon.save(&out, "png"))
-        return QByteArray();
-    return png;
-}
-
 QString failedNote(int failed)
 {
     if (failed <= 0)
@@ -334,9 +292,10 @@ QString cacheFileName(const QString &blogName)
            QStringLiteral(".avatar");
 }
 
-Outcome fetchInto(CLinkGroup &root, IRunFeedback &feedback, const ShouldStop &shouldStop)
+Outcome fetchInto(CLinkGroup &root, const MakeIcon &makeIcon, IRunFeedback &feedback,
+                  const ShouldStop &shouldStop)
 {
-    Fetcher fetcher(feedback);
+    Fetcher fetcher(feedback, makeIcon);
     collect(root, fetcher);
     return fetcher.run(shouldStop);
 }

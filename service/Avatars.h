@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class IRunFeedback;
@@ -14,12 +15,10 @@ class IRunFeedback;
 // no credentials, cookie or token go with it.
 namespace Avatars {
 
-// The size asked for: twice the icon's, so the icon is made by scaling down.
+// The size asked for: twice the icon's (32 px), so the icon is made by scaling down.
 inline constexpr int kSourceSize = 64;
-inline constexpr int kIconSize = 32;
 inline constexpr int kAtOnce = 6;
 inline constexpr qint64 kMaxReplyBytes = 256 * 1024;
-inline constexpr int kMaxPixels = 1024; // in either direction
 inline constexpr int kMaxRedirects = 3;
 
 // What the fetch came to: blogs is how many it asked for, failed how many have no icon.
@@ -30,18 +29,18 @@ struct Outcome
     bool cancelled = false;
 };
 
+// A reply's bytes as the icon, or empty when they are no picture (the writers' avatarIcon).
+using MakeIcon = std::function<QByteArray(const QByteArray &reply)>;
+
 // Fills IconPng of every blog's group under root (CLinkGroup::Blog set), up to kAtOnce
 // at a time, telling "Fetching avatars N of M" to feedback. A blog whose picture cannot be
 // had keeps an empty IconPng; shouldStop stops them all.
-Outcome fetchInto(CLinkGroup &root, IRunFeedback &feedback, const ShouldStop &shouldStop);
+Outcome fetchInto(CLinkGroup &root, const MakeIcon &makeIcon, IRunFeedback &feedback,
+                  const ShouldStop &shouldStop);
 
 // The address to follow from a redirect at from with this Location, or none: only to
 // https, the location taken relative to from.
 std::optional<QUrl> redirectTarget(const QUrl &from, const QByteArray &location);
-
-// The picture in bytes as a kIconSize square PNG, or empty: PNG, JPEG and GIF only, told
-// by their first bytes, at most kMaxPixels each way.
-QByteArray iconFromImage(const QByteArray &bytes);
 
 // "No avatar for 3 blogs." (empty for none).
 QString failedNote(int failed);

@@ -8,6 +8,7 @@
 #include "app/CreatePipeline.h"
 #include "common/ServiceRequest.h"
 #include "service/Avatars.h"
+#include "writers/AvatarImage.h"
 #include "writers/FolderIcon.h"
 
 #include <QBuffer>
@@ -35,8 +36,8 @@ private slots:
     void turnedOffAsksForNone();
     void redirectTarget_data();
     void redirectTarget();
-    void iconFromImage_data();
-    void iconFromImage();
+    void avatarIcon_data();
+    void avatarIcon();
 };
 
 namespace {
@@ -337,7 +338,7 @@ void tst_avatars::redirectTarget()
     QCOMPARE(got ? got->toString() : QString(), target);
 }
 
-void tst_avatars::iconFromImage_data()
+void tst_avatars::avatarIcon_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("icon");
@@ -357,11 +358,11 @@ void tst_avatars::iconFromImage_data()
     QTest::newRow("text") << QByteArray("GIF89a is not enough") << false;
 }
 
-void tst_avatars::iconFromImage()
+void tst_avatars::avatarIcon()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, icon);
-    QCOMPARE(isIcon(Avatars::iconFromImage(bytes)), icon);
+    QCOMPARE(isIcon(::avatarIcon(bytes)), icon);
 }
 
 LW_TEST_MAIN(tst_avatars)
