@@ -125,6 +125,9 @@ class Handler(BaseHTTPRequestHandler):
             "fields": [[name, value] for name, value in fields],
             "body_length": body_length,
         }
+        if "/avatar/" in self.path:
+            # How many avatar requests were being answered when this one came, itself included.
+            entry["avatars_in_flight"] = server.avatars_in_flight
         with server.record_lock:
             server.requests += 1
             if server.record_file:
@@ -148,14 +151,22 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def do_GET(self):
-        self.record([], 0)
         path = urllib.parse.urlsplit(self.path).path
+        if path.startswith("/v2/blog/") and "/avatar/" in path:
+            with self.server.record_lock:
+                self.server.avatars_in_flight += 1
+            try:
+                self.record([], 0)
+                self.avatar(path)
+            finally:
+                with self.server.record_lock:
+                    self.server.avatars_in_flight -= 1
+            return
+        self.record([], 0)
         if path == "/oauth2/authorize":
             self.authorize()
         elif path == "/v2/user/info":
             self.user_info()
-        elif path.startswith("/v2/blog/") and "/avatar/" in path:
-            self.avatar(path)
         else:
             self.answer(404, b"Not found")
 
@@ -476,6 +487,7 @@ def main():
     server.codes = {}
     server.access_tokens = {}
     server.refresh_tokens = set(args.valid_refresh_token)
+    server.avatars_in_flight = 0
     server.avatar_kinds = {}
     for item in args.avatar:
         name, _, kind = item.partition("=")

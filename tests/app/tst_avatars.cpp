@@ -31,6 +31,7 @@ private slots:
     void blogFoldersShowTheirPictures();
     void failedAvatar_data();
     void failedAvatar();
+    void sixAtATime();
     void cancelDuringTheFetch();
     void secondCreateAsksOnlyConditionally();
     void turnedOffAsksForNone();
@@ -237,6 +238,27 @@ void tst_avatars::failedAvatar()
     QVERIFY(ui.messages().last().text.contains("\r\n\r\n" + note + "\r\n\r\n"));
     // A redirect is followed three times at most.
     QVERIFY(avatarRequests(service).size() <= kBlogs.size() + 3);
+}
+
+void tst_avatars::sixAtATime()
+{
+    QTemporaryDir accounts;
+    const QString file = ServiceStandIn::writeManyBlogsAccount(accounts.filePath("many.json"), 20);
+    ServiceStandIn service("ok", file, {"--avatar-delay", "0.3"});
+    service.becomeTheService();
+    service.serveAvatars();
+    QTemporaryDir out;
+    Feedback ui;
+    QVERIFY(RunCreate(request(OutputKind::BookmarkFile, out), ui, ui, nullptr, {}));
+    int most = 0;
+    const auto asked = avatarRequests(service);
+    QCOMPARE(asked.size(), 20);
+    for (const QJsonObject &one : asked)
+        most = qMax(most, one.value("avatars_in_flight").toInt());
+    qInfo("at most %d at once", most);
+    QVERIFY(most > 1);
+    QVERIFY(most <= 6);
+    QVERIFY(ui.progress.contains("Fetching avatars 20 of 20"));
 }
 
 void tst_avatars::cancelDuringTheFetch()
