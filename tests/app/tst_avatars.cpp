@@ -375,6 +375,11 @@ void tst_avatars::avatarIcon_data()
     };
     QTest::newRow("png") << encoded("png") << true;
     QTest::newRow("jpeg") << encoded("jpeg") << true;
+    // One white pixel; Qt writes no GIF.
+    QTest::newRow("gif") << QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0"
+                                       "\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                                       35)
+                         << true;
     QTest::newRow("bmp") << encoded("bmp") << false;
     QTest::newRow("png cut short") << encoded("png").left(40) << false;
     QTest::newRow("text") << QByteArray("GIF89a is not enough") << false;
