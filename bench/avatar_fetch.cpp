@@ -1,7 +1,7 @@
 // The avatars of N blogs from the service stand-in, each answered after a delay: the time
 // of the fetch, cold and again (every picture kept, so only conditional requests), and the
 // growth of the peak memory over the fetch and the bookmark file's bytes.
-//   linkwright-avatar-fetch BLOGS DELAY_SECONDS
+//   linkwright-avatar-fetch BLOGS DELAY_SECONDS [photo]
 #include "ServiceStandIn.h"
 
 #include "common/ServiceRequest.h"
@@ -78,9 +78,10 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 60;
     const QString delay = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("0.1");
 
-    ServiceStandIn service(QStringLiteral("ok"),
-                           QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"),
-                           {QStringLiteral("--avatar-delay"), delay});
+    ServiceStandIn service(
+        QStringLiteral("ok"), QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"),
+        QStringList{QStringLiteral("--avatar-delay"), delay}
+            << (argc > 3 ? QStringList{QStringLiteral("--avatar-photo")} : QStringList()));
     if (service.port() <= 0) {
         std::fprintf(stderr, "the stand-in did not start\n");
         return 1;

@@ -40,3 +40,4 @@ python3 bench/stop_latency.py "$BENCH_BUILD/app/linkwright" --runs "$PROCESS_RUN
 # The avatars: 60 blogs answered after 100 ms each, then 1,000 for the peak memory.
 "$BENCH_BUILD/bench/linkwright-avatar-fetch" 60 0.1 | tee -a "$OUT_DIR/bench-report.txt"
 "$BENCH_BUILD/bench/linkwright-avatar-fetch" 1000 0 | tee -a "$OUT_DIR/bench-report.txt"
+"$BENCH_BUILD/bench/linkwright-avatar-fetch" 1000 0 photo | tee -a "$OUT_DIR/bench-report.txt"

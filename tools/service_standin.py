@@ -83,21 +83,26 @@ AVATAR_KINDS = ("png", "slow", "huge", "not-image", "wide", "redirect-http",
 AVATAR_LAST_MODIFIED = "Sat, 02 Jan 2027 10:00:00 GMT"
 
 
-def png_bytes(width, height, rgb):
-    """A PNG of one colour, standard library only."""
+def png_bytes(width, height, rgb, rows=None):
+    """A PNG of one colour (or of the given RGB rows), standard library only."""
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    row = b"\x00" + bytes(rgb) * width
+    if rows is None:
+        rows = [bytes(rgb) * width] * height
     return (b"\x89PNG\r\n\x1a\n"
             + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(row * height))
+            + chunk(b"IDAT", zlib.compress(b"".join(b"\x00" + row for row in rows)))
             + chunk(b"IEND", b""))
 
 
-def avatar_png(name, size):
+def avatar_png(name, size, photo=False):
     digest = hashlib.sha256(name.encode("utf-8")).digest()
-    return png_bytes(size, size, digest[:3])
+    if not photo:
+        return png_bytes(size, size, digest[:3])
+    # Every pixel its own: as hard to compress as a photo gets.
+    rows = [hashlib.shake_256(digest + bytes([y])).digest(3 * size) for y in range(size)]
+    return png_bytes(size, size, None, rows)
 
 
 def avatar_etag(name, size):
@@ -207,7 +212,7 @@ class Handler(BaseHTTPRequestHandler):
         etag = avatar_etag(name, size)
         if self.headers.get("If-None-Match") == etag:
             return self.answer(304, extra=[("ETag", etag)])
-        self.answer(200, avatar_png(name, size), content_type="image/png",
+        self.answer(200, avatar_png(name, size, self.server.avatar_photo), content_type="image/png",
                     extra=[("ETag", etag), ("Last-Modified", AVATAR_LAST_MODIFIED)])
 
     def answer_json(self, status, value, body=None):
@@ -458,6 +463,8 @@ def main():
                         help="blog NAME's avatar misbehaves: " + ", ".join(AVATAR_KINDS))
     parser.add_argument("--avatar-delay", type=float, default=0.0,
                         help="seconds before every avatar's answer")
+    parser.add_argument("--avatar-photo", action="store_true",
+                        help="every avatar of pixels of their own, as incompressible as a photo")
     parser.add_argument("--avatar-slow", type=float, default=5.0,
                         help="seconds a 'slow' avatar stays silent")
     args = parser.parse_args()
@@ -496,6 +503,7 @@ def main():
         server.avatar_kinds[name] = kind
     server.avatar_delay = args.avatar_delay
     server.avatar_slow = args.avatar_slow
+    server.avatar_photo = args.avatar_photo
     server.delay = lambda: time.sleep(args.oauth_delay) if args.oauth_delay > 0 else None
 
     print("PORT %d" % server.server_address[1], flush=True)

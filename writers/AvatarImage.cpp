@@ -38,13 +38,17 @@ QByteArray avatarIcon(const QByteArray &bytes)
     const QImage image = reader.read();
     if (image.isNull())
         return QByteArray();
-    const QImage icon = image.convertToFormat(QImage::Format_ARGB32)
-                            .scaled(kAvatarIconSize, kAvatarIconSize, Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation);
+    const QImage icon =
+        image
+            .convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+            .scaled(kAvatarIconSize, kAvatarIconSize, Qt::IgnoreAspectRatio,
+                    Qt::SmoothTransformation);
     QByteArray png;
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);
     if (!icon.save(&out, "png"))
         return QByteArray();
+    out.close();
+    png.squeeze(); // held for every blog until the write
     return png;
 }
