@@ -5,16 +5,14 @@
 #include "links/CTumblelog.h"
 #include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ReadFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QStandardPaths>
 
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace Avatars {
 
@@ -61,25 +59,6 @@ QByteArray validator(const QByteArray &value)
     if (value.size() > kMaxValidator || value.contains('\n') || value.contains('\r'))
         return QByteArray();
     return value;
-}
-
-bool ensureCacheFolder(const QString &folder)
-{
-    // Owner-only from the start: mkdir's mode, then chmod for one made earlier by others.
-    const QString parent = QFileInfo(folder).path();
-    QDir().mkpath(QFileInfo(parent).path());
-    for (const QString &path : {parent, folder}) {
-        const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        struct stat st;
-        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            return false;
-        if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-            return false;
-    }
-    return true;
 }
 
 std::optional<Kept> readKept(const QString &path)
@@ -145,7 +124,7 @@ public:
         if (m_fetches.empty())
             return outcome;
         const QString folder = cacheFolder();
-        const bool canKeep = !folder.isEmpty() && ensureCacheFolder(folder);
+        const bool canKeep = !folder.isEmpty() && makePrivateFolder(folder);
         for (Fetch &fetch : m_fetches) {
             if (!canKeep)
                 continue;
