@@ -42,6 +42,7 @@ const QString kQuiet = QStringLiteral("quiet");
 // Any file output, by its name in --format or else by the file's extension.
 const QString kCreateFile = QStringLiteral("create-file");
 const QString kFormat = QStringLiteral("format");
+const QString kNoAvatars = QStringLiteral("no-avatars");
 
 // A password is one short line; more than this is not one.
 constexpr qsizetype kMaxPasswordLine = 4 * 1024;
@@ -157,6 +158,9 @@ public:
             printLine(step);
     }
 
+    // What the output lacks, even with --quiet.
+    void reportNote(const QString &note) override { printLine(note); }
+
 private:
     bool m_quiet;
     bool m_replace;
@@ -216,6 +220,7 @@ int prepare(const CommandLineCreateOptions &options, const MessageBoxes &boxes,
     request.output = options.output;
     request.browser = Settings::read(store, Settings::SignInMethod) == SignInSettings::Browser;
     request.groupName = options.groupName.value_or(stored.GroupName);
+    request.avatars = !options.noAvatars && Settings::read(store, Settings::Avatars);
     request.folderName = options.folderName.value_or(stored.FolderName);
     if (output.isFile()) {
         const QString file = absolutePath(options.target);
@@ -370,6 +375,7 @@ void addCommandLineCreateOptions(QCommandLineParser &parser)
          QStringLiteral("Reads the account's password from the first line of standard input "
                         "(at a terminal: asked for, and not shown as it is typed).")},
         {kQuiet, QStringLiteral("Prints only errors.")},
+        {kNoAvatars, QStringLiteral("Leaves out the blogs' pictures ([Links] Avatars).")},
     });
 }
 
@@ -483,6 +489,7 @@ std::optional<CommandLineCreateOptions> commandLineCreateOptions(const QCommandL
     result.replace = parser.isSet(kReplace);
     result.passwordFromStdin = parser.isSet(kPasswordStdin);
     result.quiet = parser.isSet(kQuiet);
+    result.noAvatars = parser.isSet(kNoAvatars);
     return result;
 }
 

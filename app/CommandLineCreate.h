@@ -22,6 +22,7 @@ struct CommandLineCreateOptions
     bool replace = false;
     bool passwordFromStdin = false;
     bool quiet = false;
+    bool noAvatars = false;
 };
 
 // Adds the options of a Create from the command line to parser.

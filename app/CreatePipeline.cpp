@@ -12,8 +12,10 @@
 #include "platform/SharedFolders.h"
 #include "platform/txSupport.h"
 #include "service/AuthenticateAccount.h"
+#include "service/Avatars.h"
 #include "service/BrowserSignIn.h"
 #include "service/ReadTumblelogs.h"
+#include "writers/AvatarImage.h"
 #include "writers/FileOutput.h"
 #include "writers/Outputs.h"
 #include "writers/ShortcutFolderWriter.h"
@@ -144,7 +146,7 @@ CreateCheck CheckCreateInputs(const CreateRequest &request, const MessageBoxes &
 bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &feedback,
                QWidget *owner, const ShouldStop &shouldStop)
 {
-    const MessageBoxes boxes(ui, owner, feedback);
+    MessageBoxes boxes(ui, owner, feedback);
     const auto records = readAccountBlogs(request, ui, boxes, shouldStop);
     if (!records)
         return false;
@@ -153,7 +155,7 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
             ? QCoreApplication::translate("CreatePipeline", "Read 1 blog")
             : QCoreApplication::translate("CreatePipeline", "Read %1 blogs").arg(records->size()));
     qsizetype leftOut = 0;
-    const CLinkGroup root = BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(),
+    CLinkGroup root = BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(),
                                           request.links, &leftOut);
     if (leftOut > 0) {
         // Told as a step for the command line, and in the last box for the window.
@@ -169,6 +171,16 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
     // A stop that came while the reply was read or the tree was built ends the run here.
     if (askShouldStop(shouldStop))
         return false;
+    QString avatarNote;
+    if (request.avatars) {
+        // A picture that cannot be had never fails the run: that blog has no icon.
+        const Avatars::Outcome avatars = Avatars::fetchInto(root, avatarIcon, feedback, shouldStop);
+        if (avatars.cancelled)
+            return false;
+        avatarNote = Avatars::failedNote(avatars.failed);
+        if (!avatarNote.isEmpty())
+            boxes.addRunNote(avatarNote);
+    }
     const OutputInfo &output = outputInfo(request.output);
     QString written;
     if (output.isFile()) {
@@ -182,5 +194,7 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
         written = txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName));
     }
     feedback.reportStep(output.text(output.wroteStep) + written);
+    if (!avatarNote.isEmpty())
+        feedback.reportNote(avatarNote);
     return true;
 }

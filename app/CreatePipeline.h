@@ -30,6 +30,7 @@ struct CreateRequest
     // The line that follows a refused e-mail sign-in: how to sign in in the browser instead.
     // Null: the window's words (browserInsteadMessage).
     QString browserInstead;
+    bool avatars = true;              // each blog's picture as its icon ([Links] Avatars)
 };
 
 // "You can sign in in the browser instead: press Sign-in... and choose In the browser."

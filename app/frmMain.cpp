@@ -586,6 +586,7 @@ CreateRequest frmMain::createRequest() const
     request.fileName = [this] { return txtFileName->text(); };
     request.groupName = txtGroupName->text();
     request.browserWaitMs = BrowserWaitMs;
+    request.avatars = Settings::read(SettingsStore(), Settings::Avatars);
     return request;
 }
 

@@ -25,6 +25,7 @@ SignInSettings SignInSettings::load()
     settings.secretKnown = secret.known;
     settings.redirectPort = Settings::read(store, Settings::RedirectPort);
     settings.linkSet = Settings::read(store, Settings::LinkSetChoice).trimmed();
+    settings.avatars = Settings::read(store, Settings::Avatars);
     return settings;
 }
 
@@ -36,6 +37,7 @@ void SignInSettings::save() const
     Secrets::write(store, Secrets::ApplicationSecret, {applicationSecret, secretKnown});
     if (!linkSet.isEmpty())
         Settings::write(store, Settings::LinkSetChoice, linkSet);
+    Settings::write(store, Settings::Avatars, avatars);
     store.sync();
 }
 
@@ -81,6 +83,7 @@ frmSignIn::frmSignIn(SignInSettings &settings, std::function<bool()> forget, IUs
     m_ui->txtApplicationKey->setText(settings.applicationKey);
     m_ui->txtApplicationSecret->setText(settings.applicationSecret);
     m_linksTo->load(settings.linkSet, settings.method);
+    m_ui->chkAvatars->setChecked(settings.avatars);
 
     for (QRadioButton *option : {m_ui->optEMailAndPassword, m_ui->optBrowser})
         connect(option, &QRadioButton::toggled, this, &frmSignIn::updateStates);
@@ -107,6 +110,7 @@ void frmSignIn::accept()
         m_ui->optBrowser->isChecked() ? SignInSettings::Browser : SignInSettings::EMailAndPassword;
     m_settings.applicationKey = m_ui->txtApplicationKey->text().trimmed();
     m_settings.linkSet = m_linksTo->value();
+    m_settings.avatars = m_ui->chkAvatars->isChecked();
     const QString secret = m_ui->txtApplicationSecret->text();
     if (secret != m_settings.applicationSecret) {
         m_settings.applicationSecret = secret;

@@ -23,6 +23,7 @@ struct SignInSettings
     bool secretKnown = true; // see Secrets::Value
     int redirectPort = Settings::RedirectPort.fallback;
     QString linkSet; // [Links] Set: "" leaves the sign-in way's default
+    bool avatars = Settings::Avatars.fallback;
 
     static SignInSettings load();
     // Throws PlatformError when the settings cannot be written.

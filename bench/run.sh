@@ -18,7 +18,7 @@ cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKWRIGHT_BE
     -DBUILD_TESTING=OFF
 cmake --build "$BENCH_BUILD" -j "$JOBS" \
     --target linkwright-bench linkwright-startprobe linkwright-minimal-window \
-    linkwright-controls-floor linkwright-cancel-latency linkwright
+    linkwright-controls-floor linkwright-cancel-latency linkwright-avatar-fetch linkwright
 
 mkdir -p "$OUT_DIR"
 "$BENCH_BUILD/bench/linkwright-bench" \
@@ -37,3 +37,7 @@ python3 bench/report.py "$OUT_DIR/bench.json" \
     "${CANCEL_ROUNDS:-15}" | tee -a "$OUT_DIR/bench-report.txt"
 python3 bench/stop_latency.py "$BENCH_BUILD/app/linkwright" --runs "$PROCESS_RUNS" |
     tee -a "$OUT_DIR/bench-report.txt"
+# The avatars: 60 blogs answered after 100 ms each, then 1,000 for the peak memory.
+"$BENCH_BUILD/bench/linkwright-avatar-fetch" 60 0.1 | tee -a "$OUT_DIR/bench-report.txt"
+"$BENCH_BUILD/bench/linkwright-avatar-fetch" 1000 0 | tee -a "$OUT_DIR/bench-report.txt"
+"$BENCH_BUILD/bench/linkwright-avatar-fetch" 1000 0 photo | tee -a "$OUT_DIR/bench-report.txt"

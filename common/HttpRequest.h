@@ -13,6 +13,9 @@
 #include <utility>
 
 struct AppIdentity;
+namespace NetworkModule {
+struct Exchange;
+}
 
 // The request-fields object: named text fields in the order they were added.
 class RequestFields
@@ -55,6 +58,10 @@ struct HttpResult
     QByteArray body; // empty unless Replied
     QString detail;  // why no reply came
     QByteArray charset;
+    QList<QPair<QByteArray, QByteArray>> headers; // the reply's, as they came
+
+    // The first value of the reply's header name (any case), or empty.
+    QByteArray header(const QByteArray &name) const;
 
     // The body in the reply's charset; UTF-8 where it names none or one unknown here.
     QString text() const;
@@ -79,6 +86,17 @@ public:
     void setUserAgent(const QString &userAgent) { m_userAgent = userAgent; }
     QString userAgent() const { return m_userAgent; }
     const QUrl &url() const { return m_url; }
+    // The same set-up for another address (a redirect's), without the extra headers.
+    HttpRequest withUrl(const QUrl &url) const
+    {
+        HttpRequest other(*this);
+        other.m_url = url;
+        other.m_headers.clear();
+        return other;
+    }
+
+    // A smaller cap than kMaxReplyBytes, for replies that are small by nature.
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
     // Extra request headers, such as "Authorization". They never replace the headers this
     // object sets itself.
@@ -90,10 +108,25 @@ public:
     HttpResult send(const QByteArray &method, const QByteArray &body, const QString &contentType,
                     const ShouldStop &shouldStop) const;
 
+    // GET requests side by side, up to atOnce at a time, in one local event loop that keeps
+    // every rule of send: the cap, the time-out without data, the cancel. next gives the
+    // next request and the caller's id for it, or none when none waits (done may queue
+    // more); done gets each result. shouldStop is asked every 20 ms and stops them all:
+    // false then.
+    using Next = std::function<std::optional<std::pair<int, HttpRequest>>()>;
+    using Done = std::function<void(int id, HttpResult result)>;
+    static bool sendBatch(int atOnce, const Next &next, const Done &done,
+                          const ShouldStop &shouldStop);
+
 private:
+    NetworkModule::Exchange exchange(const QByteArray &method, const QByteArray &body,
+                                     const QString &contentType,
+                                     const ShouldStop &shouldStop) const;
+
     QUrl m_url;
     int m_timeoutMs;
     std::optional<ProxySettings> m_proxy;
     QString m_userAgent;
     QList<QPair<QByteArray, QByteArray>> m_headers;
+    qint64 m_maxReplyBytes = 0;
 };

@@ -25,3 +25,4 @@ QString pathMessage(const QString &path, const QString &text)
 {
     return txRemoveBackslash(path) + QStringLiteral("\r\n\r\n") + text;
 }
+

@@ -27,6 +27,18 @@ struct Exchange
     QByteArray body;
     QString contentType;
     ShouldStop shouldStop;
+    qint64 maxReplyBytes = 0; // 0: HttpRequest::kMaxReplyBytes
+};
+
+// Exchanges run side by side (HttpRequest::sendBatch). next gives the next one to start
+// and the caller's id for it, or false when none waits; done gets each result. Each
+// exchange's own shouldStop is not asked: the batch's is, once a tick, and stops them all.
+struct Batch
+{
+    int atOnce = 1;
+    std::function<bool(Exchange &next, int &id)> next;
+    std::function<void(int id, HttpResult result)> done;
+    ShouldStop shouldStop;
 };
 
 struct RedirectAnswer
@@ -68,6 +80,8 @@ struct Table
     HttpResult (*exchange)(const Exchange &exchange);
     // onAnswer runs once the answer is in.
     RedirectEnd *(*redirectEnd)(const RedirectSetUp &setUp, std::function<void()> onAnswer);
+    // False when the batch's should-stop check ended it.
+    bool (*exchangeBatch)(const Batch &batch);
 };
 
 // The table, from the library linked in (the tests) or loaded on the first call; null

@@ -60,6 +60,26 @@ int read(const SettingsStore &store, const Number &key, const QString &section)
     return ok && number >= key.min && number <= key.max ? number : key.fallback;
 }
 
+bool read(const SettingsStore &store, const Flag &key, const QString &section)
+{
+    const QVariant value = store.read(sectionOf(key.section, section), QLatin1String(key.key));
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
+        text == QLatin1String("0"))
+        return false;
+    return key.fallback;
+}
+
+void write(SettingsStore &store, const Flag &key, bool value, const QString &section)
+{
+    store.write(sectionOf(key.section, section), QLatin1String(key.key),
+                value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 void write(SettingsStore &store, const Text &key, const QString &value, const QString &section)
 {
     store.write(sectionOf(key.section, section), QLatin1String(key.key), value);

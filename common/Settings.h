@@ -19,6 +19,14 @@ struct Text
     bool emptyMeansDefault = false;
 };
 
+// true or false; anything else reads as the fallback.
+struct Flag
+{
+    const char *section;
+    const char *key;
+    bool fallback;
+};
+
 struct Number
 {
     const char *section;
@@ -80,6 +88,8 @@ bool storeInFile(const SettingsStore &store);
 // Which links Create writes: "classic", "current" or the absolute path of a link-set file.
 // Absent or empty, the sign-in way decides: see linkSetChoice.
 inline constexpr Text LinkSetChoice{"Links", "Set"};
+// Each blog's picture as its icon in the outputs (--no-avatars turns it off for one run).
+inline constexpr Flag Avatars{"Links", "Avatars", true};
 
 // The form of the file, which Settings::migrate raises step by step (common/SettingsMigration.h)
 // and nothing lowers: absent in a file of an earlier version. A file that this version makes
@@ -112,9 +122,11 @@ inline constexpr MovedKey MovedKeys[] = {
 // section, when given, stands in for the key's own (a caller that names its section).
 QString read(const SettingsStore &store, const Text &key, const QString &section = QString());
 int read(const SettingsStore &store, const Number &key, const QString &section = QString());
+bool read(const SettingsStore &store, const Flag &key, const QString &section = QString());
 void write(SettingsStore &store, const Text &key, const QString &value,
            const QString &section = QString());
 void write(SettingsStore &store, const Number &key, int value, const QString &section = QString());
+void write(SettingsStore &store, const Flag &key, bool value, const QString &section = QString());
 void remove(SettingsStore &store, const Text &key, const QString &section = QString());
 
 // Read from a store of its own, for callers that need one value.

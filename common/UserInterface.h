@@ -89,6 +89,9 @@ public:
     // What a run is doing just now (reading, writing link N of M), for a window to show
     // while it lasts; a log has the steps above and passes over these.
     virtual void reportProgress(const QString &) {}
+    // A remark on a run's result that the final message carries too; a console shows it on
+    // its error output.
+    virtual void reportNote(const QString &) {}
     // Around the wait for the user's approval in the browser at url: a window can offer the
     // address to copy or open again, and a way to give up. url serves one browser once;
     // another() hands out a new address for the next, valid while the wait lasts. note, when

@@ -11,7 +11,10 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 // Errors Qt derives from the HTTP status: a complete reply came, only not a 2xx one.
@@ -91,15 +94,21 @@ QByteArray charsetOf(const QString &contentType)
 class Exchange
 {
 public:
-    explicit Exchange(const NetworkModule::Exchange &request);
+    explicit Exchange(NetworkModule::Exchange request);
+    // Alone, in a local event loop of its own.
     HttpResult run();
 
-    // The cap is inclusive: a reply of exactly kMaxReplyBytes is whole.
-    static bool exceedsCap(qint64 held, qint64 more) { return held + more > kMaxReplyBytes; }
+    // Started, for a loop that runs several: onFinished runs once the reply is done, and
+    // take() then gives its result.
+    void start(std::function<void()> onFinished);
+    HttpResult take();
+    void cancel() { stopWith(Stop::Cancelled); }
+
+    // The cap is inclusive: a reply of exactly the cap is whole.
+    bool exceedsCap(qint64 held, qint64 more) const { return held + more > m_maxBytes; }
 
 private:
     enum class Stop { None, Cancelled, TimedOut, TooLarge };
-    static constexpr qint64 kMaxReplyBytes = HttpRequest::kMaxReplyBytes;
 
     void setUpProxy();
     QNetworkRequest makeRequest() const;
@@ -111,7 +120,8 @@ private:
     void headersArrived();
     void finish();
 
-    const NetworkModule::Exchange &m_request;
+    const NetworkModule::Exchange m_request;
+    const qint64 m_maxBytes;
     HttpResult m_result;
     QNetworkAccessManager m_manager;
     QString m_proxyUser;
@@ -128,8 +138,11 @@ private:
     bool m_asking = false;
 };
 
-Exchange::Exchange(const NetworkModule::Exchange &request)
-    : m_request(request), m_upload(request.body)
+Exchange::Exchange(NetworkModule::Exchange request)
+    : m_request(std::move(request)),
+      m_maxBytes(m_request.maxReplyBytes > 0 ? m_request.maxReplyBytes
+                                             : HttpRequest::kMaxReplyBytes),
+      m_upload(m_request.body)
 {
     setUpProxy();
     m_manager.setCookieJar(nullptr);
@@ -137,7 +150,7 @@ Exchange::Exchange(const NetworkModule::Exchange &request)
     // end (the reply cap bounds it), a silent one is given up. A trickle cannot hold the
     // window for ever, since the user's cancel acts at once.
     m_deadline.setSingleShot(true);
-    m_deadline.setInterval(request.timeoutMs);
+    m_deadline.setInterval(m_request.timeoutMs);
     m_tick.setInterval(UserWait::kTickMs);
 }
 
@@ -240,6 +253,19 @@ void Exchange::headersArrived()
 
 HttpResult Exchange::run()
 {
+    start([this] { m_loop.quit(); });
+    if (!m_reply->isFinished()) {
+        QObject::connect(&m_tick, &QTimer::timeout, &m_loop, [this] { askToStop(); });
+        m_tick.start();
+        // Every event, input included: the window must see Exit, Esc and the close box, which
+        // an input-excluding loop parks in the platform's queue.
+        m_loop.exec();
+    }
+    return take();
+}
+
+void Exchange::start(std::function<void()> onFinished)
+{
     const QNetworkRequest request = makeRequest();
     m_reply = m_request.body.isEmpty()
                   ? m_manager.sendCustomRequest(request, m_request.method, m_request.body)
@@ -261,17 +287,14 @@ HttpResult Exchange::run()
     });
     QObject::connect(m_reply, &QNetworkReply::downloadProgress, &m_loop,
                      [this](qint64, qint64) { askToStop(); });
-    QObject::connect(&m_tick, &QTimer::timeout, &m_loop, [this] { askToStop(); });
     QObject::connect(&m_deadline, &QTimer::timeout, &m_loop, [this] { stopWith(Stop::TimedOut); });
-    QObject::connect(m_reply, &QNetworkReply::finished, &m_loop, &QEventLoop::quit);
-
-    if (!m_reply->isFinished()) {
+    QObject::connect(m_reply, &QNetworkReply::finished, &m_loop, std::move(onFinished));
+    if (!m_reply->isFinished())
         m_deadline.start();
-        m_tick.start();
-        // Every event, input included: the window must see Exit, Esc and the close box, which
-        // an input-excluding loop parks in the platform's queue.
-        m_loop.exec();
-    }
+}
+
+HttpResult Exchange::take()
+{
     m_tick.stop();
     m_deadline.stop();
     if (m_stop == Stop::None)
@@ -286,6 +309,8 @@ void Exchange::finish()
 {
     m_result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_result.charset = charsetOf(m_reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    for (const auto &[name, value] : m_reply->rawHeaderPairs())
+        m_result.headers.append({name, value});
     const QNetworkReply::NetworkError error = m_reply->error();
 
     switch (m_stop) {
@@ -301,7 +326,8 @@ void Exchange::finish()
         m_result.detail =
             QCoreApplication::translate(
                 "HttpRequest", "The reply is larger than %1 MiB; the transfer was stopped.")
-                .arg(kMaxReplyBytes / (1024 * 1024));
+                .arg(m_maxBytes >= 1024 * 1024 ? QString::number(m_maxBytes / (1024 * 1024))
+                                               : QString::number(m_maxBytes / (1024.0 * 1024)));
         break;
     case Stop::None:
         // Qt's own text for a refused second send is "Unknown error".
@@ -326,4 +352,110 @@ void Exchange::finish()
 HttpResult exchange(const NetworkModule::Exchange &request)
 {
     return Exchange(request).run();
+}
+
+namespace {
+
+// Up to atOnce exchanges in one local event loop, each keeping every rule of a single one;
+// the should-stop check is asked once a tick for them all.
+class Batch
+{
+public:
+    explicit Batch(const NetworkModule::Batch &batch)
+        : m_batch(batch), m_atOnce(qMax(1, batch.atOnce))
+    {
+        m_tick.setInterval(UserWait::kTickMs);
+        QObject::connect(&m_tick, &QTimer::timeout, &m_loop, [this] { askToStop(); });
+    }
+
+    bool run()
+    {
+        refill();
+        if (!m_running.empty()) {
+            m_tick.start();
+            // Every event, input included, as a single exchange's loop.
+            m_loop.exec();
+        }
+        m_tick.stop();
+        return !m_cancelled;
+    }
+
+private:
+    void refill()
+    {
+        while (!m_cancelled && int(m_running.size()) < m_atOnce) {
+            NetworkModule::Exchange next;
+            int id = 0;
+            if (!m_batch.next(next, id))
+                break;
+            next.shouldStop = nullptr;
+            m_running.push_back({id, std::make_unique<Exchange>(std::move(next))});
+            Exchange *started = m_running.back().second.get();
+            started->start([this, started] { finished(started); });
+        }
+        if (m_running.empty())
+            m_loop.quit();
+    }
+
+    // Inside the reply's own signal, which must not delete it: its result is taken from
+    // the loop's next turn.
+    void finished(Exchange *which)
+    {
+        m_finished.push_back(which);
+        QMetaObject::invokeMethod(
+            &m_loop, [this] { takeFinished(); }, Qt::QueuedConnection);
+    }
+
+    void takeFinished()
+    {
+        while (!m_finished.empty()) {
+            Exchange *which = m_finished.front();
+            m_finished.erase(m_finished.begin());
+            const auto it =
+                std::find_if(m_running.begin(), m_running.end(),
+                             [which](const auto &item) { return item.second.get() == which; });
+            if (it == m_running.end())
+                continue;
+            const int id = it->first;
+            const std::unique_ptr<Exchange> done = std::move(it->second);
+            m_running.erase(it);
+            // Its slot is free before the caller hears of it, so a follow-up it queues (a
+            // redirect) can start at once.
+            m_batch.done(id, done->take());
+        }
+        refill();
+    }
+
+    void askToStop()
+    {
+        if (m_asking || m_cancelled || !m_batch.shouldStop)
+            return;
+        m_asking = true;
+        const bool stop = askShouldStop(m_batch.shouldStop);
+        m_asking = false;
+        if (!stop)
+            return;
+        m_cancelled = true;
+        std::vector<Exchange *> now;
+        for (const auto &item : m_running)
+            now.push_back(item.second.get());
+        for (Exchange *exchange : now)
+            exchange->cancel();
+    }
+
+    const NetworkModule::Batch &m_batch;
+    const int m_atOnce;
+    QEventLoop m_loop;
+    QTimer m_tick;
+    std::vector<std::pair<int, std::unique_ptr<Exchange>>> m_running;
+    std::vector<Exchange *> m_finished;
+    bool m_cancelled = false;
+    bool m_asking = false;
+};
+
+} // namespace
+
+bool exchangeBatch(const NetworkModule::Batch &batch)
+{
+    return Batch(batch).run();
 }

@@ -11,7 +11,7 @@ NetworkModule::RedirectEnd *redirectEnd(const NetworkModule::RedirectSetUp &setU
 }
 
 const NetworkModule::Table table = {
-    {LateLibrary::kAbiVersion, sizeof(NetworkModule::Table)}, exchange, redirectEnd};
+    {LateLibrary::kAbiVersion, sizeof(NetworkModule::Table)}, exchange, redirectEnd, exchangeBatch};
 
 } // namespace
 

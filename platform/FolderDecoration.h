@@ -14,12 +14,15 @@ class FolderHandle;
 // Every file goes in relative to the open folder, never following a link.
 // GNOME keeps the icon by the folder's path: a folder that is yet to be renamed into place
 // gets it Later, from showFolderIcon at its final path.
+// png, when given, is the picture instead of the program's folder icon.
 enum class FolderIconShown { Now, Later };
 void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles,
-                    FolderIconShown show = FolderIconShown::Now);
+                    FolderIconShown show = FolderIconShown::Now, const QByteArray &png = {});
 
 // Points GNOME's icon of the folder at the picture decorateFolder put into it.
 void showFolderIcon(const FolderHandle &folder);
+// The same for parent's sub-folder name.
+void showFolderIconOf(const FolderHandle &parent, const QString &name);
 
 // The names of the files decorateFolder may add to a folder.
 QStringList folderDecorationFileNames();

@@ -49,16 +49,22 @@ QStringList folderDecorationFileNames()
             QStringLiteral(".hidden")};
 }
 
-void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles, FolderIconShown show)
+void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles, FolderIconShown show,
+                    const QByteArray &picture)
 {
     // Linux file managers read neither: GNOME and KDE get the picture as PNG.
     const QString pngName = QString::fromLatin1(FolderPngFileName);
     const QString directoryName = QString::fromLatin1(DirectoryFileName);
     bool pngWritten = false;
-    QFile png(QStringLiteral(":/icons/folder-256.png"));
-    if (png.open(QIODevice::ReadOnly)) {
+    QByteArray pngBytes = picture;
+    if (pngBytes.isEmpty()) {
+        QFile png(QStringLiteral(":/icons/folder-256.png"));
+        if (png.open(QIODevice::ReadOnly))
+            pngBytes = png.readAll();
+    }
+    if (!pngBytes.isEmpty()) {
         try {
-            folder.replaceFile(pngName, png.readAll());
+            folder.replaceFile(pngName, pngBytes);
             pngWritten = true;
             folder.replaceFile(directoryName, directoryFileBytes());
         } catch (const PlatformError &) {
@@ -84,6 +90,14 @@ void decorateFolder(const FolderHandle &folder, const QStringList &shellFiles, F
 
     if (pngWritten && show == FolderIconShown::Now)
         showFolderIcon(folder);
+}
+
+void showFolderIconOf(const FolderHandle &parent, const QString &name)
+{
+    try {
+        showFolderIcon(parent.openFolder(name));
+    } catch (const PlatformError &) {
+    }
 }
 
 void showFolderIcon(const FolderHandle &folder)

@@ -270,6 +270,13 @@ FolderHandle FolderHandle::createFolder(const QString &name) const
     return FolderHandle(openOwnFolder(m_fd, raw, path), path);
 }
 
+FolderHandle FolderHandle::openFolder(const QString &name) const
+{
+    const QString path = filePath(name);
+    checkName(path, name);
+    return FolderHandle(openOwnFolder(m_fd, encoded(name), path), path);
+}
+
 bool FolderHandle::createFile(const QString &name, const QByteArray &data, bool readOnly) const
 {
     const QString path = filePath(name);

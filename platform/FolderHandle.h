@@ -28,6 +28,8 @@ public:
 
     // A new sub-folder; a taken name fails.
     FolderHandle createFolder(const QString &name) const;
+    // Opens the sub-folder name that is there already, never through a link.
+    FolderHandle openFolder(const QString &name) const;
     // A new file with data; false when the name is taken. readOnly gives it mode 0444.
     bool createFile(const QString &name, const QByteArray &data, bool readOnly = false) const;
     // A regular file's first maxBytes; a link, a FIFO or a device is refused unopened.

@@ -21,7 +21,7 @@ struct Header
 };
 
 // Raise it whenever a table, or a type that one of its functions takes or gives, changes.
-inline constexpr quint32 kAbiVersion = 1;
+inline constexpr quint32 kAbiVersion = 2;
 
 // Why the file at path may not be loaded, or empty when it may: the file and every folder
 // from it up to / belong to root or to this user and no group or other user can write to

@@ -10,6 +10,7 @@ Prints "PORT <n>" once listening. Standard library only.
 """
 
 import argparse
+import hashlib
 import json
 import secrets
 import socket
@@ -18,6 +19,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from xml.sax.saxutils import escape
 
@@ -80,6 +82,37 @@ def user_info_json(blogs, user_name=None):
                                             "name": name, "likes": 0, "blogs": entries}}})
 
 
+AVATAR_KINDS = ("png", "slow", "huge", "not-image", "wide", "redirect-http",
+                "redirect-https", "redirect-loop", "404", "hang")
+AVATAR_LAST_MODIFIED = "Sat, 02 Jan 2027 10:00:00 GMT"
+
+
+def png_bytes(width, height, rgb, rows=None):
+    """A PNG of one colour (or of the given RGB rows), standard library only."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    if rows is None:
+        rows = [bytes(rgb) * width] * height
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"".join(b"\x00" + row for row in rows)))
+            + chunk(b"IEND", b""))
+
+
+def avatar_png(name, size, photo=False):
+    digest = hashlib.sha256(name.encode("utf-8")).digest()
+    if not photo:
+        return png_bytes(size, size, digest[:3])
+    # Every pixel its own: as hard to compress as a photo gets.
+    rows = [hashlib.shake_256(digest + bytes([y])).digest(3 * size) for y in range(size)]
+    return png_bytes(size, size, None, rows)
+
+
+def avatar_etag(name, size):
+    return '"av-%s"' % hashlib.sha256(("%s/%d" % (name, size)).encode("utf-8")).hexdigest()[:16]
+
+
 def json_body(value):
     return json.dumps(value, ensure_ascii=False).encode("utf-8")
 
@@ -101,6 +134,9 @@ class Handler(BaseHTTPRequestHandler):
             "fields": [[name, value] for name, value in fields],
             "body_length": body_length,
         }
+        if "/avatar/" in self.path:
+            # How many avatar requests were being answered when this one came, itself included.
+            entry["avatars_in_flight"] = server.avatars_in_flight
         with server.record_lock:
             server.requests += 1
             if server.record_file:
@@ -124,14 +160,64 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def do_GET(self):
-        self.record([], 0)
         path = urllib.parse.urlsplit(self.path).path
+        if path.startswith("/v2/blog/") and "/avatar/" in path:
+            with self.server.record_lock:
+                self.server.avatars_in_flight += 1
+            try:
+                self.record([], 0)
+                self.avatar(path)
+            finally:
+                with self.server.record_lock:
+                    self.server.avatars_in_flight -= 1
+            return
+        self.record([], 0)
         if path == "/oauth2/authorize":
             self.authorize()
         elif path == "/v2/user/info":
             self.user_info()
         else:
             self.answer(404, b"Not found")
+
+    def avatar(self, path):
+        """GET /v2/blog/{name}/avatar/{size}: a PNG of the blog's own colour, with an ETag
+        and Last-Modified; a blog named in --avatar misbehaves as told."""
+        parts = path.split("/")
+        if len(parts) != 6 or parts[4] != "avatar" or not parts[5].isdigit():
+            return self.answer(404, b"Not found")
+        name = urllib.parse.unquote(parts[3])
+        size = int(parts[5])
+        kind = self.server.avatar_kinds.get(name, "png")
+        if self.server.avatar_delay > 0:
+            time.sleep(self.server.avatar_delay)
+        origin = "127.0.0.1:%d" % self.server.server_address[1]
+        if kind == "404":
+            return self.answer(404, b"Not found")
+        if kind == "hang":
+            return self.hang()
+        if kind == "slow":
+            # Far longer than the test's time-out, but sending nothing meanwhile.
+            time.sleep(self.server.avatar_slow)
+        if kind == "redirect-http":
+            return self.answer(302, extra=[("Location", "http://%s/avatars/%s.png" % (origin, name))])
+        if kind == "redirect-https":
+            return self.answer(302, extra=[("Location", "https://%s/avatars/%s.png" % (origin, name))])
+        if kind == "redirect-loop":
+            return self.answer(302, extra=[("Location", path)])
+        if kind == "not-image":
+            return self.answer(200, b"<html>no picture here</html>" * 8,
+                               content_type="text/html; charset=utf-8")
+        if kind == "huge":
+            return self.answer(200, b"\x89PNG\r\n\x1a\n" + b"\x00" * (300 * 1024),
+                               content_type="image/png")
+        if kind == "wide":
+            # Small on the wire, 4096 x 4096 once decoded.
+            return self.answer(200, png_bytes(4096, 4096, (1, 2, 3)), content_type="image/png")
+        etag = avatar_etag(name, size)
+        if self.headers.get("If-None-Match") == etag:
+            return self.answer(304, extra=[("ETag", etag)])
+        self.answer(200, avatar_png(name, size, self.server.avatar_photo), content_type="image/png",
+                    extra=[("ETag", etag), ("Last-Modified", AVATAR_LAST_MODIFIED)])
 
     def answer_json(self, status, value, body=None):
         self.answer(status, json_body(value) if body is None else body,
@@ -382,6 +468,14 @@ def main():
                         help="the account's name in /v2/user/info (default: its first blog's)")
     parser.add_argument("--oauth-account",
                         help="e-mail of the account the browser signs in (default: the first)")
+    parser.add_argument("--avatar", action="append", default=[], metavar="NAME=KIND",
+                        help="blog NAME's avatar misbehaves: " + ", ".join(AVATAR_KINDS))
+    parser.add_argument("--avatar-delay", type=float, default=0.0,
+                        help="seconds before every avatar's answer")
+    parser.add_argument("--avatar-photo", action="store_true",
+                        help="every avatar of pixels of their own, as incompressible as a photo")
+    parser.add_argument("--avatar-slow", type=float, default=5.0,
+                        help="seconds a 'slow' avatar stays silent")
     args = parser.parse_args()
 
     with open(args.accounts, encoding="utf-8") as source:
@@ -409,6 +503,16 @@ def main():
     server.codes = {}
     server.access_tokens = {}
     server.refresh_tokens = set(args.valid_refresh_token)
+    server.avatars_in_flight = 0
+    server.avatar_kinds = {}
+    for item in args.avatar:
+        name, _, kind = item.partition("=")
+        if kind not in AVATAR_KINDS:
+            parser.error("--avatar %s: unknown kind" % item)
+        server.avatar_kinds[name] = kind
+    server.avatar_delay = args.avatar_delay
+    server.avatar_slow = args.avatar_slow
+    server.avatar_photo = args.avatar_photo
     server.delay = lambda: time.sleep(args.oauth_delay) if args.oauth_delay > 0 else None
 
     print("PORT %d" % server.server_address[1], flush=True)

@@ -218,6 +218,15 @@ const QLatin1String header("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
                            "<TITLE>Bookmarks</TITLE>\r\n"
                            "<H1>Bookmarks</H1>\r\n");
 
+// What goes between a link's address and its title: its group's icon where it has one.
+QByteArray linkMiddleFor(const CLinkGroup &group)
+{
+    if (group.IconPng.isEmpty())
+        return QByteArray();
+    return QByteArrayLiteral("\" ICON=\"data:image/png;base64,") + group.IconPng.toBase64() +
+           QByteArrayLiteral("\">");
+}
+
 // The text's exact length before escapes, so the buffer is allocated once.
 qsizetype estimateSize(const CLinkGroup &group, int depth)
 {
@@ -227,8 +236,9 @@ qsizetype estimateSize(const CLinkGroup &group, int depth)
     qsizetype size = 3 * indent + group.Title.size() + 32;
     for (const CLinkGroup &sub : group.SubGroups)
         size += estimateSize(sub, depth + 1) + 2;
+    const qsizetype icon = group.IconPng.isEmpty() ? 0 : (group.IconPng.size() + 2) / 3 * 4 + 32;
     for (const CLink &link : group.Links)
-        size += indent + link.Title.size() + link.URL.size() + 25;
+        size += indent + link.Title.size() + link.URL.size() + 25 + icon;
     return size;
 }
 
@@ -258,8 +268,13 @@ template <typename Sink> void appendGroup(Sink &out, const CLinkGroup &group, in
         appendGroup(out, sub, depth + 1);
         out.ascii(crlf);
     }
+    // A blog's picture goes on every line of its links, made once for the group: browsers
+    // import an icon only from a data: address, and read the file line by line.
+    const QByteArray middle = linkMiddleFor(group);
+    const QLatin1String linkMiddleHere =
+        middle.isEmpty() ? linkMiddle : QLatin1String(middle.constData(), middle.size());
     for (const CLink &link : group.Links)
-        out.link(indent + 4, linkStart, link.URL, linkMiddle, link.Title, linkEnd);
+        out.link(indent + 4, linkStart, link.URL, linkMiddleHere, link.Title, linkEnd);
 
     out.spaces(indent);
     out.ascii(listEnd);

@@ -25,5 +25,13 @@ void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource
 // shows the icon at the folder's final path.
 void writeFolderIconFiles(const FolderHandle &folder);
 
+// A blog's folder, with its picture (a PNG) as its icon: the same files as the top
+// folder's, the icon file an ICO that wraps the PNG. Shown Later (showFolderIconOf).
+void writeGroupFolderIconFiles(const FolderHandle &folder, const QByteArray &png);
+
+// An ICO of one image whose data is the PNG itself, as Windows reads since Vista; empty
+// when png is not one.
+QByteArray icoWrappingPng(const QByteArray &png);
+
 // The four lines of Desktop.INI, CR LF.
 QByteArray desktopIniBytes();

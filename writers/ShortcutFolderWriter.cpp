@@ -164,11 +164,13 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     });
 
     WriteStopPoll stop(shouldStop);
+    QStringList withIcons; // the blogs' folders that show their pictures
     try {
         const LinkCounter counter(boxes.feedback(), root, stop);
         const QStringList taken = topFolderFileNames(root);
         for (const CLinkGroup &group : root.SubGroups) {
-            if (!CreateGroupFolder(group, folder, boxes, taken)) {
+            QString made;
+            if (!CreateGroupFolder(group, folder, boxes, taken, &made)) {
                 // The user gave up: the new folder would lack the rest.
                 boxes.plain(pathMessage(top, QCoreApplication::translate(
                                                  "ShortcutFolderWriter",
@@ -177,6 +179,8 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                             MsgStyle::Critical | MsgStyle::OkOnly);
                 return false;
             }
+            if (!group.IconPng.isEmpty())
+                withIcons << made;
         }
         WriteShortcutFiles(root, folder);
         writeFolderIconFiles(folder);
@@ -202,6 +206,8 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
     placed = true;
     // GNOME keeps the icon by path, so only now that the folder is where it stays.
     showFolderIcon(folder);
+    for (const QString &name : withIcons)
+        showFolderIconOf(folder, name);
     if (!folder.isAt(top))
         return cannotCreate(QCoreApplication::translate(
             "ShortcutFolderWriter", "Another program moved the folder away while it was written."));
@@ -246,7 +252,7 @@ FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes,
 }
 
 bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
-                       const MessageBoxes &boxes, const QStringList &takenNames)
+                       const MessageBoxes &boxes, const QStringList &takenNames, QString *madeName)
 {
     QString name = groupFolderName(group.Title);
     for (;;) {
@@ -260,6 +266,10 @@ bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
             }
             if (folder.isOpen()) {
                 WriteShortcutFiles(group, folder);
+                if (!group.IconPng.isEmpty())
+                    writeGroupFolderIconFiles(folder, group.IconPng);
+                if (madeName)
+                    *madeName = name;
                 return true;
             }
         }

@@ -37,7 +37,8 @@ FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes,
 // cannot be made, or its name is not usableGroupFolderName against takenNames, the user is
 // asked for another name; false when the user gives up.
 bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
-                       const MessageBoxes &boxes, const QStringList &takenNames = {});
+                       const MessageBoxes &boxes, const QStringList &takenNames = {},
+                       QString *madeName = nullptr);
 
 // One Internet Shortcut file per link of the group, named after its title.
 void WriteShortcutFiles(const CLinkGroup &group, const FolderHandle &folder);

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Avatars</name>
+    <message>
+        <source>Fetching avatars %1 of %2</source>
+        <translation>Profilbilder werden geholt: %1 von %2</translation>
+    </message>
+    <message>
+        <source>No avatar for 1 blog.</source>
+        <translation>Kein Profilbild für 1 Blog.</translation>
+    </message>
+    <message>
+        <source>No avatar for %1 blogs.</source>
+        <translation>Kein Profilbild für %1 Blogs.</translation>
+    </message>
+</context>
+<context>
     <name>BrowserSignIn</name>
     <message>
         <source>Sign-in in the browser needs the application key and secret.</source>
@@ -920,6 +935,18 @@
     <message>
         <source>&amp;Links to:</source>
         <translation>&amp;Links zu:</translation>
+    </message>
+    <message>
+        <source>With the blogs&apos; &amp;pictures</source>
+        <translation>Mit den Bil&amp;dern der Blogs</translation>
+    </message>
+    <message>
+        <source>With the blogs&apos; pictures</source>
+        <translation>Mit den Bildern der Blogs</translation>
+    </message>
+    <message>
+        <source>Each blog&apos;s avatar as the icon of its links and of its folder</source>
+        <translation>Das Profilbild jedes Blogs als Symbol seiner Links und seines Ordners</translation>
     </message>
     <message>
         <source>Links to</source>

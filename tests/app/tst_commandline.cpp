@@ -161,6 +161,7 @@ class tst_commandline : public QObject
 private slots:
     void init();
     void htmlAsTheWindowWritesIt();
+    void avatarsOrNone();
     void earlierSettingsAreMigrated();
     void folderAsTheWindowWritesIt();
     void valuesFromOptionsOrSettings_data();
@@ -272,6 +273,32 @@ void tst_commandline::htmlAsTheWindowWritesIt()
     QCOMPARE(readFile(settings), settingsBefore);
     QVERIFY(!QFileInfo::exists(CHistory::defaultFolder()));
     QCOMPARE(entriesOf(runtimeFolder()), QStringList());
+}
+
+// A blog without a picture is one line on standard error, even with --quiet;
+// --no-avatars asks for none.
+void tst_commandline::avatarsOrNone()
+{
+    ServiceStandIn service("ok", QStringLiteral(LW_SOURCE_DIR "/tools/demo_account.json"),
+                           {"--avatar", "guestcolumn=404"});
+    QVERIFY(service.port() > 0);
+    service.becomeTheService();
+    service.serveAvatars();
+    const QString file = m_out.filePath(QStringLiteral("bookmarks.html"));
+    const QStringList options{"--create-html",    file,     "--email", "demo@example.com",
+                              "--password-stdin", "--quiet"};
+    const Finished done = run(options, "demo\n");
+    QCOMPARE(done.exitCode, 0);
+    QCOMPARE(done.lines, QStringList{"No avatar for 1 blog."});
+    QVERIFY(readFile(file).contains(" ICON=\"data:image/png;base64,"));
+    const qsizetype asked = service.requests().size();
+    QCOMPARE(asked, 5);
+
+    const Finished without = run(options + QStringList{"--no-avatars"}, "demo\n");
+    QCOMPARE(without.exitCode, 0);
+    QCOMPARE(without.lines, QStringList());
+    QCOMPARE(service.requests().size(), asked + 1); // the sign-in alone
+    QCOMPARE(readFile(file), golden(service.baseUrl()));
 }
 
 // A file of an earlier version, no version in it and the password scrambled: the command

@@ -16,6 +16,7 @@
 #include "common/SettingsStore.h"
 #include "common/UserInterface.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
@@ -177,11 +178,19 @@ void tst_signin::dialogKeepsTheChoice()
         // Every field has a caption that names it for a screen reader.
         for (QLabel *label : dialog->findChildren<QLabel *>())
             QVERIFY(label->buddy());
+        // The pictures' box: on by default, right after the link set in the tab order.
+        auto *avatars = child<QCheckBox>(dialog, "chkAvatars");
+        QVERIFY(avatars->isChecked());
+        QCOMPARE(avatars->text(), QStringLiteral("With the blogs' &pictures"));
+        QCOMPARE(avatars->accessibleName(), QStringLiteral("With the blogs' pictures"));
+        QCOMPARE(child<QPushButton>(dialog, "cmdBrowseLinkSet")->nextInFocusChain(), avatars);
+        avatars->click();
     });
     run.form->cmdSignIn->click();
 
     const SettingsStore store;
     QCOMPARE(Settings::read(store, Settings::SignInMethod), accept ? 1 : 0);
+    QCOMPARE(Settings::read(store, Settings::Avatars), !accept);
     QCOMPARE(Settings::read(store, Settings::ApplicationKey),
              accept ? QStringLiteral("app key") : QString());
     QCOMPARE(Secrets::read(store, Secrets::ApplicationSecret).text,

@@ -495,6 +495,7 @@ void tst_display::userAtTheDisplay()
         settings.setValue("File Name", box.path("home") + QStringLiteral("/links.html"));
         settings.setValue("Group Name", "Tumblr");
         settings.setValue("Service/Base URL", service.baseUrl());
+        settings.setValue("Links/Avatars", false);
         settings.setValue("Service/API Base URL", service.baseUrl());
         if (way == QLatin1String("browser") || way == QLatin1String("refresh")) {
             settings.setValue("Sign-in/Method", 1);
@@ -949,6 +950,7 @@ void tst_display::userAtWayland()
         settings.setValue("Create Folder In", box.path("home/Desktop"));
         settings.setValue("Folder Name", "Links");
         settings.setValue("Service/Base URL", service.baseUrl());
+        settings.setValue("Links/Avatars", false);
         settings.setValue("Service/API Base URL", service.baseUrl());
         settings.sync();
         QCOMPARE(settings.status(), QSettings::NoError);

@@ -157,9 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!records)
         return 0;
 
-    const CLinkGroup root =
-        BuildLinkTree(*records, QStringLiteral("Tumblr <&> \"q\"\t"), QStringLiteral("https://x/"));
-    FUZZ_CHECK(root.SubGroups.size() == records->size(), "one group per blog");
+    qsizetype leftOut = 0;
+    const CLinkGroup root = BuildLinkTree(*records, QStringLiteral("Tumblr <&> \"q\"\t"),
+                                          QStringLiteral("https://x/"), classicLinkSet(), &leftOut);
+    // A blog without any link of the set is left out, and counted.
+    FUZZ_CHECK(qsizetype(root.SubGroups.size()) + leftOut == qsizetype(records->size()),
+               "one group per blog that has a link, the others counted");
+    for (const CLinkGroup &group : root.SubGroups)
+        FUZZ_CHECK(!group.Links.empty(), "no empty group");
     const QString document = BuildBookmarkDocument(root);
     QStringList expected;
     expectedFields(root, expected);

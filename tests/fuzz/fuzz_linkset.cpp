@@ -29,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {"Admin", true, "a/b?c", "http://a.example/", false, "", true},
         {"Public", false, "p", "javascript:x", false, "", true},
         {"Private", true, "", "", true, "../id", true}};
-    const CLinkGroup root =
-        BuildLinkTree(blogs, QStringLiteral("G"), QStringLiteral("https://www.tumblr.com/"), set);
-    FUZZ_CHECK(root.SubGroups.size() == blogs.size(), "one group per blog");
+    qsizetype leftOut = 0;
+    const CLinkGroup root = BuildLinkTree(blogs, QStringLiteral("G"),
+                                          QStringLiteral("https://www.tumblr.com/"), set, &leftOut);
+    // A blog without any link of the set is left out, and counted.
+    FUZZ_CHECK(qsizetype(root.SubGroups.size()) + leftOut == qsizetype(blogs.size()),
+               "one group per blog that has a link, the others counted");
+    for (const CLinkGroup &group : root.SubGroups)
+        FUZZ_CHECK(!group.Links.empty(), "no empty group");
     const auto check = [](const CLinkGroup &group) {
         for (const CLink &link : group.Links)
             FUZZ_CHECK(link.URL.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||

@@ -19,8 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     for (const CTumblelog &record : *records)
         FUZZ_CHECK(record.PrivateID.isEmpty(), "the v2 list carries no private id");
+    qsizetype leftOut = 0;
     const CLinkGroup root =
-        BuildLinkTree(*records, QStringLiteral("Tumblr"), QStringLiteral("https://www.tumblr.com"));
-    FUZZ_CHECK(root.SubGroups.size() == records->size(), "one group per blog");
+        BuildLinkTree(*records, QStringLiteral("Tumblr"), QStringLiteral("https://www.tumblr.com"),
+                      classicLinkSet(), &leftOut);
+    // A blog without any link of the set is left out, and counted.
+    FUZZ_CHECK(qsizetype(root.SubGroups.size()) + leftOut == qsizetype(records->size()),
+               "one group per blog that has a link, the others counted");
+    for (const CLinkGroup &group : root.SubGroups)
+        FUZZ_CHECK(!group.Links.empty(), "no empty group");
     return 0;
 }
