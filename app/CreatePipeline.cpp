@@ -42,12 +42,12 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
     boxes.feedback().reportStep(
         QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
             .arg(base, request.email));
-    const QString reply = AuthenticateAccount(request.email, request.password, shouldStop, boxes);
-    if (reply.isEmpty())
+    const auto reply = AuthenticateAccountReply(request.email, request.password, shouldStop, boxes);
+    if (!reply)
         return std::nullopt;
     boxes.feedback().reportProgress(
         QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
-    return ReadTumblelogs(reply, boxes);
+    return ReadTumblelogs(reply->body, reply->charset, boxes);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/HttpRequest.h"
 
 #include <QString>
+#include <optional>
 
 class MessageBoxes;
 
@@ -11,6 +12,12 @@ class MessageBoxes;
 // when shouldStop ended it).
 QString AuthenticateAccount(const QString &email, const QString &password,
                             const ShouldStop &shouldStop, const MessageBoxes &boxes);
+
+// The same reply as its bytes and the charset it names, undecoded: a large account's reply
+// is read straight from them. Nothing after telling the user why not.
+std::optional<HttpResult> AuthenticateAccountReply(const QString &email, const QString &password,
+                                                   const ShouldStop &shouldStop,
+                                                   const MessageBoxes &boxes);
 
 // A reply body as a message shows it: cut to about maxChars, marked with an ellipsis.
 QString shortenedBody(const QString &body, qsizetype maxChars = 500);
