@@ -126,5 +126,5 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time xvfb libx11-dev libxtst-dev \
-	    libxfixes-dev dbus-daemon
+	    libxfixes-dev dbus-daemon gnuplot-nox
 	BENCH_BUILD=$(BENCH_BUILD) JOBS=$(JOBS) bench/run.sh
