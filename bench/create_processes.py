@@ -187,6 +187,14 @@ def main():
               % (results["time_exponent"], results["floor_time_exponent"], before["blogs"],
                  last["blogs"], results["time_exponent_large"], results["peak_exponent"],
                  results["kib_per_blog"], first["blogs"], last["blogs"]))
+        at = {e["blogs"]: e for e in entries}
+        if 100000 in at:
+            e = at[100000]
+            print("Goals at 100000 blogs: ratio %.2f (<= 2.0 %s), peak %.1f MiB (<= 60 %s);"
+                  " %.3f KiB a blog (<= 0.3 %s)"
+                  % (e["ratio_median"], "met" if e["ratio_median"] <= 2.0 else "MISSED",
+                     e["peak_mib"], "met" if e["peak_mib"] <= 60 else "MISSED",
+                     results["kib_per_blog"], "met" if results["kib_per_blog"] <= 0.3 else "MISSED"))
     with open(args.json, "w") as f:
         json.dump(results, f, indent=1)
     if args.plot and shutil.which("gnuplot") and len(entries) >= 2:

@@ -18,11 +18,11 @@ import time
 PAIRS = [  # case, baseline, goal, smallest N the goal holds for
     ("HtmlOutput", "HtmlFloor", 1.5, 1000),
     ("FolderOutput", "FolderFloor", 1.3, 1000),
-    ("ReadTumblelogs", "XmlScan", 1.5, 0),
-    ("LinkTree", "LinkTreeFloor", 1.3, 1000),
+    ("ReadTumblelogs", "XmlScan", 1.3, 0),
+    ("LinkTree", "LinkTreeFloor", 1.3, 0),
 ]
 LINEAR_LIMIT = 1.5
-START_GOAL = 1.15  # against the same-controls floor
+START_GOAL = 1.10  # against the same-controls floor
 RSS_GOAL_MIB = 15.0
 
 UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
