@@ -18,6 +18,7 @@
 #include "writers/Outputs.h"
 #include "writers/ShortcutFolderWriter.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,20 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
     boxes.feedback().reportProgress(
         QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
     return ReadTumblelogs(reply->body, reply->charset, boxes);
+}
+
+// Freeing a large account's records and tree one string at a time costs about a tenth of
+// the run; the process's end gives the memory back at once. Reachable from here, so that a
+// leak checker sees no leak.
+void leaveToProcessEnd(std::vector<CTumblelog> records, CLinkGroup root)
+{
+    struct Kept
+    {
+        std::vector<CTumblelog> records;
+        CLinkGroup root;
+    };
+    static std::atomic<Kept *> kept;
+    kept.store(new Kept{std::move(records), std::move(root)});
 }
 
 } // namespace
@@ -133,14 +148,14 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
                QWidget *owner, const ShouldStop &shouldStop)
 {
     const MessageBoxes boxes(ui, owner, feedback);
-    const auto records = readAccountBlogs(request, ui, boxes, shouldStop);
+    auto records = readAccountBlogs(request, ui, boxes, shouldStop);
     if (!records)
         return false;
     feedback.reportStep(
         records->size() == 1
             ? QCoreApplication::translate("CreatePipeline", "Read 1 blog")
             : QCoreApplication::translate("CreatePipeline", "Read %1 blogs").arg(records->size()));
-    const CLinkGroup root =
+    CLinkGroup root =
         BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(), request.links);
     // A stop that came while the reply was read or the tree was built ends the run here.
     if (askShouldStop(shouldStop))
@@ -158,5 +173,7 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
         written = txRemoveBackslash(txBuildFileName(request.createFolderIn, request.folderName));
     }
     feedback.reportStep(output.text(output.wroteStep) + written);
+    if (request.processEndsAfter)
+        leaveToProcessEnd(std::move(*records), std::move(root));
     return true;
 }

@@ -27,6 +27,9 @@ struct CreateRequest
     QString groupName;
     int browserWaitMs = 5 * 60 * 1000;
     LinkSet links = classicLinkSet(); // which links each blog and the account get
+    // The process ends right after the run (the command line): the records and the tree
+    // are left to it rather than freed piece by piece.
+    bool processEndsAfter = false;
 };
 
 // The first check of Create that failed, or Passed.
