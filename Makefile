@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 RUNTIME_PKGS := qt6-base-dev qt6-qpa-plugins libqt6dbus6 fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n
-BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev qtkeychain-qt6-dev \
+BUILD_PKGS   := build-essential cmake ninja-build pkg-config libgl-dev libglib2.0-dev libexpat1-dev qtkeychain-qt6-dev \
                 qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools $(RUNTIME_PKGS)
 TEST_PKGS    := $(BUILD_PKGS) python3 groff-base dbus-daemon dbus-bin gvfs gnome-keyring libsecret-tools tinyproxy desktop-file-utils appstream \
                 xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11 at-spi2-core python3-pyatspi \
@@ -133,5 +133,5 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@tools/deps.sh $(BUILD_PKGS) python3 libbenchmark-dev time xvfb libx11-dev libxtst-dev \
-	    libxfixes-dev dbus-daemon
+	    libxfixes-dev dbus-daemon gnuplot-nox
 	BENCH_BUILD=$(BENCH_BUILD) JOBS=$(JOBS) bench/run.sh

@@ -325,6 +325,7 @@ int create(const CommandLineCreateOptions &options)
     const auto stopOnSignal = [] { return terminationSignal() != 0; };
     const UserWait::StopCheck stop(stopOnSignal);
     bool written = false;
+    request.processEndsAfter = true;
     try {
         written = RunCreate(request, ui, ui, nullptr, stopOnSignal);
     } catch (const std::exception &error) {

@@ -20,6 +20,7 @@
 #include "writers/Outputs.h"
 #include "writers/ShortcutFolderWriter.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -44,14 +45,28 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
     boxes.feedback().reportStep(
         QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
             .arg(base, request.email));
-    const QString reply = AuthenticateAccount(
+    const auto reply = AuthenticateAccountReply(
         request.email, request.password, shouldStop, boxes,
         request.browserInstead.isNull() ? browserInsteadMessage() : request.browserInstead);
-    if (reply.isEmpty())
+    if (!reply)
         return std::nullopt;
     boxes.feedback().reportProgress(
         QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
-    return ReadTumblelogs(reply, boxes);
+    return ReadTumblelogs(reply->body, reply->charset, boxes);
+}
+
+// Freeing a large account's records and tree one string at a time costs about a tenth of
+// the run; the process's end gives the memory back at once. Reachable from here, so that a
+// leak checker sees no leak.
+void leaveToProcessEnd(std::vector<CTumblelog> records, CLinkGroup root)
+{
+    struct Kept
+    {
+        std::vector<CTumblelog> records;
+        CLinkGroup root;
+    };
+    static std::atomic<Kept *> kept;
+    kept.store(new Kept{std::move(records), std::move(root)});
 }
 
 } // namespace
@@ -147,7 +162,7 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
                QWidget *owner, const ShouldStop &shouldStop)
 {
     MessageBoxes boxes(ui, owner, feedback);
-    const auto records = readAccountBlogs(request, ui, boxes, shouldStop);
+    auto records = readAccountBlogs(request, ui, boxes, shouldStop);
     if (!records)
         return false;
     feedback.reportStep(
@@ -196,5 +211,7 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
     feedback.reportStep(output.text(output.wroteStep) + written);
     if (!avatarNote.isEmpty())
         feedback.reportNote(avatarNote);
+    if (request.processEndsAfter)
+        leaveToProcessEnd(std::move(*records), std::move(root));
     return true;
 }

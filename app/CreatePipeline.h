@@ -31,6 +31,9 @@ struct CreateRequest
     // Null: the window's words (browserInsteadMessage).
     QString browserInstead;
     bool avatars = true;              // each blog's picture as its icon ([Links] Avatars)
+    // The process ends right after the run (the command line): the records and the tree
+    // are left to it rather than freed piece by piece.
+    bool processEndsAfter = false;
 };
 
 // "You can sign in in the browser instead: press Sign-in... and choose In the browser."

@@ -38,6 +38,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -324,6 +325,34 @@ void frmMain::SaveHistories()
         (this->*file.member)->SaveHistory();
 }
 
+void frmMain::askPassword()
+{
+    if (m_passwordAsked || !m_settings)
+        return;
+    m_passwordAsked = true;
+    m_askAfterPaint = false;
+    Secrets::readLater(*m_settings, Secrets::AccountPassword, this,
+                       [this](const Secrets::Value &stored) {
+                           PasswordPending = false;
+                           m_passwordKnown = stored.known;
+                           // Text in the field by then, typed or set, wins.
+                           if (!m_passwordTyped && txtPassword->text().isEmpty())
+                               txtPassword->setText(stored.text);
+                       });
+}
+
+bool frmMain::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // After this paint has reached the screen.
+        if (m_askAfterPaint)
+            QTimer::singleShot(0, this, [this] { askPassword(); });
+    }
+    return handled;
+}
+
 void frmMain::LoadSettings()
 {
     Settings::migrate();
@@ -331,16 +360,24 @@ void frmMain::LoadSettings()
     const SettingsStore &store = *m_settings;
     const StoredInputs inputs = readStoredFields(store);
     txtEMail->setText(inputs.EMail);
-    // The keyring may take a moment: the window shows at once, and the field fills when
-    // the answer comes, unless the user has typed in it by then.
+    // The keyring may take a moment, and asking it loads its library: the window is shown
+    // and painted first, and the field fills when the answer comes, unless the user has
+    // typed in it by then.
     PasswordPending = true;
     m_passwordKnown = false;
-    Secrets::readLater(store, Secrets::AccountPassword, this, [this](const Secrets::Value &stored) {
-        PasswordPending = false;
-        m_passwordKnown = stored.known;
-        if (!m_passwordTyped)
-            txtPassword->setText(stored.text);
-    });
+    // A password kept in the settings needs no keyring: it is there at once.
+    if (Secrets::inSettings(store, Secrets::AccountPassword))
+        askPassword();
+    else
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !m_painted) {
+                m_askAfterPaint = true;
+                // A window that is never exposed still gets its password.
+                QTimer::singleShot(kPaintWaitMs, this, [this] { askPassword(); });
+                return;
+            }
+            askPassword();
+        });
     txtCreateFolderIn->setText(inputs.CreateFolderIn);
     txtFolderName->setText(inputs.FolderName);
     txtFileName->setText(inputs.FileName);

@@ -85,6 +85,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -93,6 +94,12 @@ private:
     void Form_Unload();
     void SaveHistories();
     void LoadSettings();
+    // Asks the keyring (or the settings) for the password, once.
+    void askPassword();
+    static constexpr int kPaintWaitMs = 500;
+    bool m_painted = false;
+    bool m_askAfterPaint = false;
+    bool m_passwordAsked = false;
     void SaveSettings();
     // Runs a slot's work; an error that escapes it is shown, never passed to Qt.
     void guarded(const std::function<void()> &work);

@@ -16,8 +16,8 @@
 #include <QFile>
 #include <QStringBuilder>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -80,7 +80,7 @@ QByteArray makeAccountXml(int count)
 struct Account
 {
     QByteArray bytes;
-    QString text;
+    std::vector<CTumblelog> records; // the tree looks at them
     CLinkGroup root;
     QByteArray document; // the bookmark file's bytes
 };
@@ -95,8 +95,8 @@ const Account &account(int count)
     const MessageBoxes boxes(ui, nullptr);
     Account a;
     a.bytes = makeAccountXml(count);
-    a.text = QString::fromUtf8(a.bytes);
-    a.root = BuildLinkTree(*ReadTumblelogs(a.text, boxes), kGroupName, kServiceBase);
+    a.records = *ReadTumblelogs(a.bytes, QByteArray(), boxes);
+    a.root = BuildLinkTree(a.records, kGroupName, kServiceBase);
     a.document = BuildBookmarkDocument(a.root).toUtf8();
     return cache.emplace(count, std::move(a)).first->second;
 }
@@ -108,24 +108,18 @@ QString &scratchFolder()
     return path;
 }
 
-// The floor of reading: one pass that touches the same six attributes of every blog.
-template <typename Input> qsizetype scanAttributes(const Input &input)
+// The floor of reading: expat over the same bytes in the same one piece the product hands
+// it, with the same namespace processing, and handlers that do nothing.
+qsizetype scanBytes(const QByteArray &bytes)
 {
-    QXmlStreamReader reader(input);
-    qsizetype total = 0;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement ||
-            reader.name() != QLatin1String("tumblelog"))
-            continue;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        total += attributes.value(QLatin1String("title")).size() +
-                 attributes.value(QLatin1String("is-admin")).size() +
-                 attributes.value(QLatin1String("name")).size() +
-                 attributes.value(QLatin1String("url")).size() +
-                 attributes.value(QLatin1String("type")).size() +
-                 attributes.value(QLatin1String("private-id")).size();
-    }
-    return total;
+    XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+    XML_SetElementHandler(
+        parser, [](void *, const XML_Char *, const XML_Char **) {},
+        [](void *, const XML_Char *) {});
+    const XML_Status status = XML_Parse(parser, bytes.constData(), int(bytes.size()), XML_TRUE);
+    const qsizetype lines = qsizetype(XML_GetCurrentLineNumber(parser));
+    XML_ParserFree(parser);
+    return status == XML_STATUS_OK ? lines : -1;
 }
 
 // The least a durable replacement of a file needs, as the product must do it: the bytes
@@ -156,8 +150,7 @@ void HtmlOutput(benchmark::State &state)
     SilentUserInterface ui;
     const MessageBoxes boxes(ui, nullptr);
     for (auto _ : state) {
-        const QString reply = QString::fromUtf8(a.bytes);
-        const auto records = ReadTumblelogs(reply, boxes);
+        const auto records = ReadTumblelogs(a.bytes, QByteArray(), boxes);
         const CLinkGroup root = BuildLinkTree(*records, kGroupName, kServiceBase);
         WriteBookmarkFile(
             root, [&path] { return path; }, boxes);
@@ -175,7 +168,7 @@ void HtmlFloor(benchmark::State &state)
     const std::string path =
         (scratchFolder() + QStringLiteral("/floor-%1.html").arg(count)).toStdString();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(scanAttributes(a.bytes));
+        benchmark::DoNotOptimize(scanBytes(a.bytes));
         durableWrite(path, a.document);
     }
     finish(state, count);
@@ -188,7 +181,7 @@ void ReadTumblelogsCase(benchmark::State &state)
     SilentUserInterface ui;
     const MessageBoxes boxes(ui, nullptr);
     for (auto _ : state) {
-        auto records = ReadTumblelogs(a.text, boxes);
+        auto records = ReadTumblelogs(a.bytes, QByteArray(), boxes);
         benchmark::DoNotOptimize(records);
     }
     finish(state, count);
@@ -199,7 +192,7 @@ void XmlScan(benchmark::State &state)
     const int count = int(state.range(0));
     const Account &a = account(count);
     for (auto _ : state)
-        benchmark::DoNotOptimize(scanAttributes(a.text));
+        benchmark::DoNotOptimize(scanBytes(a.bytes));
     finish(state, count);
 }
 
@@ -326,7 +319,7 @@ void LinkTreeCase(benchmark::State &state)
     const int count = int(state.range(0));
     SilentUserInterface ui;
     const MessageBoxes boxes(ui, nullptr);
-    const auto records = ReadTumblelogs(account(count).text, boxes);
+    const auto records = ReadTumblelogs(account(count).bytes, QByteArray(), boxes);
     for (auto _ : state) {
         const CLinkGroup root = BuildLinkTree(*records, kGroupName, kServiceBase, currentLinkSet());
         benchmark::DoNotOptimize(root.SubGroups.data());
@@ -339,7 +332,7 @@ void LinkTreeFloor(benchmark::State &state)
     const int count = int(state.range(0));
     SilentUserInterface ui;
     const MessageBoxes boxes(ui, nullptr);
-    const auto records = ReadTumblelogs(account(count).text, boxes);
+    const auto records = ReadTumblelogs(account(count).bytes, QByteArray(), boxes);
     const QString &b = kServiceBase;
     for (auto _ : state) {
         CLinkGroup root;
@@ -350,7 +343,9 @@ void LinkTreeFloor(benchmark::State &state)
             group.Title = blog.Title;
             const QString &n = blog.Name; // the generated names need no escape
             if (blog.IsPrivate) {
-                group.Links.push_back({QStringLiteral("Dashboard"), b % u"/blog/" % n});
+                // Without a name the product makes no Dashboard link, and neither does this.
+                if (!n.isEmpty())
+                    group.Links.push_back({QStringLiteral("Dashboard"), b % u"/blog/" % n});
             } else if (blog.IsAdmin) {
                 group.Links.reserve(6);
                 group.Links.push_back({QStringLiteral("Customize"), b % u"/customize/" % n});

@@ -18,11 +18,11 @@ import time
 PAIRS = [  # case, baseline, goal, smallest N the goal holds for
     ("HtmlOutput", "HtmlFloor", 1.5, 1000),
     ("FolderOutput", "FolderFloor", 1.3, 1000),
-    ("ReadTumblelogs", "XmlScan", 1.5, 0),
-    ("LinkTree", "LinkTreeFloor", 1.3, 1000),
+    ("ReadTumblelogs", "XmlScan", 1.3, 0),
+    ("LinkTree", "LinkTreeFloor", 1.3, 0),
 ]
 LINEAR_LIMIT = 1.5
-START_GOAL = 1.15  # against the same-controls floor
+START_GOAL = 1.10  # against the same-controls floor
 RSS_GOAL_MIB = 15.0
 
 UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
@@ -117,7 +117,7 @@ def benchmark_tables(times, rounds, cpu):
     return ok
 
 
-def run_once(program, *arguments, bus=None):
+def run_once(program, *arguments, bus=None, display=None):
     """One run in fresh HOME and XDG folders: (wall seconds, time -v wall seconds, max RSS KiB).
     With bus, the run has that session bus (and the keyring on it)."""
     with tempfile.TemporaryDirectory(prefix="lw-proc-") as home:
@@ -134,6 +134,9 @@ def run_once(program, *arguments, bus=None):
         }
         if bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = bus
+        if display:
+            env["DISPLAY"] = display
+            env["QT_QPA_PLATFORM"] = "xcb"
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         start = time.perf_counter()
         done = subprocess.run(["/usr/bin/time", "-v", program, *arguments], env=env, cwd=home,
@@ -193,6 +196,87 @@ def process_figures(probe, controls, minimal, runs):
     print(f"peak RSS above minimal {extra_mib:.1f} MiB (goal <= {RSS_GOAL_MIB:.0f} MiB) "
           f"{'met' if rss_ok else 'MISSED'}")
     return start_ok and rss_ok
+
+
+# The address the program sets after its probe finds no bus: the floor gets it too, so that
+# neither autolaunches one (platform/SessionBus.h).
+DEAD_BUS = "unix:path=/dev/null/no-session-bus"
+
+
+def private_keyring(folder):
+    """A private session bus with gnome-keyring on it, unlocked: (address, processes)."""
+    config = os.path.join(folder, "bus.conf")
+    with open(config, "w", encoding="utf-8") as out:
+        out.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
+                  ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                  '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                  '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
+    bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork",
+                            "--nopidfile", "--print-address=1",
+                            f"--address=unix:path={folder}/bus"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = bus.stdout.readline().strip()
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address,
+               XDG_DATA_HOME=os.path.join(folder, "data"), XDG_RUNTIME_DIR=folder)
+    keyring = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock",
+                                "--components=secrets"], stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    keyring.stdin.write(b"bench")
+    keyring.stdin.close()
+    time.sleep(1)
+    return address, (keyring, bus)
+
+
+def display_figures(probe, controls, runs):
+    """Start-up at a real X server (a private Xvfb), against the same-controls floor, with no
+    bus (both get the dead address) and with a private bus and keyring (both get it)."""
+    if not shutil.which("Xvfb"):
+        print("\nstart-up at Xvfb: Xvfb missing, skipped")
+        return True
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                               "-screen", "0", "1280x1024x24"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        display = ":" + pipe.readline().strip()
+    ok = True
+    cases = [("no session bus", None)]
+    have_keyring = shutil.which("dbus-daemon") and shutil.which("gnome-keyring-daemon")
+    folder = tempfile.mkdtemp(prefix="lw-display-")
+    daemons = ()
+    try:
+        if have_keyring:
+            address, daemons = private_keyring(folder)
+            cases.append(("private bus and keyring", address))
+        print(f"\nStart-up at Xvfb, median of {runs} runs each, alternating with the floor")
+        for label, address in cases:
+            bus = address or DEAD_BUS
+            run_once(probe, bus=bus, display=display)
+            run_once(controls, bus=bus, display=display)
+            pairs = []
+            for _ in range(runs):
+                p = run_once(probe, bus=bus, display=display)[0]
+                c = run_once(controls, bus=bus, display=display)[0]
+                pairs.append((p, c))
+            p_med = statistics.median(p for p, _ in pairs)
+            c_med = statistics.median(c for _, c in pairs)
+            paired = sorted(p / c for p, c in pairs)
+            ratio = p_med / c_med
+            met = ratio <= START_GOAL
+            ok &= met
+            print(f"  {label:<28} probe {p_med * 1e3:7.1f} ms  floor {c_med * 1e3:7.1f} ms  "
+                  f"ratio {ratio:.2f} (goal <= {START_GOAL}) {'met' if met else 'MISSED'}; "
+                  f"run by run {paired[0]:.2f}-{paired[-1]:.2f}, median "
+                  f"{statistics.median(paired):.2f}")
+    finally:
+        for daemon in daemons:
+            daemon.terminate()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    return ok
 
 
 def keyring_figures(probe, runs):
@@ -258,6 +342,8 @@ def main():
         ok &= process_figures(os.path.abspath(args.probe), os.path.abspath(args.controls),
                               os.path.abspath(args.minimal), args.runs)
         ok &= keyring_figures(os.path.abspath(args.probe), args.runs)
+        ok &= display_figures(os.path.abspath(args.probe), os.path.abspath(args.controls),
+                              args.runs)
     print()
     print("all goals met" if ok else "some goals missed (see above)")
 

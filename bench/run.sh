@@ -18,7 +18,8 @@ cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKWRIGHT_BE
     -DBUILD_TESTING=OFF
 cmake --build "$BENCH_BUILD" -j "$JOBS" \
     --target linkwright-bench linkwright-startprobe linkwright-minimal-window \
-    linkwright-controls-floor linkwright-cancel-latency linkwright-avatar-fetch linkwright
+    linkwright-controls-floor linkwright-cancel-latency linkwright-avatar-fetch \
+    linkwright-create-floor linkwright
 
 mkdir -p "$OUT_DIR"
 "$BENCH_BUILD/bench/linkwright-bench" \
@@ -31,6 +32,12 @@ python3 bench/report.py "$OUT_DIR/bench.json" \
     --minimal "$BENCH_BUILD/bench/linkwright-minimal-window" \
     --controls "$BENCH_BUILD/bench/linkwright-controls-floor" \
     --runs "$PROCESS_RUNS" | tee "$OUT_DIR/bench-report.txt"
+
+# The whole command-line Create beside its physical floor, as processes, and its growth:
+# the plot in docs/ is always the last run's.
+python3 bench/create_processes.py --program "$BENCH_BUILD/app/linkwright" \
+    --floor "$BENCH_BUILD/bench/linkwright-create-floor" --runs "${CREATE_RUNS:-10}" \
+    --json "$OUT_DIR/create.json" --plot docs/create-growth.png | tee -a "$OUT_DIR/bench-report.txt"
 
 # Cancel latency at a private Xvfb, against the program's own answer to input when idle.
 "$BENCH_BUILD/bench/linkwright-cancel-latency" "$BENCH_BUILD/app/linkwright" \

@@ -40,6 +40,11 @@ Value read(const SettingsStore &store, const Slot &slot, const QString &section)
     return fromKeyring(Keyring::read(QLatin1String(slot.keyringKey)));
 }
 
+bool inSettings(const SettingsStore &store, const Slot &slot)
+{
+    return store.contains(sectionOf(slot, QString()), QLatin1String(slot.setting.key));
+}
+
 void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
                std::function<void(Value)> done)
 {

@@ -53,6 +53,9 @@ Value read(const SettingsStore &store, const Slot &slot, const QString &section 
 // The same without waiting for the keyring: done gets the value once, right away when the
 // store holds it or no keyring can be reached, else when the keyring answers or its bound
 // passes; never once context is gone.
+// Whether the value is in the settings, so that reading it asks no keyring.
+bool inSettings(const SettingsStore &store, const Slot &slot);
+
 void readLater(const SettingsStore &store, const Slot &slot, QObject *context,
                std::function<void(Value)> done);
 

@@ -249,6 +249,10 @@ void Exchange::headersArrived()
     const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
     if (ok && exceedsCap(0, length))
         stopWith(Stop::TooLarge);
+    // A body that grows by doubling holds its old and its new buffer at once, and ends up
+    // to half again larger than itself: a large reply gets its room once.
+    else if (ok && length > m_result.body.size())
+        m_result.body.reserve(length);
 }
 
 HttpResult Exchange::run()

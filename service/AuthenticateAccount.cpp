@@ -15,9 +15,10 @@ QString shortenedBody(const QString &body, qsizetype maxChars)
     return body.left(cut) + QChar(0x2026);
 }
 
-QString AuthenticateAccount(const QString &email, const QString &password,
-                            const ShouldStop &shouldStop, const MessageBoxes &boxes,
-                            const QString &nextStep)
+std::optional<HttpResult> AuthenticateAccountReply(const QString &email, const QString &password,
+                                                   const ShouldStop &shouldStop,
+                                                   const MessageBoxes &boxes,
+                                                   const QString &nextStep)
 {
     const HttpRequest request =
         makeServiceRequest(ServiceBase::Web, QStringLiteral("/api/authenticate"));
@@ -26,29 +27,37 @@ QString AuthenticateAccount(const QString &email, const QString &password,
     fields.add(QStringLiteral("password"), password);
     fields.add(QStringLiteral("generator"), request.userAgent());
 
-    const HttpResult result = request.send("POST", fields.body(), fields.contentType(), shouldStop);
+    HttpResult result = request.send("POST", fields.body(), fields.contentType(), shouldStop);
 
     switch (result.outcome) {
     case HttpResult::Outcome::Cancelled:
         // The user's own cancel needs no box: the run just ends.
-        return QString();
+        return std::nullopt;
     case HttpResult::Outcome::Failed:
         boxes.error(networkFailedMessage(), result.detail, MsgStyle::Critical);
-        return QString();
+        return std::nullopt;
     case HttpResult::Outcome::Replied:
         break;
     }
-    const QString body = result.text();
     if (result.status != 200) {
-        QString text = refusedMessage() + shortenedBody(body);
+        QString text = refusedMessage() + shortenedBody(result.text());
         if (!nextStep.isEmpty())
             text += QLatin1Char('\n') + nextStep;
         boxes.error(text, httpStatusDetail().arg(result.status), MsgStyle::Critical);
-        return QString();
+        return std::nullopt;
     }
-    if (body.isEmpty()) {
+    // A few bytes may decode to no text at all (a lone byte order mark).
+    if (result.body.size() < 16 && result.text().isEmpty()) {
         boxes.plain(noDataMessage(), MsgStyle::Critical);
-        return QString();
+        return std::nullopt;
     }
-    return body;
+    return result;
+}
+
+QString AuthenticateAccount(const QString &email, const QString &password,
+                            const ShouldStop &shouldStop, const MessageBoxes &boxes,
+                            const QString &nextStep)
+{
+    const auto reply = AuthenticateAccountReply(email, password, shouldStop, boxes, nextStep);
+    return reply ? reply->text() : QString();
 }

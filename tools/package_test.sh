@@ -131,6 +131,8 @@ desktop=/usr/share/applications/$id.desktop
     fail "man does not find the manual page"
 depends=$(dpkg-query -W -f='${Depends}' linkwright)
 [[ $depends == *libqt6widgets6* ]] || fail "Depends lacks the Qt libraries: $depends"
+# The account reply is read with expat; dpkg-shlibdeps finds it in the program.
+[[ $depends == *libexpat1* ]] || fail "Depends lacks libexpat1: $depends"
 # Qt's display plugins are loaded at run time; without them no window can open.
 [[ $depends == *qt6-qpa-plugins* ]] || fail "Depends lacks qt6-qpa-plugins: $depends"
 # Where a Wayland session has no XWayland, only Qt's Wayland plugin shows the window.

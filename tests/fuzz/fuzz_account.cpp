@@ -10,6 +10,7 @@
 #include "service/ReadTumblelogs.h"
 #include "writers/BookmarkWriter.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <vector>
@@ -149,13 +150,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SilentUserInterface ui;
     const MessageBoxes boxes(ui, nullptr);
-    const QString reply = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const auto records = ReadTumblelogs(reply, boxes);
+    // The reply as the product reads it: from its bytes, in UTF-8.
+    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto records = ReadTumblelogs(body, QByteArray(), boxes);
     FUZZ_CHECK(!records || !records->empty(), "a list is never empty");
     FUZZ_CHECK(!records || ui.messages == 0, "no message beside a list");
     FUZZ_CHECK(ui.messages <= 1, "at most one message");
+    // The same reply decoded first, as it was once read, gives the same blogs.
+    SilentUserInterface textUi;
+    const MessageBoxes textBoxes(textUi, nullptr);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const auto fromText = ReadTumblelogs(QString(decoder.decode(body)), textBoxes);
+    FUZZ_CHECK(fromText.has_value() == records.has_value(), "the bytes and the text agree");
     if (!records)
         return 0;
+    FUZZ_CHECK(records->size() == fromText->size(), "as many blogs from the bytes as the text");
+    for (size_t i = 0; i < records->size(); ++i) {
+        const CTumblelog &a = records->at(i);
+        const CTumblelog &b = fromText->at(i);
+        FUZZ_CHECK(a.Title == b.Title && a.Name == b.Name && a.URL == b.URL &&
+                       a.PrivateID == b.PrivateID && a.IsAdmin == b.IsAdmin &&
+                       a.IsPrivate == b.IsPrivate,
+                   "the same blog from the bytes and from the text");
+    }
 
     qsizetype leftOut = 0;
     const CLinkGroup root = BuildLinkTree(*records, QStringLiteral("Tumblr <&> \"q\"\t"),

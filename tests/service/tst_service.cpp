@@ -163,6 +163,8 @@ private slots:
     void readerDocumentShapes();
     void readerLargeReplies_data();
     void readerLargeReplies();
+    void readerFromBytes_data();
+    void readerFromBytes();
 
     void proxyThroughTinyproxy_data();
     void proxyThroughTinyproxy();
@@ -674,6 +676,63 @@ void tst_service::readerLargeReplies()
                  QString(i % 7, u'x') + u' ' + guitars + QStringLiteral(" & caf\u00e9"));
         QCOMPARE(blog.Name, QStringLiteral("b%1").arg(i));
     }
+}
+
+void tst_service::readerFromBytes_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QString>("title"); // of the one blog; null: no list
+
+    const QByteArray head = "<tumblr><tumblelog title=\"";
+    const QByteArray tail = "\"/></tumblr>";
+    QTest::newRow("UTF-8") << head + "Caf\xC3\xA9" + tail << QByteArray()
+                           << QStringLiteral("Caf\u00e9");
+    QTest::newRow("named UTF-8") << head + "Caf\xC3\xA9" + tail << QByteArray("utf-8")
+                                 << QStringLiteral("Caf\u00e9");
+    QTest::newRow("unknown charset")
+        << head + "Caf\xC3\xA9" + tail << QByteArray("x-nothing") << QStringLiteral("Caf\u00e9");
+    // The reply's charset counts, the declaration does not.
+    QTest::newRow("Latin-1 reply")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + head + "Caf\xE9" + tail
+        << QByteArray("ISO-8859-1") << QStringLiteral("Caf\u00e9");
+    QTest::newRow("declared Latin-1")
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + head + "Caf\xC3\xA9" + tail
+        << QByteArray() << QStringLiteral("Caf\u00e9");
+    // Bytes that are not UTF-8 read as U+FFFD, as the decoded text always showed them.
+    QTest::newRow("not UTF-8") << head + "Caf\xE9!" + tail << QByteArray()
+                               << QStringLiteral("Caf\ufffd!");
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + head + "\xEF\xBB\xBFx" + tail
+                                     << QByteArray() << QStringLiteral("\ufeffx");
+    QTest::newRow("version 1.1") << "<?xml version=\"1.1\"?>" + head + "x" + tail << QByteArray()
+                                 << QString();
+    QTest::newRow("external entity")
+        << "<!DOCTYPE tumblr [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + head + "&x;" + tail
+        << QByteArray() << QString();
+}
+
+// The reply read from its bytes gives what its decoded text always gave.
+void tst_service::readerFromBytes()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, charset);
+    QFETCH(QString, title);
+
+    const auto records = ReadTumblelogs(body, charset, *m_boxes);
+    QCOMPARE(records.has_value(), !title.isNull());
+    if (title.isNull()) {
+        QCOMPARE(m_ui.messageTexts(), QStringList{kInvalidXml});
+        return;
+    }
+    QCOMPARE(records->size(), size_t(1));
+    QCOMPARE(records->at(0).Title, title);
+
+    HttpResult decoded;
+    decoded.body = body;
+    decoded.charset = charset;
+    const auto fromText = ReadTumblelogs(decoded.text(), *m_boxes);
+    QVERIFY(fromText.has_value());
+    QCOMPARE(fromText->at(0).Title, title);
 }
 
 // tinyproxy on a free loopback port, stopped when this goes out of scope.
