@@ -31,22 +31,15 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
                                                         const MessageBoxes &boxes,
                                                         const ShouldStop &shouldStop)
 {
-    const QString base = Settings::serviceBaseUrl();
     if (request.browser) {
-        boxes.feedback().reportStep(
-            QCoreApplication::translate("CreatePipeline",
-                                        "Signing in at %1 with the browser sign-in (OAuth 2)")
-                .arg(base));
+        boxes.feedback().reportStep(QCoreApplication::translate("CreatePipeline", "Signing in"));
         return ReadBrowserAccountBlogs(ui, boxes, shouldStop, request.browserWaitMs);
     }
-    boxes.feedback().reportStep(
-        QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
-            .arg(base, request.email));
+    boxes.feedback().reportStep(QCoreApplication::translate("CreatePipeline", "Signing in"));
     const QString reply = AuthenticateAccount(request.email, request.password, shouldStop, boxes);
     if (reply.isEmpty())
         return std::nullopt;
-    boxes.feedback().reportProgress(
-        QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
+    boxes.feedback().reportProgress(QCoreApplication::translate("CreatePipeline", "Reading blogs"));
     return ReadTumblelogs(reply, boxes);
 }
 

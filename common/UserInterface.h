@@ -89,6 +89,12 @@ public:
     // What a run is doing just now (reading, writing link N of M), for a window to show
     // while it lasts; a log has the steps above and passes over these.
     virtual void reportProgress(const QString &) {}
+    // How far a counting step is, beside its text: done of total (links written, avatars
+    // fetched), for a taskbar or a line that counts in place.
+    virtual void reportCount(int /*done*/, int /*total*/) {}
+    // The work is over: what follows is the run's last box or its last step line, so a
+    // window shows no step from here on.
+    virtual void endWork() {}
     // Around the wait for the user's approval in the browser at url: a window can offer the
     // address to copy or open again, and a way to give up. url serves one browser once;
     // another() hands out a new address for the next, valid while the wait lasts.

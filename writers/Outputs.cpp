@@ -25,7 +25,7 @@ constexpr std::array kOutputs{
         .wroteStep = QT_TRANSLATE_NOOP("Outputs", "Wrote the bookmark file "),
         .fileBytes = BookmarkFileBytes,
         .filter = QT_TRANSLATE_NOOP("Outputs", "HTML files|*.HTM;*.HTML"),
-        .progress = QT_TRANSLATE_NOOP("Outputs", "Writing %1 links to the bookmark file"),
+        .progress = QT_TRANSLATE_NOOP("Outputs", "Writing %1 links"),
         .cantSave = QT_TRANSLATE_NOOP("Outputs", "Can't save HTML file."),
         .created = QT_TRANSLATE_NOOP("Outputs",
                                      "HTML file with links was created. Now you can import in in "

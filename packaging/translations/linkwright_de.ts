@@ -109,18 +109,6 @@
 <context>
     <name>CreatePipeline</name>
     <message>
-        <source>Signing in at %1 with the browser sign-in (OAuth 2)</source>
-        <translation>Anmeldung bei %1 über den Browser (OAuth 2)</translation>
-    </message>
-    <message>
-        <source>Signing in at %1 as %2</source>
-        <translation>Anmeldung bei %1 als %2</translation>
-    </message>
-    <message>
-        <source>Reading the blogs</source>
-        <translation>Die Blogs werden gelesen</translation>
-    </message>
-    <message>
         <source>E-Mail can&apos;t be empty.</source>
         <translation>Die E-Mail darf nicht leer sein.</translation>
     </message>
@@ -139,6 +127,14 @@
     <message>
         <source>Read %1 blogs</source>
         <translation>%1 Blogs gelesen</translation>
+    </message>
+    <message>
+        <source>Signing in</source>
+        <translation>Anmeldung</translation>
+    </message>
+    <message>
+        <source>Reading blogs</source>
+        <translation>Blogs werden gelesen</translation>
     </message>
 </context>
 <context>
@@ -382,10 +378,6 @@
         <translation>HTML-Dateien|*.HTM;*.HTML</translation>
     </message>
     <message>
-        <source>Writing %1 links to the bookmark file</source>
-        <translation>%1 Links werden in die Lesezeichendatei geschrieben</translation>
-    </message>
-    <message>
         <source>Can&apos;t save HTML file.</source>
         <translation>Die HTML-Datei kann nicht gespeichert werden.</translation>
     </message>
@@ -404,6 +396,10 @@
     <message>
         <source>Wrote the shortcut folder </source>
         <translation>Verknüpfungsordner geschrieben: </translation>
+    </message>
+    <message>
+        <source>Writing %1 links</source>
+        <translation>%1 Links werden geschrieben</translation>
     </message>
 </context>
 <context>
@@ -475,8 +471,8 @@
 <context>
     <name>RunFeedback</name>
     <message>
-        <source>Waiting for the approval in the browser</source>
-        <translation>Warten auf die Zustimmung im Browser</translation>
+        <source>Waiting for the browser</source>
+        <translation>Warten auf den Browser</translation>
     </message>
 </context>
 <context>
@@ -582,10 +578,6 @@
 <context>
     <name>ShortcutFolderWriter</name>
     <message>
-        <source>Writing link %1 of %2</source>
-        <translation>Link %1 von %2 wird geschrieben</translation>
-    </message>
-    <message>
         <source>Folder already exist. Delete it?</source>
         <translation>Der Ordner existiert bereits. Löschen?</translation>
     </message>
@@ -632,6 +624,10 @@
     <message>
         <source>Open that folder?</source>
         <translation>Diesen Ordner öffnen?</translation>
+    </message>
+    <message>
+        <source>Writing %1 of %2</source>
+        <translation>%1 von %2 wird geschrieben</translation>
     </message>
 </context>
 <context>

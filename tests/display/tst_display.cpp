@@ -731,8 +731,7 @@ void tst_display::userAtTheDisplay()
         QFile tokens(box.path("bin") + QStringLiteral("/tokens"));
         QVERIFY(tokens.open(QIODevice::ReadOnly));
         QCOMPARE(tokens.readLine().trimmed(), QByteArray("startup-1 startup-1"));
-        QVERIFY(x.title(main).startsWith(
-            QLatin1String("Linkwright - Waiting for the approval in the browser")));
+        QCOMPARE(x.title(main), QStringLiteral("Linkwright - Waiting for the browser"));
         x.focus(wait);
         x.key(XK_Escape);
         QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 3000),
@@ -859,12 +858,8 @@ void tst_display::userAtTheDisplay()
 
     // The title says what the run is doing.
     if (way == QLatin1String("e-mail"))
-        QVERIFY2(waitFor(
-                     [&] {
-                         return x.title(main).startsWith(
-                             QLatin1String("Linkwright - Signing in at ") + service.baseUrl());
-                     },
-                     2000),
+        QVERIFY2(waitFor([&] { return x.title(main) == QLatin1String("Linkwright - Signing in"); },
+                         2000),
                  qPrintable(x.title(main)));
     if (act == Act::ShiftF1) {
         x.key(XK_F1, true);
