@@ -291,8 +291,8 @@ class ActivationPeer : public QObject
 {
 public:
     // closed: the window has closed for good, and a late request must not bring it back.
-    ActivationPeer(int fd, QWidget *window, bool closed, QObject *parent)
-        : QObject(parent), m_fd(fd), m_window(window), m_closed(closed),
+    ActivationPeer(int fd, QWidget *window, std::shared_ptr<const bool> closed, QObject *parent)
+        : QObject(parent), m_fd(fd), m_window(window), m_closed(std::move(closed)),
           m_notifier(fd, QSocketNotifier::Read)
     {
         connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readSome(); });
@@ -322,7 +322,7 @@ private:
             return;
         m_notifier.setEnabled(false);
         const std::optional<QVariantMap> data = parseRequest(m_text);
-        if (!data || !m_window || m_closed) {
+        if (!data || !m_window || *m_closed) {
             finish();
             return;
         }
@@ -350,7 +350,7 @@ private:
 
     int m_fd;
     QPointer<QWidget> m_window;
-    bool m_closed;
+    std::shared_ptr<const bool> m_closed;
     QSocketNotifier m_notifier;
     QTimer m_timer;
     QByteArray m_text;
@@ -410,7 +410,7 @@ void ServeLocalActivation(QWidget *window)
             ::close(peer);
             return;
         }
-        new ActivationPeer(peer, window, *closed, server);
+        new ActivationPeer(peer, window, closed, server);
     });
 }
 
