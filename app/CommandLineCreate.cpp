@@ -23,6 +23,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -30,6 +31,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -47,8 +49,14 @@ const QString kNoAvatars = QStringLiteral("no-avatars");
 // A password is one short line; more than this is not one.
 constexpr qsizetype kMaxPasswordLine = 4 * 1024;
 
+// A counting step shown in place at a terminal, which the next line takes over.
+bool stepInPlace = false;
+
 void printLine(const QString &line)
 {
+    // Carriage return and clear to the line's end: the next line starts clean.
+    if (std::exchange(stepInPlace, false))
+        std::fputs("\r\033[K", stderr);
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
@@ -160,8 +168,31 @@ public:
 
     // What the output lacks, even with --quiet.
     void reportNote(const QString &note) override { printLine(note); }
+    // At a terminal the counting steps rewrite one line, at most every 50 ms and always
+    // their last; a log gets only the steps, one line each.
+    void reportProgress(const QString &what) override { m_progress = what; }
+    void reportCount(int done, int total) override
+    {
+        if (m_quiet || !m_terminal || m_progress.isEmpty())
+            return;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (done < total && now - m_shownAt < 50)
+            return;
+        m_shownAt = now;
+        std::fputs(("\r" + m_progress + QStringLiteral("\033[K")).toUtf8().constData(), stderr);
+        std::fflush(stderr);
+        stepInPlace = true;
+    }
+    void endWork() override
+    {
+        if (std::exchange(stepInPlace, false))
+            std::fputs("\n", stderr);
+    }
 
 private:
+    const bool m_terminal = errorOutputIsTerminal();
+    QString m_progress;
+    qint64 m_shownAt = 0;
     bool m_quiet;
     bool m_replace;
     int m_browserWaitMs;

@@ -34,24 +34,17 @@ std::optional<std::vector<CTumblelog>> readAccountBlogs(const CreateRequest &req
                                                         const MessageBoxes &boxes,
                                                         const ShouldStop &shouldStop)
 {
-    const QString base = Settings::serviceBaseUrl();
     if (request.browser) {
-        boxes.feedback().reportStep(
-            QCoreApplication::translate("CreatePipeline",
-                                        "Signing in at %1 with the browser sign-in (OAuth 2)")
-                .arg(base));
+        boxes.feedback().reportStep(QCoreApplication::translate("CreatePipeline", "Signing in"));
         return ReadBrowserAccountBlogs(ui, boxes, shouldStop, request.browserWaitMs);
     }
-    boxes.feedback().reportStep(
-        QCoreApplication::translate("CreatePipeline", "Signing in at %1 as %2")
-            .arg(base, request.email));
+    boxes.feedback().reportStep(QCoreApplication::translate("CreatePipeline", "Signing in"));
     const auto reply = AuthenticateAccountReply(
         request.email, request.password, shouldStop, boxes,
         request.browserInstead.isNull() ? browserInsteadMessage() : request.browserInstead);
     if (!reply)
         return std::nullopt;
-    boxes.feedback().reportProgress(
-        QCoreApplication::translate("CreatePipeline", "Reading the blogs"));
+    boxes.feedback().reportProgress(QCoreApplication::translate("CreatePipeline", "Reading blogs"));
     return ReadTumblelogs(reply->body, reply->charset, boxes);
 }
 
@@ -171,7 +164,7 @@ bool RunCreate(const CreateRequest &request, IUserInterface &ui, IRunFeedback &f
             : QCoreApplication::translate("CreatePipeline", "Read %1 blogs").arg(records->size()));
     qsizetype leftOut = 0;
     CLinkGroup root = BuildLinkTree(*records, request.groupName, Settings::serviceBaseUrl(),
-                                          request.links, &leftOut);
+                                    request.links, &leftOut);
     if (leftOut > 0) {
         // Told as a step for the command line, and in the last box for the window.
         const QString note =

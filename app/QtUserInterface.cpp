@@ -210,7 +210,7 @@ std::optional<QString> QtUserInterface::chooseOpenFile(QWidget *owner, const QSt
 
 bool QtUserInterface::openInShell(QWidget *, const QString &path)
 {
-    return showInFileManager(path);
+    return openInDesktop(path);
 }
 
 bool QtUserInterface::openUrl(const QUrl &url)

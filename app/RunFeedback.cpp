@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 BrowserWait::BrowserWait(const QUrl &url, std::function<QUrl()> another, const QString &note,
                          IUserInterface &ui, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::BrowserWait>()), m_another(std::move(another))
@@ -45,7 +47,8 @@ void BrowserWait::reject()
 }
 
 RunFeedback::RunFeedback(IUserInterface &userInterface, frmMain &window)
-    : m_userInterface(userInterface), m_window(window), m_title(window.windowTitle())
+    : m_userInterface(userInterface), m_window(window), m_title(window.windowTitle()),
+      m_taskbar(QGuiApplication::desktopFileName())
 {
 }
 
@@ -64,11 +67,30 @@ void RunFeedback::reportProgress(const QString &what)
     show(what, false);
 }
 
+void RunFeedback::reportCount(int done, int total)
+{
+    if (!m_ended && total > 0)
+        m_taskbar.setProgress(double(done) / total);
+}
+
+// Before the run's last box: the title and the taskbar say no more than that it is over.
+void RunFeedback::endWork()
+{
+    m_ended = true;
+    m_taskbar.clear();
+    m_window.setWindowTitle(m_title);
+}
+
 // The title keeps the window's layout whatever the text. Between the network's ticks
 // nothing else draws it, so it is sent out here, at most every 50 ms while links are
 // written, without taking the user's input in the middle of a write.
 void RunFeedback::show(const QString &what, bool flush)
 {
+    if (m_ended)
+        return;
+    // The bar shows from the run's first step, empty until something counts.
+    if (!std::exchange(m_started, true))
+        m_taskbar.setProgress(0.0);
     m_window.setWindowTitle(m_title + QStringLiteral(" - ") + what);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (flush || now - m_shownAt >= 50) {
@@ -80,8 +102,7 @@ void RunFeedback::show(const QString &what, bool flush)
 void RunFeedback::beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another,
                                    const QString &note)
 {
-    show(QCoreApplication::translate("RunFeedback", "Waiting for the approval in the browser"),
-         true);
+    show(QCoreApplication::translate("RunFeedback", "Waiting for the browser"), true);
     m_wait = std::make_unique<BrowserWait>(url, another, note, m_userInterface, &m_window);
     QObject::connect(m_wait.get(), &BrowserWait::cancelled, &m_window,
                      [this] { m_window.CancelRequested = true; });

@@ -2,6 +2,7 @@
 
 #include "app/QtUserInterface.h"
 #include "common/UserInterface.h"
+#include "platform/TaskbarProgress.h"
 
 #include <QDialog>
 #include <QUrl>
@@ -38,8 +39,9 @@ private:
     std::function<QUrl()> m_another;
 };
 
-// What one Create from the window is doing, in the window's title and, while the browser
-// sign-in waits, in the browser wait's window; its Open again goes through userInterface.
+// What one Create from the window is doing, in the window's title and on the taskbar entry
+// until the work ends and, while the browser sign-in waits, in the browser wait's window;
+// its Open again goes through userInterface.
 class RunFeedback final : public IRunFeedback
 {
 public:
@@ -50,6 +52,8 @@ public:
 
     void reportStep(const QString &step) override;
     void reportProgress(const QString &what) override;
+    void reportCount(int done, int total) override;
+    void endWork() override;
     void beginBrowserWait(const QUrl &url, const std::function<QUrl()> &another,
                           const QString &note) override;
     void endBrowserWait() override;
@@ -63,4 +67,7 @@ private:
     std::unique_ptr<ArrowWhileAsking> m_waitArrow;
     std::unique_ptr<BrowserWait> m_wait;
     qint64 m_shownAt = 0;
+    TaskbarProgress m_taskbar;
+    bool m_started = false;
+    bool m_ended = false;
 };

@@ -279,7 +279,11 @@ int Main(int argc, char **argv)
             AppGuid, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/Corvantis"))) {
         // A start from a terminal would otherwise seem to have done nothing.
-        switch (RequestActivation(QGuiApplication::desktopFileName(), activation)) {
+        Activation asked = RequestActivation(QGuiApplication::desktopFileName(), activation);
+        // Without a bus, through the socket in the private runtime folder.
+        if (asked == Activation::NoAnswer)
+            asked = RequestLocalActivation(activation);
+        switch (asked) {
         case Activation::CameForward:
             std::puts(qPrintable(QCoreApplication::translate(
                 "modMain", "Linkwright is already running: its window was brought forward.")));
@@ -307,6 +311,7 @@ int Main(int argc, char **argv)
     routeTerminationTo(&window);
     window.show();
     ServeActivation(QGuiApplication::desktopFileName(), &window);
+    ServeLocalActivation(&window);
     const int exitCode = app.exec();
     if (sessionBusConnectAbandoned()) {
         // Qt's D-Bus thread still waits on a bus that stopped answering, and Qt would wait

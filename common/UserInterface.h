@@ -92,6 +92,12 @@ public:
     // A remark on a run's result that the final message carries too; a console shows it on
     // its error output.
     virtual void reportNote(const QString &) {}
+    // How far a counting step is, beside its text: done of total (links written, avatars
+    // fetched), for a taskbar or a line that counts in place.
+    virtual void reportCount(int /*done*/, int /*total*/) {}
+    // The work is over: what follows is the run's last box or its last step line, so a
+    // window shows no step from here on.
+    virtual void endWork() {}
     // Around the wait for the user's approval in the browser at url: a window can offer the
     // address to copy or open again, and a way to give up. url serves one browser once;
     // another() hands out a new address for the next, valid while the wait lasts. note, when

@@ -31,3 +31,14 @@ void BringForward(QWidget *window, const QVariantMap &platformData);
 // handed once to the next program we start: a browser or file manager given none may open
 // behind us. Empty when there is none left.
 QString takeActivationToken();
+
+// Without a session bus the same request goes through a local socket of our own: the
+// folder "linkwright" in the user's private runtime folder, the folder owner-only, the
+// socket the user's alone. The running instance accepts only a peer of its own user and
+// only the short fixed request with the tokens; a socket file that is not ours is left
+// alone and not used.
+QString LocalActivationSocketPath();
+// Listens for the life of the window; silent where no private place for the socket is.
+void ServeLocalActivation(QWidget *window);
+// Asks the running instance over the socket; waits a bounded time.
+Activation RequestLocalActivation(const QVariantMap &platformData);

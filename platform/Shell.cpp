@@ -218,14 +218,19 @@ bool runDesktopOpener(const QUrl &url, int waitMs)
     return opened;
 }
 
-bool showInFileManager(const QString &path)
+bool openInDesktop(const QString &path)
 {
+    // A file goes to its own program (the bookmark file to the default browser); only a
+    // folder is the file manager's.
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return runDesktopOpener(QUrl::fromLocalFile(path));
     const QString name = QStringLiteral("linkwright-file-manager");
     if (std::optional<QDBusConnection> bus = connectSessionBus(name)) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
         call.setArguments(
             {QStringList{QUrl::fromLocalFile(path).toString()}, takeActivationToken()});
         // A file manager that is slow to start must not freeze the window.

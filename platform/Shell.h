@@ -27,7 +27,7 @@ bool openWithDesktop(const QUrl &url);
 // every start of xdg-open a success, even one that finds no program.
 bool runDesktopOpener(const QUrl &url, int waitMs = 3000);
 
-// Shows a file or folder in the desktop's file manager, selected:
-// org.freedesktop.FileManager1.ShowItems on the session bus, within a bound, else
-// runDesktopOpener on the item itself. False when neither worked.
-bool showInFileManager(const QString &path);
+// Opens an output as the desktop opens it: a folder in the file manager
+// (org.freedesktop.FileManager1.ShowFolders on the session bus, within a bound, else
+// runDesktopOpener on the folder), a file with runDesktopOpener. False when nothing worked.
+bool openInDesktop(const QString &path);

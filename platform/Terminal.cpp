@@ -113,3 +113,8 @@ SecretLine readSecretLine(const char *prompt, qsizetype maxBytes)
     }
     return line;
 }
+
+bool errorOutputIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}

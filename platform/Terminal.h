@@ -14,3 +14,6 @@ struct SecretLine
 // settings come back after the line, and also when SIGINT, SIGTERM or SIGHUP end the
 // process while it waits.
 SecretLine readSecretLine(const char *prompt, qsizetype maxBytes);
+
+// True when the error output is a terminal, where a line can be rewritten in place.
+bool errorOutputIsTerminal();

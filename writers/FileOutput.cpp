@@ -28,6 +28,8 @@ bool writeFileOutput(const OutputInfo &output, const CLinkGroup &root,
     for (const CLinkGroup &group : root.SubGroups)
         links += int(group.Links.size());
     boxes.feedback().reportProgress(output.text(output.progress).arg(links));
+    // The file is written in pieces of bytes, not of links: it counts whole.
+    boxes.feedback().reportCount(0, links);
 
     QString path;
     for (;;) {
@@ -46,6 +48,8 @@ bool writeFileOutput(const OutputInfo &output, const CLinkGroup &root,
         }
     }
 
+    boxes.feedback().reportCount(links, links);
+    boxes.feedback().endWork();
     const QString created =
         pathMessage(path, output.text(output.created) + boxes.runNotes() +
                               QStringLiteral("\r\n\r\n") + output.text(output.openQuestion));

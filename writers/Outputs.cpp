@@ -26,7 +26,7 @@ constexpr std::array kOutputs{
         .wroteStep = QT_TRANSLATE_NOOP("Outputs", "Wrote the bookmark file "),
         .fileBytes = BookmarkFileBytes,
         .filter = QT_TRANSLATE_NOOP("Outputs", "HTML files|*.html;*.htm"),
-        .progress = QT_TRANSLATE_NOOP("Outputs", "Writing %1 links to the bookmark file"),
+        .progress = QT_TRANSLATE_NOOP("Outputs", "Writing %1 links"),
         .cantSave = QT_TRANSLATE_NOOP("Outputs", "Can't save HTML file."),
         .created = QT_TRANSLATE_NOOP("Outputs",
                                      "HTML file with links was created. Now you can import in in "
@@ -45,7 +45,7 @@ constexpr std::array kOutputs{
         .wroteStep = QT_TRANSLATE_NOOP("Outputs", "Wrote the JSON file "),
         .fileBytes = JsonFileBytes,
         .filter = QT_TRANSLATE_NOOP("Outputs", "JSON|*.json"),
-        .progress = QT_TRANSLATE_NOOP("Outputs", "Writing %1 links to the JSON file"),
+        .progress = QT_TRANSLATE_NOOP("Outputs", "Writing %1 links"),
         .cantSave = QT_TRANSLATE_NOOP("Outputs", "Can't save JSON file."),
         .created = QT_TRANSLATE_NOOP("Outputs", "JSON file with links was created."),
         .openQuestion = QT_TRANSLATE_NOOP("Outputs", "Open this file?"),

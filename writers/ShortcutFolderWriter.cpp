@@ -80,9 +80,10 @@ struct LinkCounter
     {
         stop.between();
         feedback.reportProgress(
-            QCoreApplication::translate("ShortcutFolderWriter", "Writing link %1 of %2")
+            QCoreApplication::translate("ShortcutFolderWriter", "Writing %1 of %2")
                 .arg(++done)
                 .arg(total));
+        feedback.reportCount(done, total);
     }
 };
 
@@ -212,6 +213,7 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
         return cannotCreate(QCoreApplication::translate(
             "ShortcutFolderWriter", "Another program moved the folder away while it was written."));
 
+    boxes.feedback().endWork();
     const QString where =
         isDesktopFolder(createFolderIn)
             ? QCoreApplication::translate("ShortcutFolderWriter", "on your desktop")

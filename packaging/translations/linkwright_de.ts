@@ -132,18 +132,6 @@
 <context>
     <name>CreatePipeline</name>
     <message>
-        <source>Signing in at %1 with the browser sign-in (OAuth 2)</source>
-        <translation>Anmeldung bei %1 über den Browser (OAuth 2)</translation>
-    </message>
-    <message>
-        <source>Signing in at %1 as %2</source>
-        <translation>Anmeldung bei %1 als %2</translation>
-    </message>
-    <message>
-        <source>Reading the blogs</source>
-        <translation>Die Blogs werden gelesen</translation>
-    </message>
-    <message>
         <source>E-Mail can&apos;t be empty.</source>
         <translation>Die E-Mail darf nicht leer sein.</translation>
     </message>
@@ -174,6 +162,14 @@
     <message>
         <source>You can sign in in the browser instead: press Sign-in... and choose In the browser.</source>
         <translation>Sie können sich stattdessen im Browser anmelden: Drücken Sie Anmelden... und wählen Sie Im Browser.</translation>
+    </message>
+    <message>
+        <source>Signing in</source>
+        <translation>Anmeldung</translation>
+    </message>
+    <message>
+        <source>Reading blogs</source>
+        <translation>Blogs werden gelesen</translation>
     </message>
 </context>
 <context>
@@ -417,10 +413,6 @@
         <translation>HTML-Dateien|*.html;*.htm</translation>
     </message>
     <message>
-        <source>Writing %1 links to the bookmark file</source>
-        <translation>%1 Links werden in die Lesezeichendatei geschrieben</translation>
-    </message>
-    <message>
         <source>Can&apos;t save HTML file.</source>
         <translation>Die HTML-Datei kann nicht gespeichert werden.</translation>
     </message>
@@ -449,16 +441,16 @@
         <translation>JSON|*.json</translation>
     </message>
     <message>
-        <source>Writing %1 links to the JSON file</source>
-        <translation>%1 Links werden in die JSON-Datei geschrieben</translation>
-    </message>
-    <message>
         <source>Can&apos;t save JSON file.</source>
         <translation>JSON-Datei kann nicht gespeichert werden.</translation>
     </message>
     <message>
         <source>JSON file with links was created.</source>
         <translation>Die JSON-Datei mit den Links wurde erstellt.</translation>
+    </message>
+    <message>
+        <source>Writing %1 links</source>
+        <translation>%1 Links werden geschrieben</translation>
     </message>
 </context>
 <context>
@@ -530,8 +522,8 @@
 <context>
     <name>RunFeedback</name>
     <message>
-        <source>Waiting for the approval in the browser</source>
-        <translation>Warten auf die Zustimmung im Browser</translation>
+        <source>Waiting for the browser</source>
+        <translation>Warten auf den Browser</translation>
     </message>
 </context>
 <context>
@@ -637,10 +629,6 @@
 <context>
     <name>ShortcutFolderWriter</name>
     <message>
-        <source>Writing link %1 of %2</source>
-        <translation>Link %1 von %2 wird geschrieben</translation>
-    </message>
-    <message>
         <source>Folder already exist. Delete it?</source>
         <translation>Der Ordner existiert bereits. Löschen?</translation>
     </message>
@@ -687,6 +675,10 @@
     <message>
         <source>Open that folder?</source>
         <translation>Diesen Ordner öffnen?</translation>
+    </message>
+    <message>
+        <source>Writing %1 of %2</source>
+        <translation>%1 von %2 wird geschrieben</translation>
     </message>
 </context>
 <context>

@@ -178,6 +178,7 @@ private slots:
     void specialFileTargets();
     void passwordAtATerminal_data();
     void passwordAtATerminal();
+    void countingStepsInPlaceAtATerminal();
     void folderThroughAnotherUsersLink();
     void linkSetFileRefusedAtOnce_data();
     void linkSetFileRefusedAtOnce();
@@ -256,8 +257,8 @@ void tst_commandline::htmlAsTheWindowWritesIt()
     const Finished done =
         run({"--create-html", file, "--email", " demo@example.com ", "--password-stdin"},
             " demo \nnot read\n");
-    QCOMPARE(done.lines, (QStringList{"Signing in at " + service.baseUrl() + " as demo@example.com",
-                                      "Read 4 blogs", "Wrote the bookmark file " + file}));
+    QCOMPARE(done.lines,
+             (QStringList{"Signing in", "Read 4 blogs", "Wrote the bookmark file " + file}));
     QCOMPARE(done.exitCode, 0);
     QCOMPARE(readFile(file), golden(service.baseUrl()));
     QCOMPARE(entriesOf(m_out.path()), QStringList{"bookmarks.html"});
@@ -933,6 +934,66 @@ void tst_commandline::networkLibraryFolder()
     QCOMPARE(readFile(file), QByteArray("earlier bookmarks"));
 }
 
+// At a terminal the links written count on one line, which the next line takes over; a log
+// (every other test here reads a pipe) gets the steps alone.
+void tst_commandline::countingStepsInPlaceAtATerminal()
+{
+    ServiceStandIn service;
+    service.becomeTheService();
+    int master = -1;
+    int terminal = -1;
+    QVERIFY(::openpty(&master, &terminal, nullptr, nullptr, nullptr) == 0);
+    auto closeBoth = qScopeGuard([&] {
+        ::close(master);
+        ::close(terminal);
+    });
+    QProcess process;
+    process.setProcessEnvironment(headless());
+    process.setStandardErrorFile(QString::fromLocal8Bit(::ptsname(master)));
+    process.start(kProgram, {"--create-folder", m_out.path(), "--folder-name", "Links", "--email",
+                             "demo@example.com", "--password-stdin"});
+    QVERIFY(process.waitForStarted());
+    process.write("demo\n");
+    process.closeWriteChannel();
+    QByteArray shown;
+    const auto drain = [&] {
+        pollfd ready{master, POLLIN, 0};
+        while (::poll(&ready, 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            shown.append(buffer, n);
+        }
+    };
+    QVERIFY(waitFor(
+        [&] {
+            drain();
+            return process.state() == QProcess::NotRunning;
+        },
+        30000));
+    drain();
+    QCOMPARE(process.exitCode(), 0);
+    shown.replace("\r\n", "\n"); // the terminal's own line ends
+    const QString text = QString::fromUtf8(shown);
+    const QRegularExpression count(QStringLiteral("\r(Writing (\\d+) of (\\d+))\x1b\\[K"));
+    QRegularExpressionMatchIterator counts = count.globalMatch(text);
+    QRegularExpressionMatch lastCount;
+    while (counts.hasNext())
+        lastCount = counts.next();
+    QVERIFY2(lastCount.hasMatch(), shown.constData());
+    QCOMPARE(lastCount.captured(2), lastCount.captured(3)); // the whole always shows
+    const QString last = lastCount.captured(1);
+    // The last count stays as a line of its own once the work is over; no count ends a line
+    // before that.
+    const QString top = m_out.filePath(QStringLiteral("Links"));
+    QVERIFY2(text.endsWith(last + QStringLiteral("\x1b[K\nWrote the shortcut folder ") + top +
+                           QLatin1Char('\n')),
+             shown.constData());
+    QVERIFY(text.startsWith(QStringLiteral("Signing in\nRead 4 blogs\n\rWriting 1 of ")));
+    QCOMPARE(text.count(QLatin1Char('\n')), 4);
+}
+
 void tst_commandline::existingFolder_data()
 {
     QTest::addColumn<bool>("replace");
@@ -1094,8 +1155,7 @@ void tst_commandline::jsonBesideTheBookmarkFile()
     const QString note = QStringLiteral("2 blogs have no link in this link set.");
     QCOMPARE(asJson.exitCode, 0);
     QCOMPARE(asJson.lines,
-             (QStringList{"Signing in at " + service.baseUrl() + " as demo@example.com",
-                          "Read 6 blogs", note, "Wrote the JSON file " + json}));
+             (QStringList{"Signing in", "Read 6 blogs", note, "Wrote the JSON file " + json}));
     QCOMPARE(asHtml.exitCode, 0);
     QCOMPARE(asHtml.lines.mid(1),
              (QStringList{"Read 6 blogs", note, "Wrote the bookmark file " + html}));

@@ -106,21 +106,27 @@ void tst_create::titleSaysWhatTheRunDoes()
     run.ui.messageAnswers = {MsgResult::Cancel}; // do not open the output
     TitleLog log;
     run.form->installEventFilter(&log);
+    // The work is over when the last box comes: the title says so.
+    QStringList titleAtBox;
+    run.ui.onMessage = [&](const ScriptedUserInterface::Record &) {
+        titleAtBox << run.form->windowTitle();
+    };
     run.create();
 
-    const QString signingIn =
-        QStringLiteral("Linkwright - Signing in at %1 as demo@example.com").arg(service.baseUrl());
     QVERIFY2(log.titles.size() >= 4, qPrintable(log.titles.join('|')));
-    QCOMPARE(log.titles[0], signingIn);
-    QCOMPARE(log.titles[1], QStringLiteral("Linkwright - Reading the blogs"));
+    QCOMPARE(log.titles[0], QStringLiteral("Linkwright - Signing in"));
+    QCOMPARE(log.titles[1], QStringLiteral("Linkwright - Reading blogs"));
     QCOMPARE(log.titles[2], QStringLiteral("Linkwright - Read 4 blogs"));
+    // Short enough for the window's title bar, whatever the numbers.
+    for (const QString &title : log.titles)
+        QVERIFY2(title.size() - int(qstrlen("Linkwright - ")) < 30, qPrintable(title));
     if (html) {
-        QVERIFY(log.titles[3].startsWith(QLatin1String("Linkwright - Writing ")));
-        QVERIFY(log.titles[3].endsWith(QLatin1String(" links to the bookmark file")));
+        QVERIFY(QRegularExpression(QStringLiteral("^Linkwright - Writing \\d+ links$"))
+                    .match(log.titles[3])
+                    .hasMatch());
     } else {
         // One title per link, counting up to all of them.
-        const QRegularExpression writing(
-            QStringLiteral("^Linkwright - Writing link (\\d+) of (\\d+)$"));
+        const QRegularExpression writing(QStringLiteral("^Linkwright - Writing (\\d+) of (\\d+)$"));
         int expected = 1;
         int total = 0;
         for (const QString &title : log.titles.mid(3)) {
@@ -133,6 +139,7 @@ void tst_create::titleSaysWhatTheRunDoes()
         QVERIFY(total > 3);
         QCOMPARE(expected - 1, total);
     }
+    QCOMPARE(titleAtBox, QStringList{"Linkwright"});
     // Back to the plain caption once the run has ended.
     QCOMPARE(log.titles.constLast(), QStringLiteral("Linkwright"));
     QCOMPARE(run.form->windowTitle(), QStringLiteral("Linkwright"));

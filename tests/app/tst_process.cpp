@@ -24,6 +24,7 @@
 #include <memory>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +107,8 @@ private slots:
     void toolbarGetsItsCalls();
     void noBusStartsNormally();
     void secondStartBringsTheFirstForward();
+    void secondStartWithoutABus_data();
+    void secondStartWithoutABus();
     void hungFirstDoesNotHoldTheSecond();
     void shortcutOpensBesideTheWindow();
 };
@@ -174,7 +177,9 @@ void tst_process::secondStartEndsAtOnce()
     QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QCOMPARE(second->readAllStandardOutput(), QByteArray("Linkwright is already running.\n"));
+    // Without a bus, through the first's socket.
+    QCOMPARE(second->readAllStandardOutput(),
+             QByteArray("Linkwright is already running: its window was brought forward.\n"));
 
     // It read and wrote nothing: no file was opened, touched or made meanwhile.
     QStringList touched;
@@ -501,6 +506,60 @@ void tst_process::noBusStartsNormally()
     QVERIFY(!process->waitForFinished(1000));
     terminate(*process);
     QVERIFY(process->readAllStandardError().isEmpty());
+}
+
+// Without a session bus the second start asks the first through the socket in the private
+// runtime folder; the first's window comes forward and says so. A file there that is not
+// the first's socket is left alone, and the second only says that the program runs.
+void tst_process::secondStartWithoutABus_data()
+{
+    QTest::addColumn<QByteArray>("planted"); // what is at the socket's path before the start
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("nothing") << QByteArray()
+                             << QByteArray("Linkwright is already running: its window was "
+                                           "brought forward.\n");
+    QTest::newRow("a file of someone's")
+        << QByteArray("not a socket") << QByteArray("Linkwright is already running.\n");
+}
+
+void tst_process::secondStartWithoutABus()
+{
+    QFETCH(QByteArray, planted);
+    QFETCH(QByteArray, said);
+    Sandbox box;
+    const QString folder = box.path("runtime") + QStringLiteral("/linkwright");
+    const QString socket = folder + QStringLiteral("/activation");
+    if (!planted.isEmpty()) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile file(socket);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(planted) == planted.size());
+    }
+    auto first = startWindow(box);
+    QVERIFY(first);
+    const auto stopFirst = qScopeGuard([&] {
+        first->kill();
+        first->waitForFinished();
+    });
+    struct stat info = {};
+    QVERIFY(::lstat(QFile::encodeName(folder).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    if (planted.isEmpty()) {
+        QVERIFY(waitFor([&] {
+            return ::lstat(QFile::encodeName(socket).constData(), &info) == 0 &&
+                   S_ISSOCK(info.st_mode);
+        }));
+    }
+
+    box.env.insert("XDG_ACTIVATION_TOKEN", "xdg-token-1");
+    auto second = box.start();
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(second->readAllStandardOutput(), said);
+    QCOMPARE(first->state(), QProcess::Running);
+    if (!planted.isEmpty())
+        QCOMPARE(readFile(socket), planted);
 }
 
 void tst_process::secondStartBringsTheFirstForward()

@@ -608,7 +608,7 @@ void tst_signin::waitWindowOffersTheAddress()
     run.create();
 
     QVERIFY(checked);
-    QCOMPARE(title, QStringLiteral("Linkwright - Waiting for the approval in the browser"));
+    QCOMPARE(title, QStringLiteral("Linkwright - Waiting for the browser"));
     QStringList opened;
     for (const auto &record : run.ui.records)
         if (record.kind == QLatin1String("url"))

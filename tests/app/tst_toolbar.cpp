@@ -1,7 +1,10 @@
 // The toolbar link inside the program: the main window and its history dialogs are marked
-// and unmarked on a private session bus, where a stand-in takes the calls.
+// and unmarked on a private session bus, where a stand-in takes the calls. On the same bus,
+// the taskbar entry's progress during a Create.
+#include "CreateRun.h"
 #include "PrivateBus.h"
 #include "ScriptedUserInterface.h"
+#include "ServiceStandIn.h"
 #include "TestMain.h"
 
 #include "app/frmHistory.h"
@@ -10,10 +13,12 @@
 #include "platform/modRibbolt.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QVariantMap>
 #include <memory>
 
 namespace {
@@ -34,6 +39,28 @@ public slots:
     void UnMarkForm(int handle) { calls << QStringLiteral("UnMarkForm %1").arg(handle); }
 };
 
+// What a dock or task manager hears of com.canonical.Unity.LauncherEntry.
+class LauncherListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Entry
+    {
+        QString app;
+        double progress = -1;
+        bool visible = false;
+    };
+    QList<Entry> updates;
+
+public slots:
+    void Update(const QString &app, const QVariantMap &properties)
+    {
+        updates.append({app, properties.value(QStringLiteral("progress"), -1.0).toDouble(),
+                        properties.value(QStringLiteral("progress-visible")).toBool()});
+    }
+};
+
 // The handle as the toolbar receives it: one 32-bit integer.
 QString handleText(WId id)
 {
@@ -51,6 +78,7 @@ private slots:
     void cleanupTestCase();
     void historyDialogKeepsItsHandle_data();
     void historyDialogKeepsItsHandle();
+    void taskbarShowsTheRunsProgress();
 
 private:
     std::unique_ptr<PrivateBus> m_bus;
@@ -135,4 +163,46 @@ void tst_toolbar::historyDialogKeepsItsHandle()
 }
 
 LW_TEST_MAIN(tst_toolbar)
+// The taskbar entry fills while the links are written, a few times a second at most, and
+// its bar is gone when the run's last box comes.
+void tst_toolbar::taskbarShowsTheRunsProgress()
+{
+    ServiceStandIn service;
+    QVERIFY(service.port() > 0);
+    service.becomeTheService();
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvantis.Linkwright"));
+    LauncherListener listener;
+    QDBusConnection standIn(QStringLiteral("stand-in"));
+    QVERIFY(
+        standIn.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                        QStringLiteral("Update"), &listener, SLOT(Update(QString, QVariantMap))));
+    CreateRun run(false);
+    QList<LauncherListener::Entry> atBox;
+    run.ui.onMessage = [&](const ScriptedUserInterface::Record &) {
+        QTest::qWait(300); // the signals sent by then have arrived
+        atBox = listener.updates;
+    };
+    run.ui.messageAnswers = {MsgResult::Cancel};
+    run.create();
+    QCOMPARE(run.ui.messages().size(), 1); // "Open that folder?"
+
+    QVERIFY2(atBox.size() >= 2, qPrintable(QString::number(atBox.size())));
+    for (const LauncherListener::Entry &update : atBox)
+        QCOMPARE(update.app, QStringLiteral("application://com.corvantis.Linkwright.desktop"));
+    // It shows from the start, counts up to the whole, and ends cleared before the box.
+    QVERIFY(atBox.first().visible);
+    QCOMPARE(atBox.first().progress, 0.0);
+    double last = 0;
+    for (const LauncherListener::Entry &update : atBox.mid(0, atBox.size() - 1)) {
+        QVERIFY(update.visible);
+        QVERIFY(update.progress >= last);
+        last = update.progress;
+    }
+    QCOMPARE(last, 1.0);
+    QVERIFY(!atBox.last().visible);
+    // Nothing more after the run.
+    QTest::qWait(200);
+    QCOMPARE(listener.updates.size(), atBox.size());
+}
+
 #include "tst_toolbar.moc"

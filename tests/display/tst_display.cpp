@@ -737,8 +737,7 @@ void tst_display::userAtTheDisplay()
         QFile tokens(box.path("bin") + QStringLiteral("/tokens"));
         QVERIFY(tokens.open(QIODevice::ReadOnly));
         QCOMPARE(tokens.readLine().trimmed(), QByteArray("startup-1 startup-1"));
-        QVERIFY(x.title(main).startsWith(
-            QLatin1String("Linkwright - Waiting for the approval in the browser")));
+        QCOMPARE(x.title(main), QStringLiteral("Linkwright - Waiting for the browser"));
         x.focus(wait);
         x.key(XK_Escape);
         QVERIFY2(waitFor([&] { return x.cursorSerial() == idle; }, 3000),
@@ -868,12 +867,8 @@ void tst_display::userAtTheDisplay()
 
     // The title says what the run is doing.
     if (way == QLatin1String("e-mail"))
-        QVERIFY2(waitFor(
-                     [&] {
-                         return x.title(main).startsWith(
-                             QLatin1String("Linkwright - Signing in at ") + service.baseUrl());
-                     },
-                     2000),
+        QVERIFY2(waitFor([&] { return x.title(main) == QLatin1String("Linkwright - Signing in"); },
+                         2000),
                  qPrintable(x.title(main)));
     if (act == Act::ShiftF1) {
         x.key(XK_F1, true);
@@ -1161,8 +1156,11 @@ void tst_display::userAtWayland()
         x.key(XK_F1, true);
         QVERIFY2(waitFor([&] { return toplevels() == 2; }, 3000), "no About box during the run");
         QVERIFY(logText().contains("set_title(\"About "));
+        // Weston hands the new window the keyboard a moment after it maps it, later still on
+        // a loaded machine; an Esc before that would cancel the run in the main window.
+        QTest::qWait(1500);
         x.key(XK_Escape);
-        QVERIFY2(waitFor([&] { return toplevels() == 1; }, 3000), "the About box did not close");
+        QVERIFY2(waitFor([&] { return toplevels() == 1; }, 8000), "the About box did not close");
         QTest::qWait(300);
         x.key(XK_Escape);
     } else if (act == AtWeston::Esc) {

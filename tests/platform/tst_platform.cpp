@@ -39,10 +39,12 @@ class FakeFileManager : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
 public:
-    QStringList shown;
+    QStringList shown;    // folders opened
+    QStringList selected; // items shown selected in their parent
 
 public slots:
-    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
+    void ShowFolders(const QStringList &uris, const QString &) { shown << uris; }
+    void ShowItems(const QStringList &uris, const QString &) { selected << uris; }
 };
 
 class tst_platform : public QObject
@@ -51,8 +53,8 @@ class tst_platform : public QObject
 
 private slots:
     void staleCopiesOfOursOnly();
-    void showInFileManager_data();
-    void showInFileManager();
+    void openInDesktop_data();
+    void openInDesktop();
     void buildFileName_data();
     void buildFileName();
     void removeBackslashAndFilePath_data();
@@ -469,27 +471,39 @@ void tst_platform::displayPlatforms()
     QCOMPARE(sessionDisplayPlatforms(), platforms);
 }
 
-void tst_platform::showInFileManager_data()
+// A folder opens in the file manager, a file (the bookmark file) with its own program.
+void tst_platform::openInDesktop_data()
 {
+    QTest::addColumn<bool>("folder");      // else a file
     QTest::addColumn<bool>("fileManager"); // on a private session bus
     QTest::addColumn<QString>("opener");   // xdg-open's script; empty: none on the PATH
     QTest::addColumn<bool>("shown");
-    QTest::newRow("file manager") << true << "exit 1" << true;
-    QTest::newRow("no file manager, xdg-open opens") << false << "exit 0" << true;
-    QTest::newRow("no file manager, xdg-open finds nothing") << false << "exit 3" << false;
-    QTest::newRow("no file manager, xdg-open still busy") << false << "sleep 10" << true;
-    QTest::newRow("neither") << false << "" << false;
+    QTest::newRow("folder, file manager") << true << true << "exit 1" << true;
+    QTest::newRow("folder, no file manager, xdg-open opens") << true << false << "exit 0" << true;
+    QTest::newRow("folder, no file manager, xdg-open finds nothing")
+        << true << false << "exit 3" << false;
+    QTest::newRow("folder, no file manager, xdg-open still busy")
+        << true << false << "sleep 10" << true;
+    QTest::newRow("folder, neither") << true << false << "" << false;
+    QTest::newRow("file, file manager there") << false << true << "exit 0" << true;
+    QTest::newRow("file, xdg-open finds nothing") << false << true << "exit 3" << false;
+    QTest::newRow("file, no xdg-open") << false << true << "" << false;
 }
 
-void tst_platform::showInFileManager()
+void tst_platform::openInDesktop()
 {
+    QFETCH(bool, folder);
     QFETCH(bool, fileManager);
     QFETCH(QString, opener);
     QFETCH(bool, shown);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString target = dir.filePath(QStringLiteral("Links"));
-    QVERIFY(QDir().mkpath(target));
+    const QString target =
+        dir.filePath(folder ? QStringLiteral("Links") : QStringLiteral("bookmarks.html"));
+    if (folder)
+        QVERIFY(QDir().mkpath(target));
+    else
+        writeFile(target, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n");
 
     const QByteArray path = qgetenv("PATH");
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -537,8 +551,10 @@ void tst_platform::showInFileManager()
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
-    QCOMPARE(::showInFileManager(target), shown);
-    if (fileManager)
+    QCOMPARE(::openInDesktop(target), shown);
+    // Never the parent with the item selected.
+    QCOMPARE(manager.selected, QStringList());
+    if (fileManager && folder)
         QCOMPARE(manager.shown, QStringList{QUrl::fromLocalFile(target).toString()});
     else if (!opener.isEmpty())
         QCOMPARE(readFile(dir.filePath(QStringLiteral("bin/opened"))).trimmed(),
