@@ -79,37 +79,12 @@ QByteArray icoWrappingPng(const QByteArray &png)
     return ico + png;
 }
 
-void writeGroupFolderIconFiles(const FolderHandle &folder, const QByteArray &png)
+// The icon file and Desktop.INI for the Windows shell, then this desktop's own files. Every
+// file goes in relative to the open folder, so nothing of this lands elsewhere when the
+// folder's path is taken over meanwhile.
+static void writeIconFiles(const FolderHandle &folder, const QByteArray &icon, FolderIconShown show,
+                           const QByteArray &picture = QByteArray())
 {
-    const QByteArray icon = icoWrappingPng(png);
-    if (icon.isEmpty())
-        return;
-    const QString iconName = QString::fromLatin1(FolderIconFileName);
-    const QString iniName = QString::fromLatin1(DesktopIniFileName);
-    try {
-        folder.replaceFile(iconName, icon);
-    } catch (const PlatformError &) {
-        return;
-    }
-    try {
-        folder.replaceFile(iniName, desktopIniBytes());
-    } catch (const PlatformError &) {
-    }
-    decorateFolder(folder, {iconName, iniName}, FolderIconShown::Later, png);
-}
-
-void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource,
-                         FolderIconShown show)
-{
-    QFile resource(iconResource);
-    if (!resource.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray icon = resource.readAll();
-    if (icon.isEmpty())
-        return;
-
-    // Every file goes in relative to the open folder, so nothing of this lands elsewhere
-    // when the folder's path is taken over meanwhile.
     const QString iconName = QString::fromLatin1(FolderIconFileName);
     const QString iniName = QString::fromLatin1(DesktopIniFileName);
     try {
@@ -121,6 +96,23 @@ void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource
         folder.replaceFile(iniName, desktopIniBytes());
     } catch (const PlatformError &) {
     }
+    decorateFolder(folder, {iconName, iniName}, show, picture);
+}
 
-    decorateFolder(folder, {iconName, iniName}, show);
+void writeGroupFolderIconFiles(const FolderHandle &folder, const QByteArray &png)
+{
+    const QByteArray icon = icoWrappingPng(png);
+    if (!icon.isEmpty())
+        writeIconFiles(folder, icon, FolderIconShown::Later, png);
+}
+
+void writeFolderIconFrom(const FolderHandle &folder, const QString &iconResource,
+                         FolderIconShown show)
+{
+    QFile resource(iconResource);
+    if (!resource.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray icon = resource.readAll();
+    if (!icon.isEmpty())
+        writeIconFiles(folder, icon, show);
 }
