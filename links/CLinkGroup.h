@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // A titled group of links and of further groups; the writers keep the order of both.
@@ -15,6 +16,11 @@ struct CLinkGroup
     // The blog a group was made of (it outlives the tree); none for the top and the
     // account's own groups.
     const struct CTumblelog *Blog = nullptr;
-    // The blog's avatar as a 32 x 32 PNG, when one was fetched.
-    QByteArray IconPng{};
+    // The blog's avatar as a 32 x 32 PNG, when one was fetched: a reader of where the fetch
+    // kept it, so that a thousand blogs' pictures are not all held until the write.
+    std::function<QByteArray()> IconPng{};
+
+    bool hasIcon() const { return bool(IconPng); }
+    // Empty when there is none, or when the kept picture has gone since.
+    QByteArray iconPng() const { return IconPng ? IconPng() : QByteArray(); }
 };

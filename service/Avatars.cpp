@@ -10,8 +10,10 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QHash>
 #include <QStandardPaths>
 
+#include <deque>
 #include <vector>
 
 namespace Avatars {
@@ -70,13 +72,28 @@ std::optional<Kept> readKept(const QString &path)
     }
 }
 
-void keep(const QString &path, const Kept &kept)
+bool keep(const QString &path, const Kept &kept)
 {
     try {
         writeFileAtomically(path, keptBytes(kept), true);
+        return true;
     } catch (const PlatformError &) {
-        // Only the next run's saving is lost.
+        return false; // only the next run's saving is lost
     }
+}
+
+// The writers read a kept picture when they reach its blog: a run holds one at a time.
+std::function<QByteArray()> readerOf(const QString &path)
+{
+    return [path] {
+        const std::optional<Kept> kept = readKept(path);
+        return kept ? kept->png : QByteArray();
+    };
+}
+
+std::function<QByteArray()> holderOf(const QByteArray &png)
+{
+    return [png] { return png; };
 }
 
 // One blog's fetch, through its redirects.
@@ -85,6 +102,7 @@ struct Fetch
     QString name;
     std::vector<CLinkGroup *> groups;
     QString keptPath;
+    // What the kept picture's reply said to ask again with; the picture stays on the disk.
     std::optional<Kept> kept;
     QUrl url; // of the request now on its way
     int redirects = 0;
@@ -105,12 +123,12 @@ public:
         const QString name = group.Blog->Name;
         if (name.isEmpty())
             return;
-        for (Fetch &fetch : m_fetches) {
-            if (fetch.name == name) {
-                fetch.groups.push_back(&group);
-                return;
-            }
+        const auto known = m_byName.constFind(name);
+        if (known != m_byName.cend()) {
+            m_fetches[size_t(*known)].groups.push_back(&group);
+            return;
         }
+        m_byName.insert(name, int(m_fetches.size()));
         Fetch fetch;
         fetch.name = name;
         fetch.groups.push_back(&group);
@@ -130,23 +148,31 @@ public:
                 continue;
             fetch.keptPath = folder + QLatin1Char('/') + cacheFileName(fetch.name);
             fetch.kept = readKept(fetch.keptPath);
+            if (fetch.kept)
+                fetch.kept->png = QByteArray();
         }
-        for (int i = 0; i < int(m_fetches.size()); ++i)
-            m_waiting.push_back({i, firstRequest(m_fetches[size_t(i)])});
-        m_next = 0;
+        m_nextFirst = 0;
         tell();
         const bool whole = HttpRequest::sendBatch(
             kAtOnce,
             [this]() -> std::optional<std::pair<int, HttpRequest>> {
-                if (m_next >= m_waiting.size())
+                // A redirect's next hop first, then the next blog's first request, each
+                // made only as it goes out.
+                if (!m_redirects.empty()) {
+                    std::pair<int, HttpRequest> next = std::move(m_redirects.front());
+                    m_redirects.pop_front();
+                    return next;
+                }
+                if (m_nextFirst >= m_fetches.size())
                     return std::nullopt;
-                return std::move(m_waiting[m_next++]);
+                const int id = int(m_nextFirst++);
+                return std::pair<int, HttpRequest>{id, firstRequest(m_fetches[size_t(id)])};
             },
             [this](int id, HttpResult result) { answered(m_fetches[size_t(id)], id, result); },
             shouldStop);
         outcome.cancelled = !whole;
         for (const Fetch &fetch : m_fetches)
-            if (fetch.groups.front()->IconPng.isEmpty())
+            if (!fetch.groups.front()->hasIcon())
                 ++outcome.failed;
         return outcome;
     }
@@ -179,27 +205,31 @@ private:
     void answered(Fetch &fetch, int id, const HttpResult &result)
     {
         if (result.outcome != HttpResult::Outcome::Replied)
-            return finish(fetch, QByteArray());
+            return finish(fetch, {});
         const int status = result.status;
         if (status == 304 && fetch.kept)
-            return finish(fetch, fetch.kept->png);
+            return finish(fetch, readerOf(fetch.keptPath));
         if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
             const std::optional<QUrl> target = redirectTarget(fetch.url, result.header("Location"));
             if (!target || ++fetch.redirects > kMaxRedirects)
-                return finish(fetch, QByteArray());
-            m_waiting.push_back({id, request(fetch, *target)});
+                return finish(fetch, {});
+            m_redirects.push_back({id, request(fetch, *target)});
             return;
         }
         if (status != 200)
-            return finish(fetch, QByteArray());
+            return finish(fetch, {});
         const QByteArray icon = m_makeIcon(result.body);
-        if (!icon.isEmpty() && !fetch.keptPath.isEmpty())
+        if (icon.isEmpty())
+            return finish(fetch, {});
+        // Kept, the picture is read again when it is written; else it is held till then.
+        if (!fetch.keptPath.isEmpty() &&
             keep(fetch.keptPath, {validator(result.header("ETag")),
-                                  validator(result.header("Last-Modified")), icon});
-        finish(fetch, icon);
+                                  validator(result.header("Last-Modified")), icon}))
+            return finish(fetch, readerOf(fetch.keptPath));
+        finish(fetch, holderOf(icon));
     }
 
-    void finish(Fetch &fetch, const QByteArray &icon)
+    void finish(Fetch &fetch, const std::function<QByteArray()> &icon)
     {
         for (CLinkGroup *group : fetch.groups)
             group->IconPng = icon;
@@ -219,9 +249,10 @@ private:
     const MakeIcon &m_makeIcon;
     const HttpRequest m_template;
     std::vector<Fetch> m_fetches;
-    // Handed out in order; a redirect's next request joins at the end.
-    std::vector<std::pair<int, HttpRequest>> m_waiting;
-    size_t m_next = 0;
+    QHash<QString, int> m_byName;
+    // A redirect's next request, ahead of the blogs not asked yet.
+    std::deque<std::pair<int, HttpRequest>> m_redirects;
+    size_t m_nextFirst = 0;
     int m_finished = 0;
 };
 

@@ -33,8 +33,9 @@ struct Outcome
 using MakeIcon = std::function<QByteArray(const QByteArray &reply)>;
 
 // Fills IconPng of every blog's group under root (CLinkGroup::Blog set), up to kAtOnce
-// at a time, telling "Fetching avatars N of M" to feedback. A blog whose picture cannot be
-// had keeps an empty IconPng; shouldStop stops them all.
+// at a time, telling "Fetching avatars N of M" to feedback. A picture kept in the cache
+// folder is read from there when it is written; one that could not be kept is held. A blog
+// whose picture cannot be had gets no IconPng; shouldStop stops them all.
 Outcome fetchInto(CLinkGroup &root, const MakeIcon &makeIcon, IRunFeedback &feedback,
                   const ShouldStop &shouldStop);
 

@@ -221,9 +221,10 @@ const QLatin1String header("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
 // What goes between a link's address and its title: its group's icon where it has one.
 QByteArray linkMiddleFor(const CLinkGroup &group)
 {
-    if (group.IconPng.isEmpty())
+    const QByteArray png = group.iconPng();
+    if (png.isEmpty())
         return QByteArray();
-    return QByteArrayLiteral("\" ICON=\"data:image/png;base64,") + group.IconPng.toBase64() +
+    return QByteArrayLiteral("\" ICON=\"data:image/png;base64,") + png.toBase64() +
            QByteArrayLiteral("\">");
 }
 
@@ -236,7 +237,8 @@ qsizetype estimateSize(const CLinkGroup &group, int depth)
     qsizetype size = 3 * indent + group.Title.size() + 32;
     for (const CLinkGroup &sub : group.SubGroups)
         size += estimateSize(sub, depth + 1) + 2;
-    const qsizetype icon = group.IconPng.isEmpty() ? 0 : (group.IconPng.size() + 2) / 3 * 4 + 32;
+    // A guess at a picture's size, which is read only when its lines are written.
+    const qsizetype icon = group.hasIcon() ? 4096 : 0;
     for (const CLink &link : group.Links)
         size += indent + link.Title.size() + link.URL.size() + 25 + icon;
     return size;

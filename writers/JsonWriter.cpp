@@ -134,9 +134,9 @@ void writeBlog(JsonSink &out, const CLinkGroup &group)
     out.boolean(blog.IsPrimary);
     out.raw(QLatin1String(", \"uuid\": "));
     out.string(blog.Uuid);
-    if (!group.IconPng.isEmpty()) {
+    if (const QByteArray png = group.iconPng(); !png.isEmpty()) {
         out.raw(QLatin1String(",\n  \"avatar\": \"data:image/png;base64,"));
-        out.raw(group.IconPng.toBase64());
+        out.raw(png.toBase64());
         out.raw(QLatin1String("\""));
     }
     out.raw(QLatin1String(",\n  \"links\": "));

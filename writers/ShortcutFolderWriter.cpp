@@ -171,7 +171,8 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
         const QStringList taken = topFolderFileNames(root);
         for (const CLinkGroup &group : root.SubGroups) {
             QString made;
-            if (!CreateGroupFolder(group, folder, boxes, taken, &made)) {
+            bool withIcon = false;
+            if (!CreateGroupFolder(group, folder, boxes, taken, &made, &withIcon)) {
                 // The user gave up: the new folder would lack the rest.
                 boxes.plain(pathMessage(top, QCoreApplication::translate(
                                                  "ShortcutFolderWriter",
@@ -180,7 +181,7 @@ bool WriteShortcutFolder(const CLinkGroup &root, const QString &createFolderIn,
                             MsgStyle::Critical | MsgStyle::OkOnly);
                 return false;
             }
-            if (!group.IconPng.isEmpty())
+            if (withIcon)
                 withIcons << made;
         }
         WriteShortcutFiles(root, folder);
@@ -254,7 +255,8 @@ FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes,
 }
 
 bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
-                       const MessageBoxes &boxes, const QStringList &takenNames, QString *madeName)
+                       const MessageBoxes &boxes, const QStringList &takenNames, QString *madeName,
+                       bool *withIcon)
 {
     QString name = groupFolderName(group.Title);
     for (;;) {
@@ -268,8 +270,11 @@ bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
             }
             if (folder.isOpen()) {
                 WriteShortcutFiles(group, folder);
-                if (!group.IconPng.isEmpty())
-                    writeGroupFolderIconFiles(folder, group.IconPng);
+                const QByteArray png = group.iconPng();
+                if (!png.isEmpty())
+                    writeGroupFolderIconFiles(folder, png);
+                if (withIcon)
+                    *withIcon = !png.isEmpty();
                 if (madeName)
                     *madeName = name;
                 return true;

@@ -35,10 +35,11 @@ FolderHandle CreateTopFolder(const QString &path, const MessageBoxes &boxes,
 
 // Creates the group's folder (one level) in parentPath and fills it. When the folder
 // cannot be made, or its name is not usableGroupFolderName against takenNames, the user is
-// asked for another name; false when the user gives up.
+// asked for another name; false when the user gives up. withIcon tells whether the folder
+// shows the blog's picture.
 bool CreateGroupFolder(const CLinkGroup &group, const FolderHandle &parent,
                        const MessageBoxes &boxes, const QStringList &takenNames = {},
-                       QString *madeName = nullptr);
+                       QString *madeName = nullptr, bool *withIcon = nullptr);
 
 // One Internet Shortcut file per link of the group, named after its title.
 void WriteShortcutFiles(const CLinkGroup &group, const FolderHandle &folder);

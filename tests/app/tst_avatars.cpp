@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -28,6 +30,8 @@ class tst_avatars : public QObject
 private slots:
     void init();
     void bookmarkLinesCarryTheBlogsIcons();
+    void iconsWhereverThePicturesAreKept_data();
+    void iconsWhereverThePicturesAreKept();
     void blogFoldersShowTheirPictures();
     void failedAvatar_data();
     void failedAvatar();
@@ -283,6 +287,49 @@ void tst_avatars::cancelDuringTheFetch()
     QVERIFY(sinceStop.elapsed() < 1000);
     QVERIFY(!QFile::exists(out.filePath("bookmarks.html")));
     QVERIFY(ui.messages().isEmpty());
+}
+
+// The pictures are read from the cache when each blog is written, and held where the cache
+// cannot keep them; a kept picture gone before the write leaves its blog without an icon.
+void tst_avatars::iconsWhereverThePicturesAreKept_data()
+{
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<bool>("icons");
+    QTest::newRow("kept in the cache") << "kept" << true;
+    QTest::newRow("no cache folder can be made") << "blocked" << true;
+    QTest::newRow("kept pictures gone before the write") << "gone" << false;
+}
+
+void tst_avatars::iconsWhereverThePicturesAreKept()
+{
+    QFETCH(QString, cache);
+    QFETCH(bool, icons);
+    const QString linkwrightCache = QFileInfo(Avatars::cacheFolder()).path();
+    QDir(linkwrightCache).removeRecursively();
+    if (cache == "blocked")
+        QVERIFY(QFile(linkwrightCache).open(QIODevice::WriteOnly));
+    const auto cleanup = qScopeGuard([&] {
+        QFile::remove(linkwrightCache);
+        QDir(linkwrightCache).removeRecursively();
+    });
+    ServiceStandIn service;
+    service.becomeTheService();
+    service.serveAvatars();
+    QTemporaryDir out;
+    Feedback ui;
+    if (cache == "gone")
+        ui.onProgress = [&](const QString &what) {
+            if (what.startsWith("Writing"))
+                QDir(Avatars::cacheFolder()).removeRecursively();
+        };
+    QVERIFY(RunCreate(request(OutputKind::BookmarkFile, out), ui, ui, nullptr, {}));
+
+    const auto found = iconsByFolder(readFile(out.filePath("bookmarks.html")));
+    for (const QString &blog : kTitles) {
+        QVERIFY2(!found.value(blog).isEmpty(), qPrintable(blog));
+        for (const QByteArray &icon : found.value(blog))
+            QVERIFY2(icons ? isIcon(icon) : icon.isEmpty(), qPrintable(blog));
+    }
 }
 
 void tst_avatars::secondCreateAsksOnlyConditionally()

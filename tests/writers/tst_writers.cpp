@@ -478,7 +478,7 @@ void tst_writers::jsonReadBack()
     root.Links = {{"Dashboard", "https://www.tumblr.com/dashboard"}};
     CLinkGroup first{odd, {{odd, "http://x.example/?q=" + odd}, {lone, lone}}, {}};
     first.Blog = &mine;
-    first.IconPng = QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10);
+    first.IconPng = [] { return QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10); };
     CLinkGroup empty{"Empty", {}, {}}; // the bookmark file passes over it too
     CLinkGroup second{"Secret", {{"Dashboard", "https://www.tumblr.com/blog/x"}}, {}};
     second.Blog = &secret;
