@@ -129,7 +129,8 @@ def main():
     config = os.path.join(env["XDG_CONFIG_HOME"], "Corvantis")
     os.makedirs(config, exist_ok=True)
     with open(os.path.join(config, "Linkwright.conf"), "w") as f:
-        f.write("[Service]\nBase URL=http://127.0.0.1:%d\n" % port)
+        # The floor fetches no pictures: neither does the Create measured against it.
+        f.write("[Service]\nBase URL=http://127.0.0.1:%d\n[Links]\nAvatars=false\n" % port)
 
     results = {"sizes": []}
     try:

@@ -108,7 +108,7 @@ QString &scratchFolder()
     return path;
 }
 
-// The floor of reading: expat over the same bytes in the same one piece the product hands
+// The floor of reading: expat over the same bytes in the same pieces the product hands
 // it, with the same namespace processing, and handlers that do nothing.
 qsizetype scanBytes(const QByteArray &bytes)
 {
@@ -116,7 +116,13 @@ qsizetype scanBytes(const QByteArray &bytes)
     XML_SetElementHandler(
         parser, [](void *, const XML_Char *, const XML_Char **) {},
         [](void *, const XML_Char *) {});
-    const XML_Status status = XML_Parse(parser, bytes.constData(), int(bytes.size()), XML_TRUE);
+    XML_Status status = XML_STATUS_OK;
+    qsizetype fed = 0;
+    do {
+        const qsizetype n = std::min(ReplyPieceBytes, bytes.size() - fed);
+        status = XML_Parse(parser, bytes.constData() + fed, int(n), fed + n == bytes.size());
+        fed += n;
+    } while (status == XML_STATUS_OK && fed < bytes.size());
     const qsizetype lines = qsizetype(XML_GetCurrentLineNumber(parser));
     XML_ParserFree(parser);
     return status == XML_STATUS_OK ? lines : -1;

@@ -1,5 +1,7 @@
 #include "links/BuildLinkTree.h"
 
+#include "links/TextArena.h"
+
 #include <QSet>
 #include <QUrl>
 
@@ -175,8 +177,9 @@ struct Values
     }
 };
 
-// The first alternative that has all its values and makes a web address; null when none.
-QString fill(const Link &link, const Values &values)
+// The first alternative that has all its values and makes a web address, written into
+// text; null when none.
+QString fill(const Link &link, const Values &values, TextArena &text)
 {
     for (const Target &target : link.targets) {
         if ((target.needsName && values.name->isEmpty()) ||
@@ -190,13 +193,13 @@ QString fill(const Link &link, const Values &values)
                 return whole;
             continue;
         }
-        // One allocation per address, filled in place: a large account has millions.
+        // Filled in place in the tree's block: a large account has millions.
         qsizetype size = 0;
         for (const TemplatePiece &piece : target.pieces)
             size += piece.placeholder == Placeholder::None ? piece.literal.size()
                                                            : values.of(piece.placeholder).size();
-        QString address(size, Qt::Uninitialized);
-        QChar *out = address.data();
+        QChar *const begin = text.room(size);
+        QChar *out = begin;
         for (const TemplatePiece &piece : target.pieces) {
             const QString &part = piece.placeholder == Placeholder::None
                                       ? piece.literal
@@ -204,17 +207,18 @@ QString fill(const Link &link, const Values &values)
             std::copy(part.cbegin(), part.cend(), out);
             out += part.size();
         }
-        if (target.trusted || isWebAddress(address))
-            return address;
+        if (target.trusted || isWebAddress(QString::fromRawData(begin, size)))
+            return text.keep(size);
     }
     return QString();
 }
 
-void appendLinks(std::vector<CLink> &out, const std::vector<Link> &links, const Values &values)
+void appendLinks(std::vector<CLink> &out, const std::vector<Link> &links, const Values &values,
+                 TextArena &text)
 {
     out.reserve(out.size() + links.size());
     for (const Link &link : links) {
-        QString address = fill(link, values);
+        QString address = fill(link, values, text);
         if (!address.isNull())
             out.push_back({link.title, std::move(address)});
     }
@@ -237,6 +241,8 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
     CLinkGroup root;
     root.Title = groupName;
     root.SubGroups.reserve(records.size());
+    const auto text = std::make_shared<TextArena>();
+    root.Text = text;
     QString escapedName;
     QString escapedPrivateId;
     qsizetype dropped = 0;
@@ -244,12 +250,13 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
         CLinkGroup group;
         group.Title = blog.Title;
         group.Blog = &blog;
+        group.Text = text;
         values.name = segment(blog.Name, escapedName);
         values.privateId = segment(blog.PrivateID, escapedPrivateId);
         values.url = &blog.URL;
         const std::vector<Link> &links =
             blog.IsPrivate ? privateBlog : (blog.IsAdmin ? administered : publicBlog);
-        appendLinks(group.Links, links, values);
+        appendLinks(group.Links, links, values, *text);
         if (group.Links.empty())
             ++dropped;
         else
@@ -261,6 +268,6 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
     values.name = &Values::empty;
     values.privateId = &Values::empty;
     values.url = &Values::empty;
-    appendLinks(root.Links, compile(set.Account, baseIsWeb), values);
+    appendLinks(root.Links, compile(set.Account, baseIsWeb), values, *text);
     return root;
 }

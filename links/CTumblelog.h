@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class TextArena;
+
 // One blog of the account, as the account reply lists it.
 struct CTumblelog
 {
@@ -19,4 +23,7 @@ struct CTumblelog
     // The service's lasting id of the blog ("t:…"), which a rename keeps; the v2 list alone
     // gives it.
     QString Uuid{};
+    // Where a reader kept the fields' text in one block for all the records: the fields
+    // view it, and every copy of the record keeps it.
+    std::shared_ptr<const TextArena> Text{};
 };

@@ -2,6 +2,7 @@
 
 #include "common/MessageBoxes.h"
 #include "common/UserInterface.h"
+#include "links/TextArena.h"
 #include "service/ServiceMessages.h"
 
 // Debian's expat has the DTD features, and with them the bounds on entity expansion.
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -31,6 +31,21 @@ QString textOf(const char *value)
     if (std::strncmp(value, "\xEF\xBB\xBF", 3) != 0)
         return QString::fromUtf8(value);
     return QChar(0xFEFF) + QString::fromUtf8(value + 3);
+}
+
+// expat's UTF-8 as text in the records' one block: a UTF-8 byte makes at most one UTF-16
+// unit. A byte order mark at the start stays a character, as textOf keeps it.
+QString keptText(TextArena &arena, const char *value)
+{
+    const qsizetype size = qsizetype(std::strlen(value));
+    if (size == 0)
+        return QString();
+    static const QStringDecoder::Flags flags =
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder decoder(QStringDecoder::Utf8, flags);
+    QChar *out = arena.room(size);
+    QChar *end = decoder.appendToBuffer(out, QByteArrayView(value, size));
+    return arena.keep(end - out);
 }
 
 bool isAsciiPrivate(const char *type)
@@ -59,6 +74,7 @@ struct ReadState
 {
     XML_Parser parser = nullptr;
     std::vector<CTumblelog> *records = nullptr;
+    std::shared_ptr<TextArena> text;
     int depth = 0;
     bool rootIsTumblr = false;
     bool invalid = false;
@@ -76,24 +92,24 @@ struct ReadState
     }
 };
 
-void readRecord(CTumblelog &record, const XML_Char **attributes)
+void readRecord(CTumblelog &record, const XML_Char **attributes, TextArena &text)
 {
     for (const XML_Char **a = attributes; *a; a += 2) {
         const char *name = a[0];
         const char *value = a[1];
         // A prefixed attribute comes with its namespace, so it matches none of these.
         if (std::strcmp(name, "title") == 0)
-            record.Title = textOf(value);
+            record.Title = keptText(text, value);
         else if (std::strcmp(name, "is-admin") == 0)
             record.IsAdmin = std::strcmp(value, "1") == 0;
         else if (std::strcmp(name, "name") == 0)
-            record.Name = textOf(value);
+            record.Name = keptText(text, value);
         else if (std::strcmp(name, "url") == 0)
-            record.URL = textOf(value);
+            record.URL = keptText(text, value);
         else if (std::strcmp(name, "type") == 0)
             record.IsPrivate = isPrivateType(value);
         else if (std::strcmp(name, "private-id") == 0)
-            record.PrivateID = textOf(value);
+            record.PrivateID = keptText(text, value);
         else if (std::strcmp(name, "is-primary") == 0)
             record.IsPrimary = std::strcmp(value, "yes") == 0;
     }
@@ -107,8 +123,9 @@ void XMLCALL startElement(void *userData, const XML_Char *name, const XML_Char *
     if (state.depth == 1) {
         state.rootIsTumblr = std::strcmp(name, "tumblr") == 0;
     } else if (state.depth == 2 && state.rootIsTumblr && std::strcmp(name, "tumblelog") == 0) {
-        state.records->emplace_back();
-        readRecord(state.records->back(), attributes);
+        CTumblelog &record = state.records->emplace_back();
+        record.Text = state.text;
+        readRecord(record, attributes, *state.text);
     }
 }
 
@@ -282,6 +299,7 @@ Parsed parseUtf8(const char *bytes, qsizetype size)
     ReadState state;
     state.parser = parser.get();
     state.records = &records;
+    state.text = std::make_shared<TextArena>();
     XML_SetUserData(parser.get(), &state);
     XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetEntityDeclHandler(parser.get(), entityDeclaration);
@@ -296,11 +314,10 @@ Parsed parseUtf8(const char *bytes, qsizetype size)
 
     // Read to the end even after the blogs: a document that is not well-formed anywhere
     // is invalid as a whole.
-    constexpr qsizetype kMaxPiece = std::numeric_limits<int>::max() / 2;
     qsizetype fed = 0;
     XML_Status status = XML_STATUS_OK;
     do {
-        const qsizetype n = std::min(kMaxPiece, size - fed);
+        const qsizetype n = std::min(ReplyPieceBytes, size - fed);
         status = XML_Parse(parser.get(), bytes + fed, int(n), fed + n == size);
         fed += n;
     } while (status == XML_STATUS_OK && fed < size);
