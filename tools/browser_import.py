@@ -27,7 +27,7 @@ import html.parser
 import json
 import os
 import shutil
-import signal
+import socket
 import sqlite3
 import struct
 import subprocess
@@ -325,6 +325,34 @@ def chromium_icons(binary, work, bookmark_file):
     return icons, marked
 
 
+def marionette_quit(profile):
+    """Asks Firefox to quit as its menu does, over Marionette (length-prefixed JSON)."""
+    with open(os.path.join(profile, "MarionetteActivePort"), encoding="ascii") as source:
+        port = int(source.read().strip())
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as connection:
+        stream = connection.makefile("rb")
+
+        def receive():
+            length = b""
+            while not length.endswith(b":"):
+                byte = stream.read(1)
+                if not byte:
+                    raise ValueError("Marionette closed the connection")
+                length += byte
+            return json.loads(stream.read(int(length[:-1])))
+
+        def send(message_id, command, parameters):
+            body = json.dumps([0, message_id, command, parameters]).encode("utf-8")
+            connection.sendall(b"%d:%s" % (len(body), body))
+            reply = receive()
+            if reply[2] is not None:
+                raise ValueError("%s: %s" % (command, reply[2]))
+            return reply[3]
+        receive()  # the greeting
+        send(1, "WebDriver:NewSession", {})
+        send(2, "Marionette:Quit", {"flags": ["eAttemptQuit"]})
+
+
 def firefox_icons(binary, work, bookmark_file):
     profile = os.path.join(work, "firefox")
     os.makedirs(profile)
@@ -337,13 +365,15 @@ def firefox_icons(binary, work, bookmark_file):
         "datareporting.policy.dataSubmissionEnabled": False,
         "toolkit.telemetry.reportingpolicy.firstRun": False,
         "app.update.disabledForTesting": True,
+        # Port 0: Marionette picks one and writes it into MarionetteActivePort.
+        "marionette.port": 0,
     }
     with open(os.path.join(profile, "user.js"), "w", encoding="utf-8") as out:
         for key, value in prefs.items():
             out.write("user_pref(%s, %s);\n" % (json.dumps(key), json.dumps(value)))
     env = dict(os.environ, HOME=os.path.join(work, "firefox-home"), MOZ_HEADLESS="1")
-    firefox = subprocess.Popen([binary, "--headless", "--no-remote", "-profile", profile,
-                                "about:blank"], env=env, stdout=subprocess.DEVNULL,
+    firefox = subprocess.Popen([binary, "--headless", "--no-remote", "--marionette",
+                                "-profile", profile, "about:blank"], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     # Firefox locks its databases while it runs: wait until they stop growing, then quit.
     watched = [os.path.join(profile, name)
@@ -360,13 +390,15 @@ def firefox_icons(binary, work, bookmark_file):
         elif min(now) > 0 and time.monotonic() - still_since >= 3:
             break
     if firefox.poll() is None:
-        firefox.send_signal(signal.SIGTERM)
         try:
+            marionette_quit(profile)
             firefox.wait(timeout=60)
-        except subprocess.TimeoutExpired:
+        except (OSError, ValueError, subprocess.TimeoutExpired) as error:
             firefox.kill()
             firefox.wait()
-            raise RuntimeError("Firefox did not quit on SIGTERM")
+            raise RuntimeError("Firefox did not quit through Marionette: %s" % error)
+    if firefox.returncode != 0:
+        raise RuntimeError("Firefox ended with %d" % firefox.returncode)
     with read_only(os.path.join(profile, "places.sqlite")) as db:
         marked = {normal_url(url) for (url,) in db.execute(
             "SELECT p.url FROM moz_bookmarks b JOIN moz_places p ON p.id = b.fk WHERE b.type = 1")}
