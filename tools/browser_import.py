@@ -10,10 +10,12 @@ into a fresh profile, with no window:
     gets its own file there through a private mount namespace (unshare); the machine's
     file is never touched.
   - Firefox ESR on start-up, from browser.places.importBookmarksHTML and
-    browser.bookmarks.file in the profile's user.js; Firefox is quit with SIGTERM once its
-    databases stop growing, then places.sqlite and favicons.sqlite are read.
+    browser.bookmarks.file in the profile's user.js; once its databases stop growing
+    Firefox is asked to quit through Marionette, then places.sqlite and favicons.sqlite
+    are read.
 A blog link (a link inside a blog's folder) counts when the browser keeps an icon for its
-address whose pixels are those of the ICON the file gives it.
+address that shows the ICON the file gives it: boxed to the same size, it is nearer to
+that blog's avatar than to any other blog's (Chromium keeps imported icons at 16 x 16).
 
 Prints one row per browser. Exit status: 0 when every browser found reached the share
 (95 % by default) and at least one was found; 1 when one fell short or failed to import, or
