@@ -10,12 +10,15 @@ TEST_PKGS    := $(BUILD_PKGS) python3 groff-base dbus-daemon dbus-bin gvfs gnome
                 xvfb libx11-dev libxtst-dev libxfixes-dev dbus-x11 at-spi2-core python3-pyatspi \
                 weston qt6-wayland adwaita-icon-theme
 SHOT_PKGS    := $(BUILD_PKGS) xvfb imagemagick python3 chromium
+# The browsers that import the bookmark file; unshare and mount give Chromium its own
+# initial preferences.
+BROWSER_PKGS := python3 chromium firefox-esr util-linux mount
 # The package test checks the .deb with lintian, and opens a .URL file with xdg-open as
 # GNOME (gio), KDE (kde-open5) and a bare machine (xdg-mime, mimetype) do.
 PKGTEST_PKGS := lintian xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin \
                 libfile-mimeinfo-perl kde-cli-tools
 
-.PHONY: all build build-info run test deps deps-test screenshot demo clean
+.PHONY: all build build-info run test deps deps-test screenshot browser-import demo clean
 
 all: build
 
@@ -52,6 +55,12 @@ screenshot: build
 	LANG=C.UTF-8 FONT_POINTS=16 tools/screenshot.sh docs/screenshot-16pt.png $(BUILD)/app/linkwright
 	LANG=de_DE.UTF-8 tools/screenshot.sh docs/screenshot-de.png $(BUILD)/app/linkwright
 	LANG=C.UTF-8 tools/result_shot.sh docs/result-bookmarks.png $(BUILD)/app/linkwright
+
+# Chromium and Firefox ESR import a bookmark file into fresh profiles; their favicon stores
+# must hold the avatar of 95 % of the blog links.
+browser-import: build
+	@tools/deps.sh $(BROWSER_PKGS)
+	tools/browser_import.py --program $(BUILD)/app/linkwright
 
 demo: build
 	@tools/deps.sh python3 dbus-bin dbus-daemon at-spi2-core
