@@ -149,6 +149,49 @@ std::vector<Link> compile(const std::vector<LinkTemplate> &templates, bool baseI
     return links;
 }
 
+// A set cut into its pieces, for each kind of entry.
+struct CompiledSet
+{
+    std::vector<Link> account, administered, publicBlog, privateBlog;
+};
+
+bool sameTemplates(const std::vector<LinkTemplate> &a, const std::vector<LinkTemplate> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const LinkTemplate &x, const LinkTemplate &y) {
+                          return x.Title == y.Title && x.Targets == y.Targets;
+                      });
+}
+
+// Every Create uses one set, so the last one cut is kept: a small account's tree then costs
+// little more than its links. It is compared by its text, so a set changed since is cut anew.
+std::shared_ptr<const CompiledSet> compiled(const LinkSet &set, bool baseIsWeb)
+{
+    struct Last
+    {
+        LinkSet set;
+        bool baseIsWeb = false;
+        std::shared_ptr<const CompiledSet> compiled;
+    };
+    static std::mutex lock;
+    static Last &last = *new Last; // never destroyed, as the titles
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        if (last.compiled && last.baseIsWeb == baseIsWeb &&
+            sameTemplates(last.set.Account, set.Account) &&
+            sameTemplates(last.set.Administered, set.Administered) &&
+            sameTemplates(last.set.Public, set.Public) &&
+            sameTemplates(last.set.Private, set.Private))
+            return last.compiled;
+    }
+    auto made = std::make_shared<const CompiledSet>(
+        CompiledSet{compile(set.Account, baseIsWeb), compile(set.Administered, baseIsWeb),
+                    compile(set.Public, baseIsWeb), compile(set.Private, baseIsWeb)});
+    const std::lock_guard<std::mutex> held(lock);
+    last = Last{set, baseIsWeb, made};
+    return made;
+}
+
 // The blog's own values are looked at, not copied.
 struct Values
 {
@@ -234,9 +277,10 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
     if (values.base.endsWith(QLatin1Char('/')))
         values.base.chop(1);
     const bool baseIsWeb = isWebAddress(values.base);
-    const std::vector<Link> administered = compile(set.Administered, baseIsWeb);
-    const std::vector<Link> publicBlog = compile(set.Public, baseIsWeb);
-    const std::vector<Link> privateBlog = compile(set.Private, baseIsWeb);
+    const std::shared_ptr<const CompiledSet> cut = compiled(set, baseIsWeb);
+    const std::vector<Link> &administered = cut->administered;
+    const std::vector<Link> &publicBlog = cut->publicBlog;
+    const std::vector<Link> &privateBlog = cut->privateBlog;
 
     CLinkGroup root;
     root.Title = groupName;
@@ -268,6 +312,6 @@ CLinkGroup BuildLinkTree(const std::vector<CTumblelog> &records, const QString &
     values.name = &Values::empty;
     values.privateId = &Values::empty;
     values.url = &Values::empty;
-    appendLinks(root.Links, compile(set.Account, baseIsWeb), values, *text);
+    appendLinks(root.Links, cut->account, values, *text);
     return root;
 }
