@@ -42,6 +42,7 @@ private slots:
     void currentSet();
     void userSet_data();
     void userSet();
+    void changedSetIsCutAnew();
     void parseAccepts();
     void parseRefuses_data();
     void parseRefuses();
@@ -328,6 +329,24 @@ void tst_links::userSet()
         groups << describe(group);
     QCOMPARE(groups, withoutEmptyGroups(expected));
     QCOMPARE(describe(root), GroupLines({"G", "Home=https://www.tumblr.com"}));
+}
+
+// The tree builder keeps the last set it cut; one changed in place since, or another with
+// the same address, must give its own links.
+void tst_links::changedSetIsCutAnew()
+{
+    const Blogs blogs{{"Mine", true, "mine", "http://mine.example/", false, ""}};
+    LinkSet set = parsed("[Administered]\nPosts = {base}/posts/{name}\n");
+    QCOMPARE(describe(BuildLinkTree(blogs, "G", "https://a.example", set).SubGroups.at(0)),
+             GroupLines({"Mine", "Posts=https://a.example/posts/mine"}));
+    set.Administered[0].Targets = QStringList{"{base}/other/{name}"};
+    QCOMPARE(describe(BuildLinkTree(blogs, "G", "https://a.example", set).SubGroups.at(0)),
+             GroupLines({"Mine", "Posts=https://a.example/other/mine"}));
+    set.Administered[0].Title = "Elsewhere";
+    QCOMPARE(describe(BuildLinkTree(blogs, "G", "https://a.example", set).SubGroups.at(0)),
+             GroupLines({"Mine", "Elsewhere=https://a.example/other/mine"}));
+    // A base that is no web address trusts no {base} template.
+    QVERIFY(BuildLinkTree(blogs, "G", "javascript:x", set).SubGroups.empty());
 }
 
 void tst_links::parseAccepts()
