@@ -40,10 +40,18 @@ QString keptText(TextArena &arena, const char *value)
     const qsizetype size = qsizetype(std::strlen(value));
     if (size == 0)
         return QString();
+    QChar *out = arena.room(size);
+    // Names, addresses and most titles are ASCII: widened in place.
+    qsizetype ascii = 0;
+    while (ascii < size && static_cast<unsigned char>(value[ascii]) < 0x80) {
+        out[ascii] = QLatin1Char(value[ascii]);
+        ++ascii;
+    }
+    if (ascii == size)
+        return arena.keep(size);
     static const QStringDecoder::Flags flags =
         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
     QStringDecoder decoder(QStringDecoder::Utf8, flags);
-    QChar *out = arena.room(size);
     QChar *end = decoder.appendToBuffer(out, QByteArrayView(value, size));
     return arena.keep(end - out);
 }
