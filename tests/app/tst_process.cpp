@@ -541,8 +541,9 @@ void tst_process::secondStartWithoutABus()
         first->kill();
         first->waitForFinished();
     });
+    // The first serves the second start once its window has painted.
     struct stat info = {};
-    QVERIFY(::lstat(QFile::encodeName(folder).constData(), &info) == 0);
+    QVERIFY(waitFor([&] { return ::lstat(QFile::encodeName(folder).constData(), &info) == 0; }));
     QCOMPARE(info.st_mode & 0777, mode_t(0700));
     if (planted.isEmpty()) {
         QVERIFY(waitFor([&] {
