@@ -330,7 +330,6 @@ void frmMain::askPassword()
     if (m_passwordAsked || !m_settings)
         return;
     m_passwordAsked = true;
-    m_askAfterPaint = false;
     Secrets::readLater(*m_settings, Secrets::AccountPassword, this,
                        [this](const Secrets::Value &stored) {
                            PasswordPending = false;
@@ -347,10 +346,25 @@ bool frmMain::event(QEvent *event)
     if (event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // After this paint has reached the screen.
-        if (m_askAfterPaint)
-            QTimer::singleShot(0, this, [this] { askPassword(); });
+        QTimer::singleShot(0, this, [this] { runAfterPaint(); });
     }
     return handled;
+}
+
+void frmMain::afterFirstPaint(std::function<void()> then)
+{
+    m_afterPaint.push_back(std::move(then));
+    if (m_painted) {
+        QTimer::singleShot(0, this, [this] { runAfterPaint(); });
+        return;
+    }
+    QTimer::singleShot(kPaintWaitMs, this, [this] { runAfterPaint(); });
+}
+
+void frmMain::runAfterPaint()
+{
+    for (const auto &then : std::exchange(m_afterPaint, {}))
+        then();
 }
 
 void frmMain::LoadSettings()
@@ -370,13 +384,10 @@ void frmMain::LoadSettings()
         askPassword();
     else
         QTimer::singleShot(0, this, [this] {
-            if (isVisible() && !m_painted) {
-                m_askAfterPaint = true;
-                // A window that is never exposed still gets its password.
-                QTimer::singleShot(kPaintWaitMs, this, [this] { askPassword(); });
-                return;
-            }
-            askPassword();
+            if (isVisible() && !m_painted)
+                afterFirstPaint([this] { askPassword(); });
+            else
+                askPassword();
         });
     txtCreateFolderIn->setText(inputs.CreateFolderIn);
     txtFolderName->setText(inputs.FolderName);

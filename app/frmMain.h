@@ -83,6 +83,10 @@ public:
     std::array<QRadioButton *, 2> optCreateWhat{};
     std::array<QFrame *, 2> hzsSeparator{};
 
+    // Runs then on the turn after the window's first paint has reached the screen (at once
+    // when it has), or kPaintWaitMs after this call for a window that is never exposed.
+    void afterFirstPaint(std::function<void()> then);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -98,7 +102,8 @@ private:
     void askPassword();
     static constexpr int kPaintWaitMs = 500;
     bool m_painted = false;
-    bool m_askAfterPaint = false;
+    std::vector<std::function<void()>> m_afterPaint;
+    void runAfterPaint();
     bool m_passwordAsked = false;
     void SaveSettings();
     // Runs a slot's work; an error that escapes it is shown, never passed to Qt.

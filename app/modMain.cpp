@@ -18,58 +18,16 @@
 #include <QApplication>
 #include <QByteArrayView>
 #include <QCommandLineParser>
-#include <QEvent>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <optional>
-#include <utility>
 
 namespace {
 
 // A bus that works answers its Hello within milliseconds.
 constexpr int kSessionBusProbeMs = 500;
-
-// Runs then once, on the turn of the event loop after the window's first paint, or after
-// kPaintWaitMs for a window that is never exposed.
-class AfterFirstPaint : public QObject
-{
-public:
-    AfterFirstPaint(QWidget *window, std::function<void()> then)
-        : QObject(window), m_then(std::move(then))
-    {
-        window->installEventFilter(this);
-        QTimer::singleShot(2000, this, [this] { run(); });
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_then) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { run(); });
-        }
-        return false;
-    }
-
-private:
-    void run()
-    {
-        if (const auto then = std::exchange(m_then, nullptr))
-            then();
-    }
-
-    std::function<void()> m_then;
-};
-
-void afterFirstPaint(QWidget *window, std::function<void()> then)
-{
-    new AfterFirstPaint(window, std::move(then));
-}
 
 // Qt names the platform plugin it could not find before its fatal error.
 bool waylandPluginMissing = false;
@@ -354,7 +312,7 @@ int Main(int argc, char **argv)
     window.show();
     // Served once the window is on the screen: the name on the bus costs round trips that
     // the first paint need not wait for. A second start before then finds the lock held.
-    afterFirstPaint(&window, [&window] {
+    window.afterFirstPaint([&window] {
         ServeActivation(QGuiApplication::desktopFileName(), &window);
         ServeLocalActivation(&window);
     });

@@ -15,7 +15,6 @@ class TextArena
 {
 public:
     TextArena() = default;
-    ~TextArena() = default;
     TextArena(const TextArena &) = delete;
     TextArena &operator=(const TextArena &) = delete;
 
@@ -35,12 +34,6 @@ public:
         m_free += used;
         m_left -= used;
         return view;
-    }
-    QString add(QStringView text)
-    {
-        QChar *out = room(text.size());
-        std::copy(text.begin(), text.end(), out);
-        return keep(text.size());
     }
 
 private:
